@@ -1,0 +1,176 @@
+// ReportBox, FatalError and Warning: format a message, add the command line, and show it
+// in a box, or, while the interpreter's output goes to a client socket, send it there as
+// one ESC "zovcrash" line.
+#include "common/failure.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+#include "common/configuration.h"
+#include "common/showbox.h"
+
+namespace {
+
+constexpr bool kReportForm = kLibraryConfiguration == LibraryConfiguration::kReport;
+
+// The box text holds 1023 characters (500 in the report programs' form).
+constexpr size_t kBoxTextLimit = kReportForm ? 500 : 1023;
+constexpr const char* kExtraSeparator = kReportForm ? "\r\n" : "\r\n\n";
+constexpr size_t kCrashLineSize = 2048;
+constexpr size_t kCommandLineSize = 8192;
+
+std::atomic<int32_t> output_socket{-1};
+
+// Appends text to buffer (holding length characters) without passing limit characters.
+void AppendCut(char* buffer, size_t& length, size_t limit, const char* text) {
+  size_t room = length < limit ? limit - length : 0;
+  size_t add = std::min(std::strlen(text), room);
+  std::memcpy(buffer + length, text, add);
+  length += add;
+  buffer[length] = '\0';
+}
+
+// The command line as the process was started: its words joined by blanks, words with
+// blanks quoted.
+void ReadCommandLine(char* line, size_t size) {
+  line[0] = '\0';
+  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char raw[kCommandLineSize];
+  ssize_t got = read(fd, raw, sizeof raw - 1);
+  close(fd);
+  if (got <= 0) return;
+  raw[got] = '\0';
+  size_t length = 0;
+  size_t limit = size - 1;
+  for (const char* word = raw; word < raw + got; word += std::strlen(word) + 1) {
+    if (word != raw) AppendCut(line, length, limit, " ");
+    bool quote = std::strchr(word, ' ') != nullptr || *word == '\0';
+    if (quote) AppendCut(line, length, limit, "\"");
+    AppendCut(line, length, limit, word);
+    if (quote) AppendCut(line, length, limit, "\"");
+  }
+}
+
+void SendAll(int socket, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t sent = send(socket, data, length, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    data += sent;
+    length -= static_cast<size_t>(sent);
+  }
+}
+
+// ESC "zovcrash" with the three texts quoted; the extra text (then the caption, then the
+// message) is cut so that the line always ends whole within its buffer.
+void SendCrashLine(int socket, const char* text, const char* caption, const char* extra) {
+  char line[kCrashLineSize];
+  size_t length = 0;
+  const size_t limit = kCrashLineSize - 1 - 2;  // room for the closing quote and line end
+  const size_t fixed = std::strlen("\33zovcrash \"") + std::strlen("\" \"") * 2;
+  size_t text_room = limit - fixed;
+  size_t text_length = std::min(std::strlen(text), text_room);
+  size_t caption_length = std::min(std::strlen(caption), text_room - text_length);
+  AppendCut(line, length, limit, "\33zovcrash \"");
+  AppendCut(line, length, length + text_length, text);
+  AppendCut(line, length, limit, "\" \"");
+  AppendCut(line, length, length + caption_length, caption);
+  AppendCut(line, length, limit, "\" \"");
+  AppendCut(line, length, limit, extra);
+  AppendCut(line, length, kCrashLineSize - 1, "\"\n");
+  SendAll(socket, line, length);
+}
+
+struct Caption {
+  char text[256];
+};
+
+Caption MakeFatalCaption() {
+  Caption caption;
+  std::snprintf(caption.text, sizeof caption.text, "%s%s",
+                kReportForm ? "PROBLEM - Write down the details. Contact Quillan Computer on "
+                            : "PROBLEM - Write down the details. Contact ",
+                SupportContact());
+  return caption;
+}
+
+Caption MakeWarningCaption() {
+  Caption caption;
+  if constexpr (kReportForm)
+    std::snprintf(caption.text, sizeof caption.text, "WARNING - (Quillan Computer %s)", SupportContact());
+  else
+    std::snprintf(caption.text, sizeof caption.text, "warning - Contact %s", SupportContact());
+  return caption;
+}
+
+const char* FatalCaption() {
+  static const Caption caption = MakeFatalCaption();
+  return caption.text;
+}
+
+const char* WarningCaption() {
+  static const Caption caption = MakeWarningCaption();
+  return caption.text;
+}
+
+}  // namespace
+
+int32_t ReportBoxV(const char* caption, const char* extra_text, uint32_t style,
+                   const char* format, va_list args) {
+  char text[kBoxTextLimit + 1];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (extra_text != nullptr) {
+    size_t length = std::strlen(text);
+    AppendCut(text, length, kBoxTextLimit, kExtraSeparator);
+    AppendCut(text, length, kBoxTextLimit, extra_text);
+  }
+  int32_t socket = output_socket.load();
+  if (socket < 0) return ShowBox(text, caption, style);
+  SendCrashLine(socket, text, caption, extra_text != nullptr ? extra_text : "");
+  return 0;
+}
+
+int32_t ReportBox(const char* caption, const char* extra_text, uint32_t style,
+                  const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int32_t answer = ReportBoxV(caption, extra_text, style, format, args);
+  va_end(args);
+  return answer;
+}
+
+void FatalError(const char* format, ...) {
+  char command_line[kCommandLineSize];
+  ReadCommandLine(command_line, sizeof command_line);
+  va_list args;
+  va_start(args, format);
+  ReportBoxV(FatalCaption(), command_line, kBoxSetForeground | kBoxIconError, format, args);
+  va_end(args);
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+int32_t Warning(const char* format, ...) {
+  char command_line[kCommandLineSize];
+  ReadCommandLine(command_line, sizeof command_line);
+  va_list args;
+  va_start(args, format);
+  int32_t answer =
+      ReportBoxV(WarningCaption(), command_line, kBoxSetForeground | kBoxIconWarning, format, args);
+  va_end(args);
+  return answer;
+}
+
+const char* SupportContact() { return TARVO_SUPPORT_CONTACT; }
+
+void SetOutputSocket(int32_t socket) { output_socket.store(socket); }
+
+int32_t OutputSocket() { return output_socket.load(); }
