@@ -67,7 +67,9 @@ TEST(ErrorName, TableHoldsExactlyTheNamedCodesInOrder) {
   ASSERT_EQ(expected.size(), 1822u);
   std::set<int32_t> named;
   for (int32_t i = 0; i < kErrorNameCount; ++i) {
-    if (i > 0) EXPECT_LT(kErrorNameTable[i - 1].code, kErrorNameTable[i].code);
+    if (i > 0) {
+      EXPECT_LT(kErrorNameTable[i - 1].code, kErrorNameTable[i].code);
+    }
     EXPECT_NE(std::string(kErrorNameTable[i].name), "");
     named.insert(kErrorNameTable[i].code);
   }
