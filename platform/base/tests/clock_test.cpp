@@ -76,7 +76,8 @@ TEST_F(ClockTest, SystemClockRuns) {
 }
 
 TEST(ClockEnvironment, ProgramStartedWithTarvoClockSeesThatTime) {
-  std::string helper = std::string(std::getenv("TARVO_TEST_BIN")) + "/platform_clock_helper";
+  const char* bin = std::getenv("TARVO_TEST_BIN");
+  std::string helper = std::string(bin != nullptr ? bin : ".") + "/platform_clock_helper";
   std::string command = "TARVO_CLOCK='2030-01-02 03:04:05' '" + helper + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
