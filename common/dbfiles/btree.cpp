@@ -1,0 +1,184 @@
+// The index file: node reads and writes, insertion with node splits, clearing an entry,
+// and the ordered walks between two keys.
+#include <cstring>
+#include <vector>
+
+#include "common/dbfiles/database.h"
+#include "common/dbfiles/fileio.h"
+#include "common/dbfiles/lebytes.h"
+#include "common/failure.h"
+
+using namespace dbfiles;
+
+namespace {
+
+const char kIndexName[] = "btree.acc";
+
+using Node = std::vector<uint8_t>;
+
+Node ReadNode(Database& db, uint32_t offset) {
+  Node node(kNodeSize);
+  ReadAt(db.btree, node.data(), kNodeSize, offset, kIndexName);
+  return node;
+}
+
+void WriteNode(Database& db, const Node& node, uint32_t offset) {
+  WriteAt(db.btree, node.data(), kNodeSize, offset, kIndexName);
+}
+
+// Takes the next free node offset from the header node and advances it.
+uint32_t AllocateNode(Database& db) {
+  Node header = ReadNode(db, 0);
+  const uint32_t offset = GetU32(header.data() + 4);
+  PutU32(header.data() + 4, offset + kNodeSize);
+  WriteNode(db, header, 0);
+  return offset;
+}
+
+// Copies the key into a slot up to and including its first NUL, at most 56 bytes.
+void StoreKey(uint8_t* slot, const uint8_t* key) {
+  for (uint32_t i = 0; i < kKeySize; ++i) {
+    slot[i] = key[i];
+    if (key[i] == 0) break;
+  }
+}
+
+// Opens a gap at slot pos by moving entries pos .. count up one slot.
+void OpenGap(Node& node, uint32_t pos, uint32_t count) {
+  std::memmove(SlotAt(node.data(), pos + 1), SlotAt(node.data(), pos), (count + 1 - pos) * kSlotSize);
+}
+
+// Splits a full node: it keeps entries 1-63, entries 65-127 go to a new sibling and entry
+// 64, given the sibling as its child, is copied to handedUp for the parent.
+void SplitNode(Database& db, Node& node, uint32_t offset, uint8_t* handedUp) {
+  SetNodeCount(node.data(), kKeptAfterSplit);
+  WriteNode(db, node, offset);
+  const uint32_t middle = kKeptAfterSplit + 1;
+  std::memcpy(handedUp, SlotAt(node.data(), middle), kSlotSize);
+  const uint32_t siblingOffset = AllocateNode(db);
+  Node sibling = node;
+  std::memmove(SlotAt(sibling.data(), 1), SlotAt(sibling.data(), middle + 1),
+               kKeptAfterSplit * kSlotSize);
+  SetSlotChild(sibling.data(), 0, GetU32(handedUp + 56));
+  SetNodeCount(sibling.data(), kKeptAfterSplit);
+  WriteNode(db, sibling, siblingOffset);
+  PutU32(handedUp + 56, siblingOffset);
+}
+
+// Inserts into the subtree at offset after any equal keys. Answers true when the node
+// split and handedUp holds the entry for the parent.
+bool InsertIntoNode(Database& db, uint32_t offset, const uint8_t* key, uint32_t address,
+                    uint8_t* handedUp) {
+  Node node = ReadNode(db, offset);
+  const uint32_t count = NodeCount(node.data());
+  uint32_t child = SlotChild(node.data(), 0);
+  uint32_t pos = count + 1;
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (CompareKeys(key, SlotAt(node.data(), i)) < 0) {
+      pos = i;
+      break;
+    }
+    child = SlotChild(node.data(), i);
+  }
+  if (child == 0) {
+    OpenGap(node, pos, count);
+    StoreKey(SlotAt(node.data(), pos), key);
+    SetSlotChild(node.data(), pos, 0);
+    SetSlotAddress(node.data(), pos, address);
+  } else {
+    uint8_t fromChild[kSlotSize];
+    if (!InsertIntoNode(db, child, key, address, fromChild)) return false;
+    OpenGap(node, pos, count);
+    std::memcpy(SlotAt(node.data(), pos), fromChild, kSlotSize);
+  }
+  SetNodeCount(node.data(), count + 1);
+  if (count + 1 < kSplitCount) {
+    WriteNode(db, node, offset);
+    return false;
+  }
+  SplitNode(db, node, offset, handedUp);
+  return true;
+}
+
+struct WalkRange {
+  const uint8_t* from;
+  const uint8_t* to;
+  const VisitEntry& visit;
+};
+
+// Visits one live entry and writes the entry back when the visit cleared its address.
+void VisitSlot(Database& db, Node& node, uint32_t offset, uint32_t slot, const WalkRange& range) {
+  const uint32_t address = SlotAddress(node.data(), slot);
+  if (address == 0) return;
+  const uint32_t kept = range.visit(SlotAt(node.data(), slot), address);
+  SetSlotAddress(node.data(), slot, kept);
+  if (kept == 0) {
+    WriteAt(db.btree, SlotAt(node.data(), slot), kSlotSize, offset + slot * kSlotSize, kIndexName);
+  }
+}
+
+void WalkAscending(Database& db, uint32_t offset, const WalkRange& range) {
+  if (offset == 0) return;
+  Node node = ReadNode(db, offset);
+  const uint32_t count = NodeCount(node.data());
+  uint32_t child = SlotChild(node.data(), 0);
+  for (uint32_t i = 1; i <= count; ++i) {
+    const uint8_t* key = SlotAt(node.data(), i);
+    const bool fromReached = CompareKeys(range.from, key) <= 0;
+    if (fromReached) WalkAscending(db, child, range);
+    if (CompareKeys(key, range.to) > 0) return;
+    if (fromReached) VisitSlot(db, node, offset, i, range);
+    child = SlotChild(node.data(), i);
+  }
+  if (CompareKeys(SlotAt(node.data(), count), range.to) <= 0) WalkAscending(db, child, range);
+}
+
+void WalkDescending(Database& db, uint32_t offset, const WalkRange& range) {
+  if (offset == 0) return;
+  Node node = ReadNode(db, offset);
+  for (uint32_t i = NodeCount(node.data()); i >= 1; --i) {
+    const uint8_t* key = SlotAt(node.data(), i);
+    const bool toReached = CompareKeys(key, range.to) <= 0;
+    if (toReached) WalkDescending(db, SlotChild(node.data(), i), range);
+    if (CompareKeys(key, range.from) < 0) return;
+    if (toReached) VisitSlot(db, node, offset, i, range);
+  }
+  WalkDescending(db, SlotChild(node.data(), 0), range);
+}
+
+}  // namespace
+
+void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
+  const uint32_t root = GetU32(ReadNode(db, 0).data());
+  uint8_t handedUp[kSlotSize];
+  if (!InsertIntoNode(db, root, key, address, handedUp)) return;
+  // The root split: a new root holds the handed-up entry above the old root.
+  Node header = ReadNode(db, 0);
+  const uint32_t newRoot = GetU32(header.data() + 4);
+  PutU32(header.data() + 4, newRoot + kNodeSize);
+  Node node(kNodeSize, 0);
+  SetSlotChild(node.data(), 0, root);
+  SetNodeCount(node.data(), 1);
+  std::memcpy(SlotAt(node.data(), 1), handedUp, kSlotSize);
+  WriteNode(db, node, newRoot);
+  PutU32(header.data(), newRoot);
+  WriteNode(db, header, 0);
+}
+
+void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
+  if (address == 0) FatalError("Bdelspecific with zero dadr key =%s", KeyText(key).c_str());
+  MapRange(db, key, key, false,
+           [address](const uint8_t*, uint32_t found) { return found == address ? 0u : found; });
+}
+
+void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
+              const VisitEntry& visit) {
+  if (!backward && db.btree < 0) FatalError("Btree not open");
+  const uint32_t root = GetU32(ReadNode(db, 0).data());
+  const WalkRange range{from, to, visit};
+  if (backward) {
+    WalkDescending(db, root, range);
+  } else {
+    WalkAscending(db, root, range);
+  }
+}

@@ -1,0 +1,96 @@
+// The open version-3 database set (data, index and lock file) and the routines every
+// program uses to read, append, rewrite, delete and index its records. Failures that the
+// caller cannot act on end the process through FatalError.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/dbfiles/layout.h"
+
+// One open file set with the process-wide state that lives beside it. The variant and
+// the current entity outlive CloseDatabase and a later OpenDatabase.
+struct Database {
+  int data = -1;
+  int btree = -1;
+  int lock = -1;
+  dbfiles::Variant variant = dbfiles::Variant::Acc;
+  uint8_t entity[4] = {' ', ' ', ' ', ' '};
+  uint8_t lastFoundKey[dbfiles::kKeySize + 1] = {};
+};
+
+// Opens data, lock and index file of the .acc set in the folder, or the .a34 set when
+// data.acc cannot be opened. Answers "" or the first failure's text; files that opened
+// stay open.
+std::string OpenDatabase(Database& db, const std::string& folder = ".");
+void CloseDatabase(Database& db);
+// Makes an empty set of the variant in the folder: an admin record whose pointer is the
+// first record address, an index with an empty root node, a lock file. Refuses (answers
+// false, last error set) when the data file already exists.
+bool CreateDatabase(const std::string& folder, dbfiles::Variant variant);
+
+// The whole-database lock on bytes 0-7 of the lock file, waited for in 100 ms steps.
+void LockDatabase(Database& db);
+void UnlockDatabase(Database& db);
+
+// Reads capacity bytes at the address and checks size and checksum; the buffer is zeroed
+// past the record's size. On a bad record the message goes to *message and the answer is
+// false, or the process ends when message is null.
+bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t address,
+                    std::string* message = nullptr);
+// Stores size and checksum in the buffer and writes length bytes at the address.
+void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t address);
+// The admin record at address 0 and its end-of-data pointer.
+void ReadAdminRecord(Database& db, uint8_t* admin);
+void WriteAdminRecord(Database& db, uint8_t* admin);
+uint32_t DBasePointer(const uint8_t* admin);
+
+// Under the lock: stamps entity (and key type when given) into the record, writes it at
+// the end of the data, indexes its key, advances the end pointer. Answers the address.
+uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length,
+                      const char* keyType = nullptr);
+// Rewrites in place when the record fits its old size, else moves it to the end.
+void RewriteRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType,
+                   uint32_t address);
+// Removes the record's index entry and zeroes it, under the lock.
+void DeleteAtAddress(Database& db, uint32_t address);
+// Zeroes the record in place, keeping its size; no lock, no index change.
+void ZeroRecord(Database& db, uint32_t address);
+void SetDBasePointer(Database& db, uint32_t address);
+// Flips bit 2 of the first byte at the address (the low byte of the size field).
+void DamageByte(Database& db, uint32_t address);
+
+// The data file's size in bytes.
+uint64_t DataFileSize(Database& db);
+// Address of the next live record of the current entity after the address (of the key
+// type when given), 0 at the end of the data.
+uint32_t SuccAddress(Database& db, uint32_t address, const char* keyType = nullptr);
+// Reads the record at the address (capacity 8192); with advance, answers the address of
+// the next row record of the current entity (or simply the next record while the entity is
+// blank), 0 at the end.
+uint32_t ReadNextRow(Database& db, uint8_t* buffer, uint32_t address, bool advance,
+                     std::string* message = nullptr);
+
+// The 56-byte key of the current entity, the key type and the text (cut at its NUL or 50
+// characters, blank-padded), then a NUL: 57 bytes.
+void MakeKey(const Database& db, uint8_t* key, const char* keyType, const char* text);
+
+// Index: insert (no lock of its own) and clear the entries holding a key and address.
+void BtreeInsert(Database& db, const uint8_t* key, uint32_t address);
+void Bdelspecific(Database& db, const uint8_t* key, uint32_t address);
+
+// A walk's visit gets an entry's key and data address and answers the address to keep;
+// 0 clears the entry in the file.
+using VisitEntry = std::function<uint32_t(const uint8_t* key, uint32_t address)>;
+// Walks the live entries between the keys, which the caller holds and may change while the
+// walk runs.
+void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
+              const VisitEntry& visit);
+
+// Searches over exactly equal keys (and, for NextInKeyType, the rest of the key type).
+uint32_t FirstEqual(Database& db, const uint8_t* key);
+uint32_t LastEqual(Database& db, const uint8_t* key);
+uint32_t NextEqual(Database& db, const uint8_t* key, uint32_t address);
+uint32_t NextInKeyType(Database& db, const uint8_t* key, uint32_t address);
+// The key of the entry found by the last FirstEqual, NextEqual or NextInKeyType.
+std::string LastFoundKey(const Database& db);

@@ -1,0 +1,65 @@
+// Record checksums, key order and node slot fields of the version-3 layout.
+#include "common/dbfiles/layout.h"
+
+#include "common/dbfiles/lebytes.h"
+
+namespace dbfiles {
+
+uint16_t RecordChecksum(const uint8_t* record, uint32_t length) {
+  uint32_t sum = 0;
+  for (uint32_t i = 4; i < length; ++i) sum += record[i];
+  return static_cast<uint16_t>(sum);
+}
+
+void SealRecord(uint8_t* record, uint32_t length) {
+  PutU16(record, static_cast<uint16_t>(length));
+  PutU16(record + 2, RecordChecksum(record, length));
+}
+
+uint64_t AddressToOffset(Variant variant, uint32_t address) {
+  return variant == Variant::A34 ? static_cast<uint64_t>(address) * 4 : address;
+}
+
+uint32_t AddressSpan(Variant variant, uint32_t size) {
+  return variant == Variant::A34 ? (size + 3) / 4 : size;
+}
+
+uint32_t FirstRecordAddress(Variant variant) {
+  return variant == Variant::A34 ? kAdminSize / 4 : kAdminSize;
+}
+
+int CompareKeys(const uint8_t* a, const uint8_t* b) {
+  for (uint32_t i = 0; i < kKeySize; ++i) {
+    const int8_t x = static_cast<int8_t>(a[i]);
+    const int8_t y = static_cast<int8_t>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+std::string KeyTypeCode(int32_t type) {
+  if (type < 100) {
+    return {static_cast<char>('0' + type / 10 % 10), static_cast<char>('0' + type % 10)};
+  }
+  return {static_cast<char>('A' + (type - 100) / 26), static_cast<char>('A' + (type - 100) % 26)};
+}
+
+std::string KeyText(const uint8_t* key) {
+  uint32_t n = 0;
+  while (n < kKeySize && key[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(key), n);
+}
+
+uint32_t NodeCount(const uint8_t* node) { return GetU32(node + 60); }
+void SetNodeCount(uint8_t* node, uint32_t count) { PutU32(node + 60, count); }
+uint32_t SlotChild(const uint8_t* node, uint32_t slot) { return GetU32(SlotAt(node, slot) + 56); }
+void SetSlotChild(uint8_t* node, uint32_t slot, uint32_t child) {
+  PutU32(SlotAt(node, slot) + 56, child);
+}
+uint32_t SlotAddress(const uint8_t* node, uint32_t slot) { return GetU32(SlotAt(node, slot) + 60); }
+void SetSlotAddress(uint8_t* node, uint32_t slot, uint32_t address) {
+  PutU32(SlotAt(node, slot) + 60, address);
+}
+
+}  // namespace dbfiles

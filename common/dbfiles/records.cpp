@@ -1,0 +1,228 @@
+// Reading, writing, appending, rewriting and deleting records of the data file, and the
+// sequential steps over it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/dbfiles/database.h"
+#include "common/dbfiles/fileio.h"
+#include "common/dbfiles/lebytes.h"
+#include "common/failure.h"
+#include "platform/base/lasterror.h"
+
+using namespace dbfiles;
+
+namespace {
+
+const char kDataName[] = "data.acc";
+
+void RequireOpenForRead(const Database& db) {
+  if (db.data < 0) FatalError("Read called with tarvo database not opened");
+}
+
+void RequireOpenForWrite(const Database& db) {
+  if (db.data < 0) FatalError("Write called with tarvo database not opened");
+}
+
+bool EntityIsBlank(const Database& db) { return std::memcmp(db.entity, "    ", 4) == 0; }
+
+void StampKey(const Database& db, uint8_t* record, const char* keyType) {
+  std::memcpy(record + 4, db.entity, 4);
+  if (keyType != nullptr) std::memcpy(record + 8, keyType, 2);
+}
+
+// Writes the record at the end pointer, indexes it and advances the pointer; the caller
+// holds the lock.
+uint32_t AppendLocked(Database& db, uint8_t* record, uint32_t length) {
+  uint8_t admin[kAdminSize];
+  ReadAdminRecord(db, admin);
+  const uint32_t address = DBasePointer(admin);
+  WriteDataRecord(db, record, length, address);
+  BtreeInsert(db, record + kKeyOffset, address);
+  PutU32(admin + 4, address + AddressSpan(db.variant, length));
+  WriteAdminRecord(db, admin);
+  return address;
+}
+
+uint32_t FileSizeInUnits(Database& db) {
+  const uint64_t size = DataFileSize(db);
+  return static_cast<uint32_t>(db.variant == Variant::A34 ? size / 4 : size);
+}
+
+}  // namespace
+
+bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t address,
+                    std::string* message) {
+  RequireOpenForRead(db);
+  ReadAt(db.data, buffer, capacity, AddressToOffset(db.variant, address), kDataName);
+  const uint32_t size = GetU16(buffer);
+  const std::string key = KeyText(buffer + kKeyOffset);
+  char text[512];
+  if (size < kMinRecordSize || size > capacity) {
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%s, declared size %d, size read %d", key.c_str(),
+                  static_cast<int>(capacity), static_cast<int>(size));
+    std::snprintf(text, sizeof text,
+                  size < kMinRecordSize ? "Read - record too small at %u, record type %s."
+                                        : "Read - record too large at %u, record type %s.",
+                  address, detail);
+  } else {
+    std::memset(buffer + size, 0, capacity - size);
+    if (RecordChecksum(buffer, size) == GetU16(buffer + 2)) return true;
+    std::snprintf(text, sizeof text, "Bad record checksum at %u, record type %s.", address,
+                  key.c_str());
+  }
+  if (message == nullptr) FatalError("%s", text);
+  *message = text;
+  return false;
+}
+
+void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t address) {
+  RequireOpenForWrite(db);
+  if (address == 0) FatalError("Attempt to write to address 0 in data.acc");
+  SealRecord(buffer, length);
+  WriteAt(db.data, buffer, length, AddressToOffset(db.variant, address), kDataName);
+}
+
+void ReadAdminRecord(Database& db, uint8_t* admin) {
+  ReadDataRecord(db, admin, kAdminSize, 0);
+}
+
+void WriteAdminRecord(Database& db, uint8_t* admin) {
+  RequireOpenForWrite(db);
+  SealRecord(admin, kAdminSize);
+  WriteAt(db.data, admin, kAdminSize, 0, kDataName);
+}
+
+uint32_t DBasePointer(const uint8_t* admin) { return GetU32(admin + 4); }
+
+uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType) {
+  StampKey(db, record, keyType);
+  LockDatabase(db);
+  const uint32_t address = AppendLocked(db, record, length);
+  UnlockDatabase(db);
+  return address;
+}
+
+void RewriteRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType,
+                   uint32_t address) {
+  StampKey(db, record, keyType);
+  std::vector<uint8_t> old(kMaxRecordSize);
+  ReadDataRecord(db, old.data(), kMaxRecordSize, address);
+  const uint32_t oldSize = GetU16(old.data());
+  if (length == oldSize) {
+    WriteDataRecord(db, record, length, address);
+    return;
+  }
+  if (length < oldSize) {
+    std::vector<uint8_t> padded(oldSize, 0);
+    std::memcpy(padded.data(), record, length);
+    WriteDataRecord(db, padded.data(), oldSize, address);
+    return;
+  }
+  // The record grows: the old place becomes a deleted record and the index entry that
+  // pointed at it (found by the key the old record was indexed under) is cleared.
+  LockDatabase(db);
+  std::vector<uint8_t> zeros(oldSize, 0);
+  WriteDataRecord(db, zeros.data(), oldSize, address);
+  Bdelspecific(db, old.data() + kKeyOffset, address);
+  AppendLocked(db, record, length);
+  UnlockDatabase(db);
+}
+
+void DeleteAtAddress(Database& db, uint32_t address) {
+  LockDatabase(db);
+  std::vector<uint8_t> record(kMaxRecordSize);
+  ReadDataRecord(db, record.data(), kMaxRecordSize, address);
+  Bdelspecific(db, record.data() + kKeyOffset, address);
+  const uint32_t size = GetU16(record.data());
+  std::memset(record.data() + 2, 0, size - 2);
+  WriteDataRecord(db, record.data(), size, address);
+  UnlockDatabase(db);
+}
+
+void ZeroRecord(Database& db, uint32_t address) {
+  std::vector<uint8_t> record(kMaxRecordSize);
+  ReadDataRecord(db, record.data(), kMaxRecordSize, address);
+  const uint32_t size = GetU16(record.data());
+  std::memset(record.data() + 2, 0, size - 2);
+  WriteDataRecord(db, record.data(), size, address);
+}
+
+void SetDBasePointer(Database& db, uint32_t address) {
+  LockDatabase(db);
+  uint8_t admin[kAdminSize];
+  ReadAdminRecord(db, admin);
+  PutU32(admin + 4, address);
+  WriteAdminRecord(db, admin);
+  UnlockDatabase(db);
+}
+
+void DamageByte(Database& db, uint32_t address) {
+  RequireOpenForWrite(db);
+  const uint64_t offset = AddressToOffset(db.variant, address);
+  uint8_t byte = 0;
+  ReadAt(db.data, &byte, 1, offset, kDataName);
+  byte ^= 4;
+  WriteAt(db.data, &byte, 1, offset, kDataName);
+}
+
+uint64_t DataFileSize(Database& db) {
+  RequireOpenForRead(db);
+  struct stat st = {};
+  if (fstat(db.data, &st) != 0) {
+    const uint32_t code = platform::SetLastFileError(errno);
+    FatalError("data.acc size failed %s", ErrorName(static_cast<int32_t>(code)));
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint32_t SuccAddress(Database& db, uint32_t address, const char* keyType) {
+  std::vector<uint8_t> record(kMaxRecordSize);
+  uint32_t at = std::max(address, FirstRecordAddress(db.variant));
+  ReadDataRecord(db, record.data(), kMaxRecordSize, at);
+  at += AddressSpan(db.variant, GetU16(record.data()));
+  const uint32_t end = FileSizeInUnits(db);
+  while (at < end) {
+    ReadDataRecord(db, record.data(), kMaxRecordSize, at);
+    const bool sameEntity = std::memcmp(record.data() + 4, db.entity, 4) == 0;
+    const bool wanted = keyType != nullptr ? std::memcmp(record.data() + 8, keyType, 2) == 0
+                                           : record[8] != 0;
+    if (sameEntity && wanted) return at;
+    at += AddressSpan(db.variant, GetU16(record.data()));
+  }
+  return 0;
+}
+
+uint32_t ReadNextRow(Database& db, uint8_t* buffer, uint32_t address, bool advance,
+                     std::string* message) {
+  ReadDataRecord(db, buffer, kMaxRecordSize, address, message);
+  if (!advance) return address;
+  const uint32_t end = FileSizeInUnits(db);
+  uint32_t at = address;
+  for (;;) {
+    at += AddressSpan(db.variant, GetU16(buffer));
+    if (at >= end) return 0;
+    ReadDataRecord(db, buffer, kMaxRecordSize, at);
+    if (EntityIsBlank(db)) return at;
+    if (std::memcmp(buffer + 4, db.entity, 4) == 0 && std::memcmp(buffer + 8, "04", 2) == 0) {
+      return at;
+    }
+  }
+}
+
+void MakeKey(const Database& db, uint8_t* key, const char* keyType, const char* text) {
+  std::memcpy(key, db.entity, 4);
+  std::memcpy(key + 4, keyType, 2);
+  uint32_t n = 0;
+  while (n < kKeyTextSize && text[n] != 0) {
+    key[6 + n] = static_cast<uint8_t>(text[n]);
+    ++n;
+  }
+  std::memset(key + 6 + n, ' ', kKeyTextSize - n);
+  key[kKeySize] = 0;
+}
