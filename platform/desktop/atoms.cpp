@@ -2,6 +2,7 @@
 // line number, read and extended under the file's lock.
 #include "platform/desktop/atoms.h"
 
+#include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "platform/desktop/locked_file.h"
 
@@ -15,19 +16,10 @@ constexpr uint16_t kFirstAtom = 0xC000;
 constexpr size_t kMaxAtoms = 0x3FFF;
 constexpr size_t kMaxNameLength = 255;
 
-// Windows-1252 letters fold: ASCII, the accented range and the four paired specials.
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
-  if (c == 0x9F) return 0xFF;
-  return c;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+    if (Cp1252Lower(static_cast<uint8_t>(a[i])) != Cp1252Lower(static_cast<uint8_t>(b[i])))
       return false;
   }
   return true;
