@@ -1,0 +1,479 @@
+// Evaluation of operands and nodes, the environment chain, declarations, lambdas and
+// application, assignment, tuples, statement sequences and the builtin contract.
+#include "zov/core/eval.h"
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
+#include "zov/core/execerror.h"
+#include "zov/core/heap.h"
+#include "zov/core/printer.h"
+
+bool AssignmentTarget = false;
+int32_t StatementLine = 0;
+const char* StatementFile = "";
+
+namespace {
+
+// Native stack kept free below the depth limit for builtins and the error route.
+constexpr uintptr_t kStackReserve = 512 * 1024;
+constexpr uintptr_t kLargestStackBudget = 64 * 1024 * 1024;
+uintptr_t stackLimit = 0;
+
+void CheckDepth(Operand* place) {
+  if (stackLimit == 0) SetEvaluationStackBase();
+  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here < stackLimit)
+    ExecError("%s line %d, evaluation nested too deeply", place ? place->file : "", place ? place->line : 0);
+}
+
+const char* const kOrdinals[] = {"1st", "2nd", "3rd", "4th", "5th"};
+
+RV CheckTuple(Operand* operand, const char* name, int32_t count, const int32_t* types, void* const* outs) {
+  RV value = EvalOperand(operand);
+  if (value->type != TUPLE_RV || AsTuple(value)->order != count)
+    ExecError("%s line %d, %s requires a %d-tuple", operand->file, operand->line, name, count);
+  int32_t i = 0;
+  for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next, i++) {
+    RV element = cell->lv->held;
+    if (element->type != types[i])
+      ExecError("%s line %d, Invalid type for %s, %s as %s operand", operand->file, operand->line, name,
+                TypeName(element->type), kOrdinals[i]);
+    UnpackValue(types[i], outs[i], element);
+  }
+  return value;
+}
+
+bool IsNode(Operand* operand, NodeFunction function) {
+  return operand->kind == OperandSubExpression && operand->node->function == function;
+}
+
+RV EvalLiteral(RV literal) {
+  switch (literal->type) {
+    case NUM_RV: return MakeNumeric(NumericOf(literal));
+    case REF_RV: return MakeInteger(IntegerOf(literal));
+    case STRING_RV: return MakeStringN(StringText(literal), StringLength(literal));
+    default: return MakeTuple();
+  }
+}
+
+// Binds the names of a list to the element cells of a tuple, in order.
+void BindToElements(NameList* names, RV tuple) {
+  Protect(tuple);
+  Cell* cell = AsTuple(tuple)->first;
+  for (NameNode* name = names->first; name; name = name->next, cell = cell->next) BindNames(name->symbol, cell->lv);
+  Pop();
+}
+
+// Binds single-name declarations of an and chain that follow a within form, giving
+// each lambda so bound the environment that holds the within bindings.
+void BindWithinChain(Declaration* declaration, Binding* withinEnvironment) {
+  for (; declaration; declaration = declaration->next) {
+    if (declaration->names->count != 1) {
+      BindDeclaration(declaration);
+      continue;
+    }
+    Lv lv = EvalLValue(declaration->expression);
+    BindNames(declaration->names->first->symbol, lv);
+    if (lv->held->type == LAMBDA_RV) AsLambda(lv->held)->environment = withinEnvironment;
+  }
+}
+
+RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
+  NameList* names = lambda->names;
+  int32_t count = names ? names->count : 0;
+  SaveEnvironment();
+  if (count == 1) {
+    Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
+    CurrentEnvironment = lambda->environment;
+    BindNames(names->first->symbol, lv);
+  } else {
+    RV tuple = argument ? EvalOperand(argument) : argumentValue;
+    if (tuple->type != TUPLE_RV) {
+      if (argument) ExecError("%s line %d, Apply multiple bound vars to non-tuple", argument->file, argument->line);
+      ExecError("Apply multiple bound vars to non-tuple");
+    }
+    if (AsTuple(tuple)->order != count) {
+      if (argument)
+        ExecError("%s line %d, %d bound vars applied to tuple of order %d", argument->file, argument->line, count,
+                  AsTuple(tuple)->order);
+      ExecError("%d bound vars applied to tuple of order %d", count, AsTuple(tuple)->order);
+    }
+    CurrentEnvironment = lambda->environment;
+    if (count > 0) BindToElements(names, tuple);
+  }
+  Operand* body = lambda->body;
+  RV result = body->kind == OperandSubExpression ? EvalNode(body->node) : EvalOperand(body);
+  RestoreEnvironment();
+  return result;
+}
+
+// Application of a value to an argument. With an argument operand, errors name its
+// place and a one-name lambda receives the argument's own cell.
+RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
+  char prefix[300] = "";
+  if (place) snprintf(prefix, sizeof prefix, "%s line %d, ", place->file, place->line);
+  auto argumentNow = [&]() { return argument ? EvalOperand(argument) : argumentValue; };
+  switch (function->type) {
+    case STRING_RV: {
+      RV index = argumentNow();
+      if (index->type == REF_RV) {
+        int32_t i = IntegerOf(index);
+        int32_t length = StringLength(function);
+        if (i < 0 || i >= length) ExecError("%sstring of length %d applied to %d", prefix, length, i);
+        return MakeStringN(StringText(function) + i, 1);
+      }
+      if (index->type == STRING_RV) return SplitByPattern(StringText(index), StringText(function));
+      ExecError("%sstring applied to \"%s\"", prefix, TypeName(index->type));
+    }
+    case TUPLE_RV: {
+      RV index = argumentNow();
+      if (index->type != REF_RV) ExecError("%sTuple applied to \"%s\"", prefix, TypeName(index->type));
+      int32_t i = IntegerOf(index);
+      if (i < 0 || i >= AsTuple(function)->order)
+        ExecError("%stuple of order %d applied to %d", prefix, AsTuple(function)->order, i);
+      return TupleItem(function, i);
+    }
+    case LAMBDA_RV: return CallLambda(AsLambda(function), argument, argumentValue);
+    case PRIMITIVE_RV: return static_cast<PrimitiveValue*>(function)->function(argumentNow());
+    case BYTE_RV:
+    case SHAREDMEMORY_RV: {
+      RV index = argumentNow();
+      if (index->type != REF_RV) {
+        if (place) ExecError("%sstring applied to \"%s\"", prefix, TypeName(index->type));
+        ExecError("byte applied to \"%s\"", TypeName(index->type));
+      }
+      int32_t i = IntegerOf(index);
+      ByteValue* bytes = AsByte(function);
+      if (i < 0 || i >= bytes->length) ExecError("%sbyte of length %d applied to %d", prefix, bytes->length, i);
+      return MakeInteger(bytes->data[i]);
+    }
+    case ARRAY_RV: {
+      RV index = argumentNow();
+      if (index->type != REF_RV) ExecError("Array applied to \"%s\"", TypeName(index->type));
+      ArrayValue* array = AsArray(function);
+      int32_t i = IntegerOf(index);
+      if (i < 0 || i >= array->count) ExecError("array of order %d applied to %d", array->count, i);
+      Lv* slots = ArraySlots(array);
+      if (!slots[i]) {
+        Lv lv = MakeLv(MakeUndef());
+        slots[i] = lv;
+      }
+      return slots[i];
+    }
+    default: ExecError("%sInvalid type \"%s\" applied", prefix, TypeName(function->type));
+  }
+}
+
+}  // namespace
+
+void SetEvaluationStackBase() {
+  auto base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  struct rlimit limit;
+  uintptr_t budget = 8 * 1024 * 1024;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = limit.rlim_cur;
+  if (budget > kLargestStackBudget) budget = kLargestStackBudget;
+  stackLimit = base - budget + kStackReserve;
+}
+
+RV EvalNode(ExprNode* node) {
+  CheckDepth(node->operand1);
+  return node->function(node->operand1, node->operand2);
+}
+
+RV EvalOperand(Operand* operand) {
+  switch (operand->kind) {
+    case OperandIdentifier: {
+      Binding* binding = FindBinding(operand->symbol);
+      if (!binding)
+        ExecError("%s line %d,  Undefined identifier %s", operand->file, operand->line, operand->symbol->name);
+      return binding->lv->held;
+    }
+    case OperandLiteral: return EvalLiteral(operand->literal);
+    case OperandSubExpression: {
+      RV value = EvalNode(operand->node);
+      return value->type == LV_RV ? AsLv(value)->held : value;
+    }
+    case OperandManifest: return MakeInteger(operand->symbol->value);
+    default: ExecError("%s line %d, Unknown Operand Type %d", operand->file, operand->line, operand->kind);
+  }
+}
+
+Lv EvalLValue(Operand* operand) {
+  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
+  switch (operand->kind) {
+    case OperandIdentifier: {
+      Binding* binding = FindBinding(operand->symbol);
+      if (!binding)
+        ExecError("%s line %d, Undefined identifier %s", operand->file, operand->line, operand->symbol->name);
+      return binding->lv;
+    }
+    case OperandSubExpression: {
+      RV value = EvalNode(operand->node);
+      return value->type == LV_RV ? AsLv(value) : MakeLv(value);
+    }
+    default: return MakeLv(EvalOperand(operand));
+  }
+}
+
+RV EvalOperandNode(Operand* primary, Operand*) { return EvalOperand(primary); }
+RV IdentityNode(Operand* value, Operand*) { return EvalOperand(value); }
+
+Binding* FindBinding(Symbol* symbol) {
+  for (Binding* binding = CurrentEnvironment; binding; binding = binding->next)
+    if (binding->symbol == symbol) return binding;
+  return nullptr;
+}
+
+void BindNames(Symbol* symbol, Lv lv) {
+  Protect(lv);
+  auto* binding = static_cast<Binding*>(Alloc(sizeof(Binding)));
+  Pop();
+  binding->next = CurrentEnvironment;
+  binding->symbol = symbol;
+  binding->lv = lv;
+  CurrentEnvironment = binding;
+}
+
+double ToDouble(RV value) {
+  if (value->type == NUM_RV) return NumericOf(value);
+  if (value->type == REF_RV) return IntegerOf(value);
+  return 0.0;
+}
+
+void UnpackValue(int32_t type, void* out, RV value) {
+  if (!out) return;
+  switch (type) {
+    case NUM_RV: *static_cast<double*>(out) = NumericOf(value); break;
+    case REF_RV: *static_cast<int32_t*>(out) = IntegerOf(value); break;
+    case FILE_RV: *static_cast<void**>(out) = static_cast<FileValue*>(value)->stream; break;
+    case STRING_RV: *static_cast<const char**>(out) = StringText(value); break;
+    case TUPLE_RV: *static_cast<TupleValue*>(out) = *AsTuple(value); break;
+    case LAMBDA_RV:
+    case B64TREE_RV: *static_cast<RV*>(out) = value; break;
+    case I64_RV: *static_cast<int64_t*>(out) = Integer64Of(value); break;
+    default:
+      if ((type >= BYTE_RV && type <= BMP_RV) || type == SHAREDMEMORY_RV)
+        *static_cast<uint8_t**>(out) = AsByte(value)->data;
+      break;
+  }
+}
+
+RV CheckArgs1(Operand* operand, const char* name, int32_t type, void* out) {
+  RV value = EvalOperand(operand);
+  if (value->type != type)
+    ExecError("%s line %d, Invalid type for %s, %s", operand->file, operand->line, name, TypeName(value->type));
+  UnpackValue(type, out, value);
+  return value;
+}
+
+RV CheckArgs2(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2) {
+  const int32_t types[] = {t1, t2};
+  void* const outs[] = {out1, out2};
+  return CheckTuple(operand, name, 2, types, outs);
+}
+
+RV CheckArgs3(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
+              void* out3) {
+  const int32_t types[] = {t1, t2, t3};
+  void* const outs[] = {out1, out2, out3};
+  return CheckTuple(operand, name, 3, types, outs);
+}
+
+RV CheckArgs4(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
+              void* out3, int32_t t4, void* out4) {
+  const int32_t types[] = {t1, t2, t3, t4};
+  void* const outs[] = {out1, out2, out3, out4};
+  return CheckTuple(operand, name, 4, types, outs);
+}
+
+RV CheckArgs5(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
+              void* out3, int32_t t4, void* out4, int32_t t5, void* out5) {
+  const int32_t types[] = {t1, t2, t3, t4, t5};
+  void* const outs[] = {out1, out2, out3, out4, out5};
+  return CheckTuple(operand, name, 5, types, outs);
+}
+
+RV MakeLambda(Operand* parameters, Operand* body) {
+  auto* lambda = AsLambda(NewLambdaBlock());
+  lambda->names = parameters->names;
+  lambda->body = body;
+  lambda->environment = CurrentEnvironment;
+  return lambda;
+}
+
+RV ApplyNode(Operand* function, Operand* argument) {
+  RV value = Protect(EvalOperand(function));
+  return Unprotect1(Apply(value, argument, nullptr, argument));
+}
+
+RV ApplyValue(RV function, RV argument) { return Apply(function, nullptr, argument, nullptr); }
+
+Declaration* BindDeclaration(Declaration* declaration) {
+  NameList* names = declaration->names;
+  Operand* expression = declaration->expression;
+  if (names->count == 0) return declaration->next;
+  if (names->count > 1) {
+    RV value = EvalOperand(expression);
+    if (value->type != TUPLE_RV || AsTuple(value)->order != names->count)
+      ExecError("%s line %d, Associate %d names with tuple of order %d", expression->file, expression->line,
+                names->count, value->type == TUPLE_RV ? AsTuple(value)->order : 0);
+    BindToElements(names, value);
+    return declaration->next;
+  }
+  Lv lv = EvalLValue(expression);
+  BindNames(names->first->symbol, lv);
+  RV bound = lv->held;
+  if (declaration->within) {
+    Binding* withBinding = CurrentEnvironment;
+    for (Declaration* inner = declaration->within; inner;) inner = BindDeclaration(inner);
+    Binding* withinEnvironment = CurrentEnvironment;
+    if (bound->type == LAMBDA_RV) AsLambda(bound)->environment = withinEnvironment;
+    CurrentEnvironment = withBinding;
+    BindWithinChain(declaration->next, withinEnvironment);
+    return nullptr;
+  }
+  if ((declaration->flags & DeclarationRecursive) && bound->type == LAMBDA_RV)
+    AsLambda(bound)->environment = CurrentEnvironment;
+  return declaration->next;
+}
+
+RV LetIn(Operand* declarations, Operand* body) {
+  SaveEnvironment();
+  for (Declaration* declaration = declarations->declaration; declaration;)
+    declaration = BindDeclaration(declaration);
+  RV result = EvalOperand(body);
+  RestoreEnvironment();
+  return result;
+}
+
+RV TupleNode(Operand* left, Operand* right) {
+  if (IsNode(left, TupleNode)) {
+    RV tuple = Protect(EvalNode(left->node));
+    AugTuple(tuple, EvalLValue(right));
+    return Unprotect1(tuple);
+  }
+  Lv first = EvalLValue(left);
+  Protect(first);
+  Lv second = EvalLValue(right);
+  Protect(second);
+  RV tuple = MakeTuple();
+  Protect(tuple);
+  AugTuple(tuple, first);
+  AugTuple(tuple, second);
+  return Unprotect3(tuple);
+}
+
+RV AssignNode(Operand* target, Operand* source) {
+  AssignmentTarget = true;
+  if (IsNode(target, TupleNode)) {
+    RV targets = Protect(EvalNode(target->node));
+    AssignmentTarget = false;
+    RV values = EvalOperand(source);
+    if (values->type != TUPLE_RV || AsTuple(values)->order != AsTuple(targets)->order)
+      ExecError("%s line %d, non conforming multiple assignment", target->file, target->line);
+    std::vector<RV> copies;
+    for (Cell* cell = AsTuple(values)->first; cell; cell = cell->next) copies.push_back(cell->lv->held);
+    size_t i = 0;
+    for (Cell* cell = AsTuple(targets)->first; cell; cell = cell->next) cell->lv->held = copies[i++];
+    Pop();
+    return UnitValue;
+  }
+  Lv lv = EvalLValue(target);
+  Protect(lv);
+  AssignmentTarget = false;
+  lv->held = EvalOperand(source);
+  Pop();
+  return UnitValue;
+}
+
+// Runs one statement of a sequence: a res value stops the sequence, anything else is printed.
+static RV RunStatement(Operand* statement) {
+  RV value = EvalOperand(statement);
+  StatementLine = statement->line;
+  StatementFile = statement->file;
+  if (value->type == RES_RV) return value;
+  PrintValue(value);
+  return nullptr;
+}
+
+RV SequenceNode(Operand* first, Operand* rest) {
+  while (true) {
+    if (RV result = RunStatement(first)) return result;
+    if (!IsNode(rest, SequenceNode)) break;
+    first = rest->node->operand1;
+    rest = rest->node->operand2;
+  }
+  if (RV result = RunStatement(rest)) return result;
+  return UnitValue;
+}
+
+RV ConditionalNode(Operand* condition, Operand* branches) {
+  RV test = EvalOperand(condition);
+  Operand* chosen;
+  if (test->type == REF_RV && IntegerOf(test) != 0)
+    chosen = branches->node->operand1;
+  else if ((test->type == REF_RV) || test->type == UNDEF_RV)
+    chosen = branches->node->operand2;
+  else
+    ExecError("%s line %d, Non ref boolean expression before ->", branches->file, branches->line);
+  return EvalOperand(chosen);
+}
+
+RV ResNode(Operand* value, Operand*) { return MakeRes(EvalOperand(value)); }
+RV ResLvNode(Operand* value, Operand*) { return MakeRes(EvalLValue(value)); }
+
+RV ValofNode(Operand* body, Operand*) {
+  RV value = EvalOperand(body);
+  if (value->type != RES_RV) return value;
+  RV carried = static_cast<ResValue*>(value)->carried;
+  return carried ? carried : UnitValue;
+}
+
+RV AugNode(Operand* tuple, Operand* value) {
+  RV target = EvalOperand(tuple);
+  if (target->type != TUPLE_RV)
+    ExecError("%s line %d, aug 1st operand non-tuple, %s", tuple->file, tuple->line, TypeName(target->type));
+  Protect(target);
+  AugTuple(target, EvalLValue(value));
+  return Unprotect1(target);
+}
+
+RV AuNode(Operand* tuple, Operand* value) {
+  RV target = Protect(EvalOperand(tuple));
+  Lv lv = EvalLValue(value);
+  return Unprotect1(AuTuple(target, lv, tuple->file, tuple->line));
+}
+
+RV HasNode(Operand* tuple, Operand* value) {
+  RV target = EvalOperand(tuple);
+  if (target->type != TUPLE_RV)
+    ExecError("%s line %d, Invalid type for has, %s", tuple->file, tuple->line, TypeName(target->type));
+  Protect(target);
+  Lv lv = EvalLValue(value);
+  int32_t position = 0;
+  int32_t at = 1;
+  for (Cell* cell = AsTuple(target)->first; cell; cell = cell->next, at++)
+    if (cell->lv == lv) {
+      position = at;
+      break;
+    }
+  Pop();
+  return MakeInteger(position);
+}
+
+RV SameNode(Operand* left, Operand* right) {
+  Lv first = EvalLValue(left);
+  Protect(first);
+  Lv second = EvalLValue(right);
+  Pop();
+  return MakeInteger(first == second ? 1 : 0);
+}
+
+int32_t LvIdentity(Lv lv) { return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lv) >> 3)); }
+
+RV LvNode(Operand* value, Operand*) { return MakeInteger(LvIdentity(EvalLValue(value))); }
+
+RV GetTypeNode(Operand* value, Operand*) { return MakeString(GetTypeText(EvalOperand(value)->type)); }

@@ -1,0 +1,57 @@
+// The evaluator: operands, nodes, the environment chain, application, and the contract
+// every builtin follows to take its arguments.
+#pragma once
+#include <cstdint>
+
+#include "zov/core/tree.h"
+#include "zov/core/value.h"
+
+// Set while the left side of := or += is evaluated.
+extern bool AssignmentTarget;
+// The statement being run, as the last statement sequence recorded it.
+extern int32_t StatementLine;
+extern const char* StatementFile;
+
+RV EvalNode(ExprNode* node);
+RV EvalOperand(Operand* operand);
+Lv EvalLValue(Operand* operand);
+
+// Pushes a binding of symbol to lv on the current environment.
+void BindNames(Symbol* symbol, Lv lv);
+// The binding of symbol nearest the head of the current environment, or null.
+Binding* FindBinding(Symbol* symbol);
+
+RV ApplyValue(RV function, RV argument);
+
+double ToDouble(RV value);
+// Writes what a builtin works with for a value of the given type (see CheckArgs1).
+void UnpackValue(int32_t type, void* out, RV value);
+
+// Evaluate an operand and check its type; a builtin's usual first step. out receives:
+// numeric double, integer int32_t, string const char*, tuple a TupleValue copy,
+// lambda and b64tree the RV, byte/image/sharedmemory the data pointer, integer64 int64_t,
+// file the stream pointer; nothing for other types. out may be null.
+RV CheckArgs1(Operand* operand, const char* name, int32_t type, void* out);
+RV CheckArgs2(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2);
+RV CheckArgs3(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
+              int32_t t3, void* out3);
+RV CheckArgs4(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
+              int32_t t3, void* out3, int32_t t4, void* out4);
+RV CheckArgs5(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
+              int32_t t3, void* out3, int32_t t4, void* out4, int32_t t5, void* out5);
+
+// Binds one declaration (and, for a within form, the rest of its and chain); answers the
+// declaration that the caller binds next.
+Declaration* BindDeclaration(Declaration* declaration);
+
+// A stable 32-bit identity of an Lv cell (equal for the same cell).
+int32_t LvIdentity(Lv lv);
+
+// Builtins of the evaluator bound by keyword.
+RV GetTypeNode(Operand* value, Operand* unused);
+RV LvNode(Operand* value, Operand* unused);
+RV SortNode(Operand* value, Operand* unused);
+RV DebugNode(Operand* value, Operand* unused);
+
+// The evaluation depth guard: raises a run-time error before the native stack runs out.
+void SetEvaluationStackBase();

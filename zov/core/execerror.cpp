@@ -1,0 +1,88 @@
+// The run-time error route: log line, error script (or box), exit code 1.
+#include "zov/core/execerror.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "common/failure.h"
+#include "zov/core/errorscript.h"
+#include "zov/core/output.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 504;
+
+std::string programDirectory;
+std::string processCommandLine;
+std::string keptCommandLine;
+std::string appDataFolder;
+
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  mkdir(path.c_str(), 0700);
+}
+
+}  // namespace
+
+void SetRunContext(const char* program_directory, const char* process_command_line,
+                   const char* kept_command_line) {
+  programDirectory = program_directory;
+  processCommandLine = process_command_line;
+  keptCommandLine = kept_command_line;
+}
+
+const char* ProgramDirectoryPath() { return programDirectory.c_str(); }
+const char* ProcessCommandLine() { return processCommandLine.c_str(); }
+const char* KeptCommandLine() { return keptCommandLine.c_str(); }
+
+const char* LocalAppDataFolder() {
+  if (appDataFolder.empty()) {
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    if (data && *data)
+      appDataFolder = data;
+    else
+      appDataFolder = std::string(home && *home ? home : "/tmp") + "/.local/share";
+    appDataFolder += "/tarvo/localappdata";
+  }
+  return appDataFolder.c_str();
+}
+
+void AppendErrorLog(const char* message) {
+  std::string folder = LocalAppDataFolder();
+  MakeFolders(folder);
+  int fd = open((folder + "/ZovErrorLog.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%02d/%02d/%d %02d:%02d:%02d, ", local.tm_mday, local.tm_mon + 1,
+           local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string line = std::string(stamp) + message + ", Command Line:" + ProcessCommandLine() + "\r\n";
+  ssize_t written = write(fd, line.data(), line.size());
+  (void)written;
+  close(fd);
+}
+
+void ExecError(const char* format, ...) {
+  char message[kMessageSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::string caption = std::string("Zov Execution-time Error ") + keptCommandLine;
+  FlushOutput();
+  AppendErrorLog(message);
+  if (!StartErrorScript(programDirectory.c_str(), message, keptCommandLine.c_str()))
+    ReportBox(caption.c_str(), nullptr, 0, "%s", message);
+  _exit(1);
+}

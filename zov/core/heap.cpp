@@ -1,0 +1,240 @@
+// The value heap and its mark-and-sweep collector.
+#include "zov/core/heap.h"
+
+#include <thread>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/memory.h"
+#include "zov/core/execerror.h"
+#include "zov/core/output.h"
+
+namespace {
+
+constexpr int64_t kInitialSmallLimit = 1000000;
+constexpr int64_t kInitialLargeLimit = 5000000;
+constexpr int64_t kSmallLimitStep = 500000;
+constexpr int64_t kLargeLimitStep = 2500000;
+
+bool compiling = true;
+bool collectOnEveryAllocation = false;
+std::thread::id interpreterThread = std::this_thread::get_id();
+BlockHeader* allBlocks = nullptr;
+BlockHeader* freeLists[kSmallBlockLimit];
+HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
+std::vector<RootMarker> rootMarkers;
+ValueMarker valueMarkers[ARRAY_RV + 1];
+
+void* PayloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kBlockHeaderSize; }
+
+void LinkAtHead(BlockHeader* header) {
+  header->next = allBlocks;
+  header->previous = nullptr;
+  if (allBlocks) allBlocks->previous = header;
+  allBlocks = header;
+}
+
+BlockHeader* NewBlock(uint32_t total) {
+  auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+  header->total = total;
+  header->mark = 0;
+  LinkAtHead(header);
+  return header;
+}
+
+void CollectAndRaiseLimits() {
+  GarbageCollect();
+  if (stats.smallLimit - stats.allocBytes < kSmallLimitStep) stats.smallLimit += kSmallLimitStep;
+  if (stats.largeLimit - stats.externalBytes < kLargeLimitStep) stats.largeLimit += kLargeLimitStep;
+}
+
+// Marking works from an explicit stack, so no shape of data (long lists, deep
+// nesting, long environment chains) can deepen the native stack.
+struct MarkWork {
+  enum Kind { kValue, kEnvironment, kCamNode } kind;
+  void* item;
+};
+std::vector<MarkWork> markStack;
+bool marking = false;
+
+void PushValue(RV value) {
+  if (!value) ExecError("MarkRV of 0");
+  markStack.push_back({MarkWork::kValue, value});
+}
+
+void MarkOneValue(RV value) {
+  if (GcIsMarked(value)) return;
+  GcMark(value);
+  int32_t type = value->type;
+  if (type < 1 || type > ARRAY_RV || type == UNKNOWN38_RV || type == UNKNOWN45_RV ||
+      type == UNKNOWN48_RV) {
+    OutputFormat("Unknown type %d in MarkRV\r\n", type);
+    ExecError("Unknown type %d in MarkRV", type);
+  }
+  switch (type) {
+    case TUPLE_RV:
+      for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next) {
+        GcMark(cell);
+        PushValue(cell->lv);
+      }
+      return;
+    case LAMBDA_RV:
+      if (Binding* environment = AsLambda(value)->environment)
+        markStack.push_back({MarkWork::kEnvironment, environment});
+      return;
+    case LV_RV:
+      PushValue(AsLv(value)->held);
+      return;
+    case RES_RV:
+      if (RV carried = static_cast<ResValue*>(value)->carried) PushValue(carried);
+      return;
+    case CAM_RV:
+      if (CamNode* root = static_cast<CamValue*>(value)->root)
+        markStack.push_back({MarkWork::kCamNode, root});
+      return;
+    case ARRAY_RV: {
+      ArrayValue* array = AsArray(value);
+      Lv* slots = ArraySlots(array);
+      for (int32_t i = 0; i < array->count; i++)
+        if (slots[i]) PushValue(slots[i]);
+      return;
+    }
+    default:
+      if (ValueMarker marker = valueMarkers[type]) marker(value);
+      return;
+  }
+}
+
+// A marked binding's rest of chain is marked (or queued) already: chains only grow at the head.
+void MarkBindings(Binding* binding) {
+  for (; binding && !GcIsMarked(binding); binding = binding->next) {
+    GcMark(binding);
+    PushValue(binding->lv);
+  }
+}
+
+void MarkCamNodes(CamNode* node) {
+  for (; node; node = node->second) {
+    GcMark(node);
+    PushValue(node->key);
+    PushValue(node->data);
+    if (node->first) markStack.push_back({MarkWork::kCamNode, node->first});
+  }
+}
+
+void DrainMarkStack() {
+  if (marking) return;
+  marking = true;
+  while (!markStack.empty()) {
+    MarkWork work = markStack.back();
+    markStack.pop_back();
+    switch (work.kind) {
+      case MarkWork::kValue: MarkOneValue(static_cast<RV>(work.item)); break;
+      case MarkWork::kEnvironment: MarkBindings(static_cast<Binding*>(work.item)); break;
+      case MarkWork::kCamNode: MarkCamNodes(static_cast<CamNode*>(work.item)); break;
+    }
+  }
+  marking = false;
+}
+
+}  // namespace
+
+void SetCompiling(bool on) { compiling = on; }
+bool IsCompiling() { return compiling; }
+void SetInterpreterThread() { interpreterThread = std::this_thread::get_id(); }
+void SetCollectOnEveryAllocation(bool on) { collectOnEveryAllocation = on; }
+void AddRootMarker(RootMarker marker) { rootMarkers.push_back(marker); }
+void SetValueMarker(int32_t type, ValueMarker marker) { valueMarkers[type] = marker; }
+HeapStatistics GetHeapStatistics() { return stats; }
+
+void* Alloc(int32_t size) {
+  if (size < 4) FatalError("Alloc size %d < 4", size);
+  uint32_t total = static_cast<uint32_t>(size) + kBlockHeaderSize;
+  if (compiling) {
+    auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+    header->total = total;
+    header->mark = kPermanentMark;
+    return PayloadOf(header);
+  }
+  if (collectOnEveryAllocation || stats.allocBytes > stats.smallLimit ||
+      stats.externalBytes > stats.largeLimit)
+    CollectAndRaiseLimits();
+  if (total > kSmallBlockLimit) {
+    stats.externalCount++;
+    stats.externalBytes += total;
+    return PayloadOf(NewBlock(total));
+  }
+  stats.allocCount++;
+  stats.allocBytes += total;
+  BlockHeader* header = freeLists[total - 1];
+  if (!header) return PayloadOf(NewBlock(total));
+  freeLists[total - 1] = header->next;
+  stats.freeCount--;
+  stats.freeBytes -= total;
+  header->mark = 0;
+  LinkAtHead(header);
+  return PayloadOf(header);
+}
+
+void GcFree(void* payload) {
+  BlockHeader* header = HeaderOf(payload);
+  if (header->previous)
+    header->previous->next = header->next;
+  else
+    allBlocks = header->next;
+  if (header->next) header->next->previous = header->previous;
+  header->previous = nullptr;
+  uint32_t total = header->total;
+  if (total > kSmallBlockLimit) {
+    stats.externalBytes -= total;
+    stats.externalCount--;
+    Deallocate(header);
+    return;
+  }
+  header->next = freeLists[total - 1];
+  freeLists[total - 1] = header;
+  stats.freeBytes += total;
+  stats.freeCount++;
+  stats.allocBytes -= total;
+  stats.allocCount--;
+}
+
+void GcMark(void* payload) {
+  BlockHeader* header = HeaderOf(payload);
+  if (header->mark != kPermanentMark) header->mark = 1;
+}
+
+bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != 0; }
+
+void MarkRV(RV value) {
+  PushValue(value);
+  DrainMarkStack();
+}
+
+void MarkEnvironment(Binding* environment) {
+  MarkBindings(environment);
+  DrainMarkStack();
+}
+
+void GcSweep() {
+  BlockHeader* header = allBlocks;
+  while (header) {
+    BlockHeader* next = header->next;
+    if (header->mark)
+      header->mark = 0;
+    else
+      GcFree(PayloadOf(header));
+    header = next;
+  }
+}
+
+void GarbageCollect() {
+  if (std::this_thread::get_id() != interpreterThread)
+    ExecError("Garbage collect called from wrong thread");
+  MarkEnvironment(CurrentEnvironment);
+  ForEachSavedEnvironment(MarkEnvironment);
+  ForEachProtected(MarkRV);
+  for (RootMarker marker : rootMarkers) marker();
+  GcSweep();
+  stats.garbageCount++;
+}

@@ -1,0 +1,42 @@
+// Global test environment: the heap leaves compile mode, the unit value exists, and
+// run-time errors log into a private folder instead of the user's.
+#include "zov/core/tests/zov_test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "zov/core/execerror.h"
+#include "zov/core/heap.h"
+#include "zov/core/value.h"
+
+namespace {
+
+std::string folder;
+
+class ZovEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/zovtestXXXXXX";
+    folder = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    SetRunContext("/nonexistent/", "zov test.zov", "zov test.zov");
+    MakeUnitValue();
+    SetCompiling(false);
+  }
+};
+
+const auto* registered = ::testing::AddGlobalTestEnvironment(new ZovEnvironment);
+
+}  // namespace
+
+const std::string& TestAppDataFolder() { return folder; }
+
+std::string ReadErrorLog() {
+  std::ifstream in(std::string(LocalAppDataFolder()) + "/ZovErrorLog.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

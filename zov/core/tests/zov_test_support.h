@@ -1,0 +1,8 @@
+// Shared set-up for the core's tests: run mode heap, a private error-log folder.
+#pragma once
+#include <string>
+
+// The private folder that the run-time error log of this test program goes to.
+const std::string& TestAppDataFolder();
+// Contents of the error log written so far ("" when none).
+std::string ReadErrorLog();

@@ -1,0 +1,398 @@
+// Run-time value constructors, tuple operations, the protect stack and saved environments.
+#include "zov/core/value.h"
+
+#include <cstring>
+
+#include "common/bufstream.h"
+#include "common/failure.h"
+#include "common/memory.h"
+#include "zov/core/execerror.h"
+#include "zov/core/heap.h"
+#include "zov/core/output.h"
+#include "zov/core/printer.h"
+
+RV UnitValue = nullptr;
+Binding* CurrentEnvironment = nullptr;
+
+namespace {
+
+// A linked stack whose popped nodes are kept for later pushes, so pushing allocates
+// only while the stack is deeper than it has ever been.
+template <typename Item>
+class ReusingStack {
+ public:
+  struct Node {
+    Node* next;
+    Item item;
+  };
+  void Push(Item item) {
+    Node* node = spare_;
+    if (node)
+      spare_ = node->next;
+    else
+      node = static_cast<Node*>(Allocate(sizeof(Node)));
+    node->item = item;
+    node->next = top_;
+    top_ = node;
+    depth_++;
+  }
+  Item PopTop() {
+    Node* node = top_;
+    top_ = node->next;
+    node->next = spare_;
+    spare_ = node;
+    depth_--;
+    return node->item;
+  }
+  bool Empty() const { return top_ == nullptr; }
+  Item Top() const { return top_->item; }
+  int32_t Depth() const { return depth_; }
+  Node* TopNode() const { return top_; }
+
+ private:
+  Node* top_ = nullptr;
+  Node* spare_ = nullptr;
+  int32_t depth_ = 0;
+};
+
+ReusingStack<RV> protectStack;
+ReusingStack<Binding*> savedEnvironments;
+
+template <typename Record>
+Record* NewValue(int32_t type, int32_t size = sizeof(Record)) {
+  auto* value = static_cast<Record*>(Alloc(size));
+  value->type = type;
+  return value;
+}
+
+struct TypeNames {
+  const char* name;
+  const char* text;
+};
+
+const TypeNames kTypeNames[ARRAY_RV + 1] = {
+    {"unknown   ", "UNDEFINED_RV"},
+    {"numeric   ", "NUM_RV"},       {"integer   ", "REF_RV"},     {"string    ", "STRING_RV"},
+    {"tuple     ", "TUPLE_RV"},     {"lambda    ", "LAMBDA_RV"},  {"lv        ", "LV_RV"},
+    {"dummy     ", "DUMMY_RV"},     {"primitive ", "PRIMITIVE_RV"}, {"file      ", "FILE_RV"},
+    {"coord     ", "COORD_RV"},     {"absco     ", "ABSCO_RV"},   {"rect      ", "RECT_RV"},
+    {"bitmap    ", "BITMAP_RV"},    {"pen       ", "PEN_RV"},     {"brush     ", "BRUSH_RV"},
+    {"font      ", "FONT_RV"},      {"textcolour", "TEXTCOLOUR_RV"}, {"res       ", "RES_RV"},
+    {"date      ", "DATE_RV"},      {"time      ", "TIME_RV"},    {"field     ", "FIELD_RV"},
+    {"menu      ", "MENU_RV"},      {"line      ", "LINE_RV"},    {"filemap   ", "FILEMAP_RV"},
+    {"byte      ", "BYTE_RV"},      {"gif       ", "GIF_RV"},     {"tga       ", "TGA_RV"},
+    {"tiff      ", "TIFF_RV"},      {"pict      ", "PICT_RV"},    {"jpeg      ", "JPEG_RV"},
+    {"png       ", "PNG_RV"},       {"wemf      ", "WEMF_RV"},    {"pcx       ", "PCX_RV"},
+    {"pgm       ", "PGM_RV"},       {"bmp       ", "BMP_RV"},     {"abscale   ", "ABSCALE_RV"},
+    {"scale     ", "SCALE_RV"},     {"unknown   ", "UNDEFINED_RV"}, {"child     ", "UNDEFINED_RV"},
+    {"pbar      ", "UNDEFINED_RV"}, {"btree     ", "UNDEFINED_RV"}, {"semaphore ", "UNDEFINED_RV"},
+    {"pipe      ", "UNDEFINED_RV"}, {"zip       ", "UNDEFINED_RV"}, {"unknown   ", "UNDEFINED_RV"},
+    {"polygon   ", "UNDEFINED_RV"}, {"ellispe   ", "UNDEFINED_RV"}, {"unknown   ", "UNDEFINED_RV"},
+    {"unknown   ", "UNDEFINED_RV"}, {"emf       ", "EMF_RV"},     {"control   ", "CONTROL_RV"},
+    {"roundrect ", "ROUNDRECT_RV"}, {"emfdc     ", "EMFDC_RV"},   {"hicon     ", "ICON_RV"},
+    {"undef     ", "UNDEF_RV"},     {"unknown   ", "PDF_RV"},     {"integer64 ", "I64_RV"},
+    {"cam       ", "CAM_RV"},       {"sharedmemory", "SHAREDMEMORY_RV"}, {"ssl       ", "SSL_RV"},
+    {"b64tree   ", "B64TREE_RV"},   {"unknown   ", "UNDEFINED_RV"},
+};
+
+const TypeNames& NamesOf(int32_t type) {
+  return kTypeNames[(type >= 1 && type < ARRAY_RV) ? type : 0];
+}
+
+void WriteBmpWord(uint8_t* at, uint32_t word) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+void WriteBmpHalf(uint8_t* at, uint16_t half) {
+  at[0] = static_cast<uint8_t>(half);
+  at[1] = static_cast<uint8_t>(half >> 8);
+}
+
+}  // namespace
+
+const char* TypeName(int32_t type) { return NamesOf(type).name; }
+const char* GetTypeText(int32_t type) { return NamesOf(type).text; }
+
+void MakeUnitValue() { UnitValue = MakeDummy(); }
+
+RV MakeNumeric(double number) {
+  auto* v = NewValue<NumericValue>(NUM_RV);
+  v->number = number;
+  return v;
+}
+
+RV MakeInteger(int32_t integer) {
+  auto* v = NewValue<IntegerValue>(REF_RV);
+  v->integer = integer;
+  return v;
+}
+
+RV MakeInteger64(int64_t number) {
+  auto* v = NewValue<Integer64Value>(I64_RV);
+  v->number = number;
+  return v;
+}
+
+RV MakeDate(int32_t dayNumber) {
+  auto* v = NewValue<IntegerValue>(DATE_RV);
+  v->integer = dayNumber;
+  return v;
+}
+
+RV MakeTime(int32_t seconds) {
+  auto* v = NewValue<IntegerValue>(TIME_RV);
+  v->integer = seconds;
+  return v;
+}
+
+RV MakeStringN(const char* text, int32_t length) {
+  RV v = NewValue<Value>(STRING_RV, static_cast<int32_t>(sizeof(Value)) + length + 1);
+  char* target = StringText(v);
+  if (length > 0) memcpy(target, text, static_cast<size_t>(length));
+  target[length] = 0;
+  return v;
+}
+
+RV MakeString(const char* text) { return MakeStringN(text, static_cast<int32_t>(strlen(text))); }
+
+RV MakeByte(const void* bytes, int32_t length) {
+  auto* v = NewValue<ByteValue>(BYTE_RV, static_cast<int32_t>(sizeof(ByteValue)) + length);
+  v->length = length;
+  v->data = reinterpret_cast<uint8_t*>(v + 1);
+  if (length > 0) memcpy(v->data, bytes, static_cast<size_t>(length));
+  return v;
+}
+
+RV MakeTuple() {
+  auto* v = NewValue<TupleValue>(TUPLE_RV);
+  v->order = 0;
+  v->first = v->last = v->cursor = nullptr;
+  v->cursorIndex = 0;
+  return v;
+}
+
+RV NewLambdaBlock() {
+  auto* v = NewValue<LambdaValue>(LAMBDA_RV);
+  v->names = nullptr;
+  v->body = nullptr;
+  v->environment = nullptr;
+  return v;
+}
+
+Lv MakeLv(RV held) {
+  Protect(held);
+  auto* v = NewValue<LvValue>(LV_RV);
+  v->held = held;
+  Pop();
+  return v;
+}
+
+RV MakeDummy() { return NewValue<Value>(DUMMY_RV); }
+RV MakeUndef() { return NewValue<Value>(UNDEF_RV); }
+
+RV MakePrimitive(PrimitiveFunction function) {
+  auto* v = NewValue<PrimitiveValue>(PRIMITIVE_RV);
+  v->function = function;
+  return v;
+}
+
+RV MakeRes(RV carried) {
+  if (carried) Protect(carried);
+  auto* v = NewValue<ResValue>(RES_RV);
+  v->carried = carried;
+  if (carried) Pop();
+  return v;
+}
+
+RV MakeArray(int32_t count) {
+  auto* v = NewValue<ArrayValue>(ARRAY_RV, static_cast<int32_t>(sizeof(ArrayValue) + sizeof(Lv) * count));
+  v->count = count;
+  Lv* slots = ArraySlots(v);
+  for (int32_t i = 0; i < count; i++) slots[i] = nullptr;
+  return v;
+}
+
+RV MakeBitmap(int32_t width, int32_t height) {
+  int32_t rowSize = 4 * ((3 * width + 3) / 4);
+  int32_t imageSize = rowSize * height;
+  int32_t length = imageSize + 54;
+  auto* v = NewValue<ByteValue>(BMP_RV, static_cast<int32_t>(sizeof(ByteValue)) + length);
+  v->length = length;
+  v->data = reinterpret_cast<uint8_t*>(v + 1);
+  uint8_t* h = v->data;
+  memset(h, 0, static_cast<size_t>(length));
+  h[0] = 'B';
+  h[1] = 'M';
+  WriteBmpWord(h + 2, static_cast<uint32_t>(length));
+  WriteBmpWord(h + 10, 54);
+  WriteBmpWord(h + 14, 40);
+  WriteBmpWord(h + 18, static_cast<uint32_t>(width));
+  WriteBmpWord(h + 22, static_cast<uint32_t>(height));
+  WriteBmpHalf(h + 26, 1);
+  WriteBmpHalf(h + 28, 24);
+  WriteBmpWord(h + 34, static_cast<uint32_t>(width * height * 3));
+  WriteBmpWord(h + 38, 2835);
+  WriteBmpWord(h + 42, 2835);
+  int32_t white = width * height * 3;
+  memset(h + 54, 255, static_cast<size_t>(white < imageSize ? white : imageSize));
+  return v;
+}
+
+static RV MakeFile(BufStream* stream) {
+  auto* v = NewValue<FileValue>(FILE_RV);
+  v->stream = stream;
+  return v;
+}
+
+RV MakeInputFile(const char* name) { return MakeFile(BufOpenRead(name)); }
+RV MakeAppendFile(const char* name) { return MakeFile(BufOpenAppend(name)); }
+
+RV MakeOutputFile(const char* name) {
+  BufStream* stream = BufCreate(name);
+  if (stream && !stream->failed) return MakeFile(stream);
+  const char* error = LastErrorName();
+  if (stream) BufClose(stream);
+  return MakeString(error);
+}
+
+int32_t StringLength(RV string) {
+  return static_cast<int32_t>(HeaderOf(string)->total) - kBlockHeaderSize -
+         static_cast<int32_t>(sizeof(Value)) - 1;
+}
+
+int32_t HexToInt(const char* text) {
+  size_t length = strlen(text);
+  const char* digit = length > 8 ? text + length - 8 : text;
+  uint32_t value = 0;
+  for (; *digit; digit++) {
+    int c = static_cast<unsigned char>(*digit);
+    int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    int32_t d = c > '9' ? upper - 55 : c - '0';
+    value = value * 16 + static_cast<uint32_t>(d);
+  }
+  return static_cast<int32_t>(value);
+}
+
+int32_t CompareN(const char* a, const char* b, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    signed char x = static_cast<signed char>(a[i]);
+    signed char y = static_cast<signed char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
+Lv TupleItem(RV value, int32_t index) {
+  TupleValue* tuple = AsTuple(value);
+  if (index < 0 || index >= tuple->order) ExecError("Tuple order %d applied to %d", tuple->order, index);
+  Cell* cell = tuple->first;
+  int32_t at = 0;
+  if (tuple->cursor && index >= tuple->cursorIndex) {
+    cell = tuple->cursor;
+    at = tuple->cursorIndex;
+  }
+  for (; at < index; at++) cell = cell->next;
+  tuple->cursor = cell;
+  tuple->cursorIndex = index;
+  return cell->lv;
+}
+
+static void AppendCell(TupleValue* tuple, Lv lv) {
+  auto* cell = static_cast<Cell*>(Alloc(sizeof(Cell)));
+  cell->next = nullptr;
+  cell->lv = lv;
+  if (tuple->last)
+    tuple->last->next = cell;
+  else
+    tuple->first = cell;
+  tuple->last = cell;
+  tuple->order++;
+}
+
+RV AugTuple(RV tuple, RV lv) {
+  if (tuple->type != TUPLE_RV) ExecError("aug applied to non tuple");
+  if (lv->type != LV_RV) ExecError("aug 2nd arg not LV");
+  Protect(tuple);
+  Protect(lv);
+  AppendCell(AsTuple(tuple), AsLv(lv));
+  return Unprotect2(tuple);
+}
+
+RV AuTuple(RV tuple, RV lv, const char* file, int32_t line) {
+  if (tuple->type != TUPLE_RV) ExecError("%s line %d, au applied to non tuple", file, line);
+  if (lv->type != LV_RV) ExecError("%s line %d, au 2nd arg not LV", file, line);
+  Protect(tuple);
+  Protect(lv);
+  RV result = Protect(MakeTuple());
+  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) AppendCell(AsTuple(result), cell->lv);
+  AppendCell(AsTuple(result), AsLv(lv));
+  return Unprotect3(result);
+}
+
+void AppendValue(RV tuple, RV value) {
+  Protect(tuple);
+  AugTuple(tuple, MakeLv(value));
+  Pop();
+}
+
+RV Protect(RV value) {
+  protectStack.Push(value);
+  return value;
+}
+
+RV Pop() {
+  if (protectStack.Empty()) ExecError("Pop - stack underflow");
+  return protectStack.PopTop();
+}
+
+RV Unprotect1(RV value) {
+  Pop();
+  return value;
+}
+
+RV Unprotect2(RV value) {
+  Pop();
+  Pop();
+  return value;
+}
+
+RV Unprotect3(RV value) {
+  Pop();
+  Pop();
+  Pop();
+  return value;
+}
+
+int32_t ProtectDepth() { return protectStack.Depth(); }
+
+void ForEachProtected(void (*visit)(RV value)) {
+  for (auto* node = protectStack.TopNode(); node; node = node->next) visit(node->item);
+}
+
+void DumpStack() {
+  for (auto* node = protectStack.TopNode(); node; node = node->next) {
+    WriteOutputText("\r\n");
+    WriteOutputText("Stack Dump: ");
+    PrintValue(node->item);
+  }
+  WriteOutputText("\r\n");
+}
+
+static RV StackDumpPrimitive(RV) {
+  DumpStack();
+  return UnitValue;
+}
+
+RV MakeStackDumpPrimitive() { return MakePrimitive(StackDumpPrimitive); }
+
+Binding* SaveEnvironment() {
+  savedEnvironments.Push(CurrentEnvironment);
+  return CurrentEnvironment;
+}
+
+void RestoreEnvironment() { CurrentEnvironment = savedEnvironments.PopTop(); }
+
+void ForEachSavedEnvironment(void (*visit)(Binding* environment)) {
+  for (auto* node = savedEnvironments.TopNode(); node; node = node->next) visit(node->item);
+}

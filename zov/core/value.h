@@ -1,0 +1,172 @@
+// Run-time values of the Zov language: type codes, value records, constructors,
+// tuple operations, the protect stack and the stack of saved environments.
+#pragma once
+#include <cstdint>
+
+struct BufStream;
+struct NameList;
+struct Operand;
+struct Symbol;
+
+// Type codes: the first word of every value.
+enum ValueType : int32_t {
+  NUM_RV = 1, REF_RV = 2, STRING_RV = 3, TUPLE_RV = 4, LAMBDA_RV = 5, LV_RV = 6, DUMMY_RV = 7,
+  PRIMITIVE_RV = 8, FILE_RV = 9, COORD_RV = 10, ABSCO_RV = 11, RECT_RV = 12, BITMAP_RV = 13,
+  PEN_RV = 14, BRUSH_RV = 15, FONT_RV = 16, TEXTCOLOUR_RV = 17, RES_RV = 18, DATE_RV = 19,
+  TIME_RV = 20, FIELD_RV = 21, MENU_RV = 22, LINE_RV = 23, FILEMAP_RV = 24, BYTE_RV = 25,
+  GIF_RV = 26, TGA_RV = 27, TIFF_RV = 28, PICT_RV = 29, JPEG_RV = 30, PNG_RV = 31, WEMF_RV = 32,
+  PCX_RV = 33, PGM_RV = 34, BMP_RV = 35, ABSCALE_RV = 36, SCALE_RV = 37, UNKNOWN38_RV = 38,
+  CHILD_RV = 39, PBAR_RV = 40, BTREE_RV = 41, SEMAPHORE_RV = 42, PIPE_RV = 43, ZIP_RV = 44,
+  UNKNOWN45_RV = 45, POLYGON_RV = 46, ELLIPSE_RV = 47, UNKNOWN48_RV = 48, FONTANGLE_RV = 49,
+  EMF_RV = 50, CONTROL_RV = 51, ROUNDRECT_RV = 52, EMFDC_RV = 53, ICON_RV = 54, UNDEF_RV = 55,
+  PDF_RV = 56, I64_RV = 57, CAM_RV = 58, SHAREDMEMORY_RV = 59, SSL_RV = 60, B64TREE_RV = 61,
+  ARRAY_RV = 62,
+};
+
+struct Value {
+  int32_t type;
+};
+using RV = Value*;
+
+struct LvValue;
+using Lv = LvValue*;
+
+struct NumericValue : Value {
+  double number;
+};
+// Integers, dates (day number) and times (seconds) share this layout.
+struct IntegerValue : Value {
+  int32_t integer;
+};
+struct Integer64Value : Value {
+  int64_t number;
+};
+struct LvValue : Value {
+  RV held;  // never null
+};
+// One cell of a tuple's chain; a heap block of its own without a type word.
+struct Cell {
+  Cell* next;
+  Lv lv;
+};
+struct TupleValue : Value {
+  int32_t order;
+  Cell* first;
+  Cell* last;
+  Cell* cursor;
+  int32_t cursorIndex;
+};
+// One binding of the environment chain; a heap block of its own without a type word.
+struct Binding {
+  Binding* next;
+  Symbol* symbol;
+  Lv lv;
+};
+struct LambdaValue : Value {
+  NameList* names;
+  Operand* body;
+  Binding* environment;
+};
+using PrimitiveFunction = RV (*)(RV argument);
+struct PrimitiveValue : Value {
+  PrimitiveFunction function;
+};
+struct ResValue : Value {
+  RV carried;  // may be null
+};
+struct FileValue : Value {
+  BufStream* stream;
+};
+// Byte values and images: the bytes follow the record; data points at them.
+struct ByteValue : Value {
+  int32_t length;
+  uint8_t* data;
+};
+// Ordered map (cam): a tree of plain-heap nodes of two links and two values.
+struct CamNode {
+  CamNode* first;
+  CamNode* second;
+  RV key;
+  RV data;
+};
+struct CamValue : Value {
+  CamNode* root;
+};
+// Word array: count slots follow the record, each an Lv or null.
+struct ArrayValue : Value {
+  int32_t count;
+};
+
+// The one permanent dummy value returned by forms without a result.
+extern RV UnitValue;
+void MakeUnitValue();
+
+// Constructors. Every one may run a collection (see heap.h) before it returns.
+RV MakeNumeric(double number);
+RV MakeInteger(int32_t integer);
+RV MakeInteger64(int64_t number);
+RV MakeString(const char* text);
+RV MakeStringN(const char* text, int32_t length);
+RV MakeByte(const void* bytes, int32_t length);
+RV MakeTuple();
+RV NewLambdaBlock();
+Lv MakeLv(RV held);
+RV MakeDummy();
+RV MakePrimitive(PrimitiveFunction function);
+RV MakeRes(RV carried);
+RV MakeDate(int32_t dayNumber);
+RV MakeTime(int32_t seconds);
+RV MakeUndef();
+RV MakeArray(int32_t count);
+RV MakeInputFile(const char* name);
+RV MakeAppendFile(const char* name);
+// A file value, or the string ErrorName of the failure when the file cannot be created.
+RV MakeOutputFile(const char* name);
+RV MakeBitmap(int32_t width, int32_t height);
+
+// Typed views of a value; the caller has checked the type code.
+inline double NumericOf(RV v) { return static_cast<NumericValue*>(v)->number; }
+inline int32_t IntegerOf(RV v) { return static_cast<IntegerValue*>(v)->integer; }
+inline int64_t Integer64Of(RV v) { return static_cast<Integer64Value*>(v)->number; }
+inline TupleValue* AsTuple(RV v) { return static_cast<TupleValue*>(v); }
+inline LambdaValue* AsLambda(RV v) { return static_cast<LambdaValue*>(v); }
+inline Lv AsLv(RV v) { return static_cast<Lv>(v); }
+inline ByteValue* AsByte(RV v) { return static_cast<ByteValue*>(v); }
+inline ArrayValue* AsArray(RV v) { return static_cast<ArrayValue*>(v); }
+inline char* StringText(RV v) { return reinterpret_cast<char*>(v) + sizeof(Value); }
+inline Lv* ArraySlots(ArrayValue* a) { return reinterpret_cast<Lv*>(a + 1); }
+
+// Type names: the padded text of error messages and the text of gettype.
+const char* TypeName(int32_t type);
+const char* GetTypeText(int32_t type);
+
+// A string's length comes from its block size, so strings may hold NUL bytes.
+int32_t StringLength(RV string);
+int32_t HexToInt(const char* text);
+int32_t CompareN(const char* a, const char* b, int32_t n);
+
+// Tuples: elements are always Lv cells, shared between holders.
+Lv TupleItem(RV tuple, int32_t index);
+RV AugTuple(RV tuple, RV lv);
+RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
+// Appends a new Lv holding value; the usual way to build a result tuple.
+void AppendValue(RV tuple, RV value);
+
+// Protect stack: every value on it is a collector root.
+RV Protect(RV value);
+RV Pop();
+RV Unprotect1(RV value);
+RV Unprotect2(RV value);
+RV Unprotect3(RV value);
+int32_t ProtectDepth();
+// Calls visit for each protected value from the top.
+void ForEachProtected(void (*visit)(RV value));
+// Writes every protected value to the current output ("Stack Dump: ...").
+void DumpStack();
+RV MakeStackDumpPrimitive();
+
+// The environment: the head of the binding chain and the stack of saved heads.
+extern Binding* CurrentEnvironment;
+Binding* SaveEnvironment();
+void RestoreEnvironment();
+void ForEachSavedEnvironment(void (*visit)(Binding* environment));
