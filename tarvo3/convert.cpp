@@ -1,0 +1,217 @@
+// The record-file conversion: streams data.acc through large buffers, copying each record
+// to the next 4-byte boundary of the output, then writes the admin record with the end
+// pointer in 4-byte units and a fresh checksum.
+#include "tarvo3/convert.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/dbfiles/layout.h"
+#include "common/dbfiles/lebytes.h"
+#include "platform/base/lasterror.h"
+
+namespace {
+
+constexpr size_t kChunk = 4u << 20;
+// Records are read whole into this much; a larger size field cannot be a record.
+constexpr uint32_t kReadBuffer = dbfiles::kMaxRecordSize;
+constexpr int kInvalidHandle = -1;
+
+int ErrorCode(int err) { return static_cast<int>(platform::FileErrorFromErrno(err)); }
+
+// Sequential reader of data.acc that keeps at least one whole record in view.
+class InputWindow {
+ public:
+  explicit InputWindow(int fd) : fd_(fd), bytes_(kChunk + kReadBuffer) {}
+
+  // Makes bytes [position, position + need) visible; answers how many of them are
+  // (fewer at the end of the file), or -1 with the error code set on a failed read.
+  long Ensure(uint64_t position, uint32_t need) {
+    if (position + need > start_ + length_) {
+      const size_t keep = position < start_ + length_ ? static_cast<size_t>(start_ + length_ - position) : 0;
+      if (keep > 0) std::memmove(bytes_.data(), bytes_.data() + (position - start_), keep);
+      start_ = position;
+      length_ = keep;
+      while (length_ < need) {
+        const ssize_t n = pread(fd_, bytes_.data() + length_, bytes_.size() - length_,
+                                static_cast<off_t>(start_ + length_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          error_ = ErrorCode(errno);
+          return -1;
+        }
+        if (n == 0) break;
+        length_ += static_cast<size_t>(n);
+      }
+    }
+    const uint64_t available = start_ + length_ - position;
+    return static_cast<long>(available < need ? available : need);
+  }
+
+  const uint8_t* At(uint64_t position) const { return bytes_.data() + (position - start_); }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::vector<uint8_t> bytes_;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+  int error_ = 0;
+};
+
+// Sequential writer of the output records, flushed in large pieces.
+class OutputWindow {
+ public:
+  OutputWindow(int fd, uint64_t position) : fd_(fd), position_(position) { bytes_.reserve(kChunk + 8192); }
+
+  bool Append(const uint8_t* record, uint32_t size) {
+    bytes_.insert(bytes_.end(), record, record + size);
+    bytes_.resize(bytes_.size() + (4 - size % 4) % 4, 0);
+    return bytes_.size() < kChunk || Flush();
+  }
+
+  bool Flush() {
+    size_t done = 0;
+    while (done < bytes_.size()) {
+      const ssize_t n = pwrite(fd_, bytes_.data() + done, bytes_.size() - done, static_cast<off_t>(position_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = ErrorCode(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      done += static_cast<size_t>(n);
+      position_ += static_cast<uint64_t>(n);
+    }
+    bytes_.clear();
+    return true;
+  }
+
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  uint64_t position_;
+  std::vector<uint8_t> bytes_;
+  int error_ = 0;
+};
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, uint64_t offset, int& error) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = ErrorCode(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The console may be a window that closes with the program: give its reader time.
+void PauseForConsole() {
+  if (isatty(STDOUT_FILENO)) sleep(10);
+}
+
+// Copies the records from 1024 up to the end pointer; answers the output end, or -1 after
+// reporting a failure.
+int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
+  InputWindow in(input);
+  OutputWindow written(output, dbfiles::kAdminSize);
+  uint64_t from = dbfiles::kAdminSize;
+  uint64_t to = dbfiles::kAdminSize;
+  while (from < pointer) {
+    long seen = in.Ensure(from, 2);
+    if (seen < 0) return std::fprintf(out, "ReadFile error %d\n", in.error()), -1;
+    const uint32_t size = seen == 2 ? GetU16(in.At(from)) : 0;
+    if (seen == 2 && size == 0) {
+      std::fprintf(out, "Record of size 0 at %llu, conversion stopped\n", static_cast<unsigned long long>(from));
+      return -1;
+    }
+    if (size > kReadBuffer) {
+      std::fprintf(out, "Record of size %u at %llu is larger than the read buffer, conversion stopped\n", size,
+                   static_cast<unsigned long long>(from));
+      return -1;
+    }
+    seen = seen == 2 ? in.Ensure(from, size) : seen;
+    if (seen < 0) return std::fprintf(out, "ReadFile error %d\n", in.error()), -1;
+    if (seen < 2 || static_cast<uint32_t>(seen) < size) {
+      std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n",
+                   static_cast<unsigned long long>(from));
+      return -1;
+    }
+    if (!written.Append(in.At(from), size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
+    from += size;
+    to += (size + 3) / 4 * 4;
+  }
+  if (!written.Flush()) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
+  return static_cast<int64_t>(to);
+}
+
+}  // namespace
+
+int ConvertRecordFile(FILE* out) {
+  const int input = open("data.acc", O_RDONLY | O_CLOEXEC);
+  const std::string temporary = ".data.a34." + std::to_string(getpid()) + ".tmp";
+  const int output = input < 0 ? kInvalidHandle
+                               : open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  char folder[PATH_MAX] = "";
+  if (getcwd(folder, sizeof folder) == nullptr) std::strcpy(folder, ".");
+  std::fprintf(out, "Current Directory %s\n", folder);
+  if (input < 0 || output < 0) {
+    if (input < 0) {
+      std::fprintf(out, "Cannot open data.acc, h = %d\n", kInvalidHandle);
+    } else {
+      std::fprintf(out, "Cannot open data.a34, g = %d\n", kInvalidHandle);
+      close(input);
+    }
+    std::fflush(out);
+    PauseForConsole();
+    return 1;
+  }
+
+  auto fail = [&]() {
+    close(input);
+    close(output);
+    unlink(temporary.c_str());
+    return 1;
+  };
+
+  uint8_t admin[dbfiles::kAdminSize];
+  ssize_t got = pread(input, admin, sizeof admin, 0);
+  if (got < 0) return std::fprintf(out, "ReadFile error %d\n", ErrorCode(errno)), fail();
+  if (got < static_cast<ssize_t>(sizeof admin)) {
+    return std::fprintf(out, "ReadFile error %d\n", static_cast<int>(platform::kErrorHandleEof)), fail();
+  }
+  const uint32_t pointer = GetU32(admin + 4);
+  std::fprintf(out, "w = %u, DBasePointer = %u\n", static_cast<unsigned>(got), pointer);
+
+  const int64_t end = CopyRecords(out, input, output, pointer);
+  if (end < 0) return fail();
+  std::fprintf(out, "Done, DBP34.QuadPart = %llu\n", static_cast<unsigned long long>(end));
+
+  // The pointer changed, so the checksum over the admin record's own size is made anew.
+  PutU32(admin + 4, static_cast<uint32_t>(end / 4));
+  const uint32_t size = GetU16(admin);
+  const uint32_t summed = size >= 4 && size <= dbfiles::kAdminSize ? size : dbfiles::kAdminSize;
+  PutU16(admin + 2, dbfiles::RecordChecksum(admin, summed));
+  int error = 0;
+  if (!WriteAll(output, admin, sizeof admin, 0, error) || fsync(output) != 0) {
+    return std::fprintf(out, "WriteFile error %d\n", error ? error : ErrorCode(errno)), fail();
+  }
+  close(input);
+  if (close(output) != 0 || rename(temporary.c_str(), "data.a34") != 0) {
+    std::fprintf(out, "WriteFile error %d\n", ErrorCode(errno));
+    unlink(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}

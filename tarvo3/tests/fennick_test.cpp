@@ -1,0 +1,153 @@
+// fennick run as a user runs it: in a folder holding data.acc, checking what it prints,
+// its exit code and the bytes of data.a34.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/dbfiles/database.h"
+#include "common/dbfiles/lebytes.h"
+#include "common/dbfiles/tests/testsupport.h"
+
+using namespace dbfiles;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  const std::string text = ReadText(path);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// data.acc with the given record sizes back to back after a 1024-byte admin record; each
+// record is filled with its own letter after its size field.
+std::vector<uint8_t> DataFile(const std::vector<uint16_t>& sizes) {
+  std::vector<uint8_t> bytes(kAdminSize, 0);
+  for (size_t i = 0; i < kAdminSize; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  PutU16(bytes.data(), kAdminSize);
+  char letter = 'a';
+  for (uint16_t size : sizes) {
+    const size_t at = bytes.size();
+    bytes.resize(at + size, static_cast<uint8_t>(letter++));
+    if (size >= 2) PutU16(bytes.data() + at, size);
+  }
+  PutU32(bytes.data() + 4, static_cast<uint32_t>(bytes.size()));
+  SealRecord(bytes.data(), kAdminSize);
+  return bytes;
+}
+
+ProgramRun Fennick(const TempFolder& folder) { return RunProgram(SuiteProgram("fennick"), {}, folder.path()); }
+
+std::string Lines(const TempFolder& folder, const std::string& rest) {
+  return "Current Directory " + std::filesystem::canonical(folder.path()).string() + "\n" + rest;
+}
+
+TEST(FennickTest, RecordsMoveToFourByteBoundaries) {
+  TempFolder folder;
+  const std::vector<uint8_t> input = DataFile({10, 12, 7});
+  WriteBytes(folder / "data.acc", input);
+  const ProgramRun run = Fennick(folder);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, Lines(folder, "w = 1024, DBasePointer = 1053\nDone, DBP34.QuadPart = 1056\n"));
+
+  const std::vector<uint8_t> out = Bytes(folder / "data.a34");
+  ASSERT_EQ(out.size(), 1056u);
+  EXPECT_EQ(GetU32(out.data() + 4), 264u);
+  EXPECT_EQ(GetU16(out.data() + 2), RecordChecksum(out.data(), kAdminSize));
+  EXPECT_TRUE(std::equal(out.begin() + 8, out.begin() + kAdminSize, input.begin() + 8));
+  struct Placed {
+    size_t from, to, size;
+  } records[] = {{1024, 1024, 10}, {1034, 1036, 12}, {1046, 1048, 7}};
+  for (const Placed& r : records) {
+    EXPECT_TRUE(std::equal(out.begin() + r.to, out.begin() + r.to + r.size, input.begin() + r.from)) << r.to;
+  }
+  EXPECT_EQ(out[1034], 0);  // the gaps are zero
+  EXPECT_EQ(out[1035], 0);
+  EXPECT_EQ(out[1055], 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "btree.a34"));  // only the record file
+}
+
+TEST(FennickTest, AnEmptyDatabaseGetsThePointer256AndARunReplacesTheOldFile) {
+  TempFolder folder;
+  WriteBytes(folder / "data.a34", std::vector<uint8_t>(5000, 'x'));
+  WriteBytes(folder / "data.acc", DataFile({}));
+  const ProgramRun run = Fennick(folder);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, Lines(folder, "w = 1024, DBasePointer = 1024\nDone, DBP34.QuadPart = 1024\n"));
+  const std::vector<uint8_t> out = Bytes(folder / "data.a34");
+  ASSERT_EQ(out.size(), 1024u);
+  EXPECT_EQ(GetU32(out.data() + 4), 256u);
+}
+
+TEST(FennickTest, FailuresStopWithAMessageAndLeaveNoNewFile) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::string message;
+  };
+  std::vector<uint8_t> zeroSize = DataFile({10, 20});
+  PutU16(zeroSize.data() + 1034, 0);
+  std::vector<uint8_t> huge = DataFile({10, 12});
+  PutU16(huge.data() + 1024, 9000);
+  std::vector<uint8_t> cut = DataFile({10, 100});
+  cut.resize(cut.size() - 50);
+  const std::vector<uint8_t> shortHeader(600, 1);
+  const Case cases[] = {
+      {"size 0", zeroSize, "w = 1024, DBasePointer = 1054\nRecord of size 0 at 1034, conversion stopped\n"},
+      {"too large", huge,
+       "w = 1024, DBasePointer = 1046\nRecord of size 9000 at 1024 is larger than the read buffer, conversion stopped\n"},
+      {"cut short", cut, "w = 1024, DBasePointer = 1134\ndata.acc ends inside the record at 1034, conversion stopped\n"},
+      {"short header", shortHeader, "ReadFile error 38\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    WriteBytes(folder / "data.acc", c.data);
+    const ProgramRun run = Fennick(folder);
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.output, Lines(folder, c.message)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(folder / "data.a34")) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << c.name;
+  }
+}
+
+TEST(FennickTest, AMissingRecordFileIsReportedAndAnEarlierOutputKept) {
+  TempFolder folder;
+  WriteBytes(folder / "data.a34", {1, 2, 3});
+  const ProgramRun run = Fennick(folder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, Lines(folder, "Cannot open data.acc, h = -1\n"));
+  EXPECT_EQ(Bytes(folder / "data.a34"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(FennickTest, TheConvertedSetOpensAndReadsAtFourByteAddresses) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDatabase(folder.path(), Variant::Acc));
+  Database db;
+  ASSERT_EQ(OpenDatabase(db, folder.path()), "");
+  std::vector<uint8_t> record(70, 'r');
+  for (uint32_t size : {61u, 66u, 70u}) AppendRecord(db, record.data(), size, "09");
+  CloseDatabase(db);
+  ASSERT_EQ(Fennick(folder).exitCode, 0);
+  std::filesystem::rename(folder / "lock.acc", folder / "lock.a34");
+  std::filesystem::rename(folder / "btree.acc", folder / "btree.a34");
+  std::filesystem::remove(folder / "data.acc");
+  ASSERT_EQ(OpenDatabase(db, folder.path()), "");
+  EXPECT_EQ(db.variant, Variant::A34);
+  std::vector<uint8_t> buffer(kMaxRecordSize);
+  const std::pair<uint32_t, uint16_t> expected[] = {{256, 61}, {272, 66}, {289, 70}};
+  for (const auto& [address, size] : expected) {
+    ASSERT_TRUE(ReadDataRecord(db, buffer.data(), kMaxRecordSize, address)) << address;
+    EXPECT_EQ(GetU16(buffer.data()), size);
+  }
+  uint8_t admin[kAdminSize];
+  ReadAdminRecord(db, admin);
+  EXPECT_EQ(DBasePointer(admin), 307u);
+  CloseDatabase(db);
+}
+
+}  // namespace
