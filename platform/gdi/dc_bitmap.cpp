@@ -1,0 +1,100 @@
+// Bitmaps drawn on a device context: scaled copies, bitwise raster operations with the
+// destination, and copies that leave out a key colour.
+#include <algorithm>
+
+#include "platform/gdi/dc.h"
+
+namespace platform {
+namespace {
+
+uint32_t CombineSource(uint32_t rop, uint32_t source, uint32_t dest) {
+  switch (rop) {
+    case kSrcPaint: return source | dest;
+    case kSrcAnd: return source & dest;
+    case kSrcInvert: return source ^ dest;
+    case kDstInvert: return ~dest;
+    case kBlackness: return 0;
+    case kWhiteness: return 0xFFFFFF;
+    default: return source;
+  }
+}
+
+void DrawScaled(cairo_t* cr, cairo_surface_t* source, const Rect& from, const Rect& to) {
+  if (from.Width() == 0 || from.Height() == 0 || to.Width() == 0 || to.Height() == 0) return;
+  cairo_translate(cr, to.left, to.top);
+  cairo_scale(cr, static_cast<double>(to.Width()) / from.Width(), static_cast<double>(to.Height()) / from.Height());
+  cairo_set_source_surface(cr, source, -from.left, -from.top);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, from.Width(), from.Height());
+  cairo_fill(cr);
+}
+
+}  // namespace
+
+void DeviceContext::StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& destination, uint32_t rop) {
+  if (bitmap.IsEmpty()) return;
+  if (rop == kSrcCopy) {
+    cairo_save(cr_);
+    Prepare(cr_, true);
+    DrawScaled(cr_, bitmap.surface(), source, destination);
+    cairo_restore(cr_);
+    return;
+  }
+  // Other operations combine bits: scale the source into a scratch image of the destination
+  // size first, then combine pixel by pixel inside the clip.
+  Point a = LogicalToDevice({destination.left, destination.top});
+  Point b = LogicalToDevice({destination.right, destination.bottom});
+  Rect target{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (target.IsEmpty()) return;
+  Bitmap scratch(target.Width(), target.Height());
+  cairo_t* s = cairo_create(scratch.surface());
+  DrawScaled(s, bitmap.surface(), source, {0, 0, target.Width(), target.Height()});
+  cairo_destroy(s);
+  cairo_surface_flush(scratch.surface());
+  cairo_surface_flush(surface_);
+  const unsigned char* from = cairo_image_surface_get_data(scratch.surface());
+  int from_stride = cairo_image_surface_get_stride(scratch.surface());
+  unsigned char* to = cairo_image_surface_get_data(surface_);
+  int to_stride = cairo_image_surface_get_stride(surface_);
+  Rect visible = IntersectRects(target, {0, 0, width_, height_});
+  for (int32_t y = visible.top; y < visible.bottom; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(from + (y - target.top) * from_stride);
+    auto* out = reinterpret_cast<uint32_t*>(to + y * to_stride);
+    for (int32_t x = visible.left; x < visible.right; ++x) {
+      if (clip_ && !cairo_region_contains_point(clip_, x, y)) continue;
+      uint32_t value = CombineSource(rop, in[x - target.left] & 0xFFFFFF, out[x] & 0xFFFFFF) & 0xFFFFFF;
+      out[x] = (out[x] & 0xFF000000u) | value;
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+}
+
+void DeviceContext::TransparentBitmap(const Bitmap& bitmap, const Rect& source, const Rect& destination,
+                                      Colour key) {
+  if (bitmap.IsEmpty()) return;
+  Bitmap keyed(bitmap.width(), bitmap.height(), 0, true);
+  cairo_surface_flush(bitmap.surface());
+  cairo_surface_flush(keyed.surface());
+  const unsigned char* from = cairo_image_surface_get_data(bitmap.surface());
+  int from_stride = cairo_image_surface_get_stride(bitmap.surface());
+  unsigned char* to = cairo_image_surface_get_data(keyed.surface());
+  int to_stride = cairo_image_surface_get_stride(keyed.surface());
+  uint32_t key_pixel = (RedOf(key) << 16) | (GreenOf(key) << 8) | BlueOf(key);
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(from + y * from_stride);
+    auto* out = reinterpret_cast<uint32_t*>(to + y * to_stride);
+    for (int32_t x = 0; x < bitmap.width(); ++x) {
+      uint32_t rgb = in[x] & 0xFFFFFF;
+      bool see_through = bitmap.HasAlpha() && (in[x] >> 24) == 0;
+      if (bitmap.HasAlpha() && !see_through) {
+        Colour c = bitmap.PixelAt(x, y);
+        rgb = (RedOf(c) << 16) | (GreenOf(c) << 8) | BlueOf(c);
+      }
+      out[x] = see_through || rgb == key_pixel ? 0 : 0xFF000000u | rgb;
+    }
+  }
+  cairo_surface_mark_dirty(keyed.surface());
+  StretchBitmap(keyed, source, destination, kSrcCopy);
+}
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// The project's own fontconfig configuration, built in memory once, and a hash of the faces
+// resolved through it. The configuration only reads the system's font folders; the aliases
+// below decide which metric-compatible face stands for each face name the programs use.
+#include "platform/gdi/font_config.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/base/lasterror.h"
+
+namespace platform {
+namespace {
+
+constexpr char kConfiguration[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <alias binding="same"><family>Arial</family><prefer><family>Liberation Sans</family></prefer></alias>
+  <alias binding="same"><family>Courier New</family><prefer><family>Liberation Mono</family></prefer></alias>
+  <alias binding="same"><family>Times New Roman</family><prefer><family>Liberation Serif</family></prefer></alias>
+  <alias binding="same"><family>Lucida Console</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="pattern">
+    <edit name="family" mode="append_last"><string>Liberation Sans</string></edit>
+  </match>
+</fontconfig>
+)";
+
+struct FaceCache {
+  std::mutex mutex;
+  FcConfig* config = nullptr;
+  std::unordered_map<std::string, ResolvedFace> faces;
+};
+
+FaceCache& Cache() {
+  static FaceCache cache;
+  return cache;
+}
+
+FcConfig* LoadConfiguration() {
+  FcConfig* config = FcConfigCreate();
+  if (!config) return nullptr;
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfiguration), FcTrue) ||
+      !FcConfigBuildFonts(config)) {
+    FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
+std::string CacheKey(const FaceRequest& request) {
+  std::string key;
+  for (char c : request.family) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += request.bold ? "|b" : "|n";
+  key += request.italic ? "i" : "r";
+  return key;
+}
+
+ResolvedFace Match(FcConfig* config, const FaceRequest& request) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  ResolvedFace resolved;
+  if (!found) return resolved;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch) {
+    resolved.family = reinterpret_cast<const char*>(family);
+  }
+  resolved.face = cairo_ft_font_face_create_for_pattern(found);
+  FcPatternDestroy(found);
+  if (cairo_font_face_status(resolved.face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(resolved.face);
+    resolved.face = nullptr;
+  }
+  return resolved;
+}
+
+}  // namespace
+
+ResolvedFace ResolveFace(const FaceRequest& request) {
+  FaceCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (!cache.config) cache.config = LoadConfiguration();
+  if (!cache.config) {
+    SetLastError(kErrorFileNotFound);
+    return {};
+  }
+  std::string key = CacheKey(request);
+  auto it = cache.faces.find(key);
+  if (it == cache.faces.end()) {
+    ResolvedFace resolved = Match(cache.config, request);
+    if (!resolved.face) {
+      SetLastError(kErrorFileNotFound);
+      return {};
+    }
+    it = cache.faces.emplace(std::move(key), std::move(resolved)).first;
+  }
+  ResolvedFace copy = it->second;
+  cairo_font_face_reference(copy.face);
+  return copy;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Where a window's backing surface is shown: nowhere (headless, the surface alone is the
+// window's picture) or an X11 window on the display.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gdi/types.h"
+
+namespace platform {
+
+// What the screen reports back to the window's owner.
+struct ScreenEvent {
+  enum class Kind { kCloseRequested, kResized };
+  Kind kind;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual bool IsHeadless() const = 0;
+  virtual void Show(bool visible) = 0;
+  virtual void SetTitle(std::string_view cp1252) = 0;
+  virtual void Move(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // Copies part of the surface to the screen.
+  virtual void Present(cairo_surface_t* surface, const Rect& area) = 0;
+  // The connection a message loop waits on; -1 when there is none.
+  virtual int ConnectionFd() const = 0;
+  // Handles what the screen sent: exposed parts are presented again, the rest is reported.
+  virtual void ProcessEvents(cairo_surface_t* surface, const std::function<void(const ScreenEvent&)>& report) = 0;
+};
+
+// True when windows go to the X display: DISPLAY is set and TARVO_HEADLESS is not.
+bool ScreenFromEnvironment();
+
+std::unique_ptr<Screen> MakeHeadlessScreen();
+// An X11 window on the named display (empty: DISPLAY); null when the display cannot be opened
+// or its visual cannot show 24-bit colour.
+std::unique_ptr<Screen> MakeX11Screen(const std::string& display, int32_t x, int32_t y, int32_t width,
+                                      int32_t height);
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// The X11 screen: one display connection and one X window per window; the backing surface's
+// pixels are put into the X window as they are, so the screen shows exactly what was drawn.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/gdi/cp1252.h"
+#include "platform/gdi/screen.h"
+
+namespace platform {
+namespace {
+
+class X11Screen final : public Screen {
+ public:
+  X11Screen(Display* display, int32_t x, int32_t y, int32_t width, int32_t height) : display_(display) {
+    int screen = DefaultScreen(display_);
+    visual_ = DefaultVisual(display_, screen);
+    depth_ = DefaultDepth(display_, screen);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, std::max(1, width),
+                                  std::max(1, height), 0, BlackPixel(display_, screen), WhitePixel(display_, screen));
+    XSelectInput(display_, window_, ExposureMask | StructureNotifyMask);
+    delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display_, window_, &delete_window_, 1);
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    XFlush(display_);
+  }
+
+  ~X11Screen() override {
+    XFreeGC(display_, gc_);
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+
+  bool IsHeadless() const override { return false; }
+
+  void Show(bool visible) override {
+    if (visible == mapped_) return;
+    mapped_ = visible;
+    if (!visible) {
+      XUnmapWindow(display_, window_);
+      XFlush(display_);
+      return;
+    }
+    XMapWindow(display_, window_);
+    // Wait until the window is on the screen, so the first picture is not lost.
+    XEvent event;
+    XWindowEvent(display_, window_, StructureNotifyMask, &event);
+    while (event.type != MapNotify) XWindowEvent(display_, window_, StructureNotifyMask, &event);
+  }
+
+  void SetTitle(std::string_view cp1252) override {
+    std::string utf8 = DrawingTextToUtf8(cp1252);
+    Xutf8SetWMProperties(display_, window_, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    XFlush(display_);
+  }
+
+  void Move(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    XMoveResizeWindow(display_, window_, x, y, std::max(1, width), std::max(1, height));
+    XFlush(display_);
+  }
+
+  void Present(cairo_surface_t* surface, const Rect& area) override {
+    if (!mapped_) return;
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    Rect visible = IntersectRects(area, {0, 0, width, height});
+    if (visible.IsEmpty()) return;
+    XImage* image = XCreateImage(display_, visual_, depth_, ZPixmap, 0,
+                                 reinterpret_cast<char*>(cairo_image_surface_get_data(surface)), width, height, 32,
+                                 cairo_image_surface_get_stride(surface));
+    if (!image) return;
+    XPutImage(display_, window_, gc_, image, visible.left, visible.top, visible.left, visible.top,
+              visible.Width(), visible.Height());
+    image->data = nullptr;  // the surface keeps its pixels
+    XDestroyImage(image);
+    XSync(display_, False);
+  }
+
+  int ConnectionFd() const override { return ConnectionNumber(display_); }
+
+  void ProcessEvents(cairo_surface_t* surface, const std::function<void(const ScreenEvent&)>& report) override {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == Expose) {
+        const XExposeEvent& e = event.xexpose;
+        Present(surface, {e.x, e.y, e.x + e.width, e.y + e.height});
+      } else if (event.type == ConfigureNotify) {
+        report({ScreenEvent::Kind::kResized, event.xconfigure.width, event.xconfigure.height});
+      } else if (event.type == ClientMessage &&
+                 static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
+        report({ScreenEvent::Kind::kCloseRequested});
+      }
+    }
+  }
+
+ private:
+  Display* display_;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  Window window_ = 0;
+  GC gc_ = nullptr;
+  Atom delete_window_ = 0;
+  bool mapped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> MakeX11Screen(const std::string& display_name, int32_t x, int32_t y, int32_t width,
+                                      int32_t height) {
+  Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  if (!display) return nullptr;
+  int screen = DefaultScreen(display);
+  Visual* visual = DefaultVisual(display, screen);
+  int depth = DefaultDepth(display, screen);
+  // The surface's pixels are 0x00RRGGBB words: the display must take them unchanged.
+  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+      visual->blue_mask != 0xFF) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::make_unique<X11Screen>(display, x, y, width, height);
+}
+
+}  // namespace platform

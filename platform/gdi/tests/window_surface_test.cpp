@@ -1,0 +1,125 @@
+// A window's backing surface: headless pictures saved as PNG, and under a private X server
+// the real window's pixels equal the surface's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/window_surface.h"
+#include "x_capture.h"
+
+extern char** environ;
+
+using namespace platform;
+
+namespace {
+
+void DrawScene(WindowSurface& window) {
+  std::lock_guard<std::mutex> guard(window.lock());
+  DeviceContext dc(window.surface());
+  dc.SelectPen({kPsSolid, 2, MakeColour(200, 0, 0)});
+  dc.SelectBrush({kBsSolid, MakeColour(0, 120, 255), 0});
+  dc.Rectangle(10, 10, 120, 60);
+  LogFont lf;
+  lf.face = "Courier New";
+  lf.height = -11;
+  dc.SelectFont(Font::Create(lf));
+  dc.SetBkMode(kTransparent);
+  dc.TextOut(20, 80, "Hello");
+}
+
+// A private X server on a display number it picks itself; stopped at the end of the test.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return;
+    }
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+
+TEST(WindowSurface, HeadlessPictureSavesAsPng) {
+  WindowSurface window(MakeHeadlessScreen(), 160, 120, 0xFFFFFF);
+  DrawScene(window);
+  window.Show(true);
+  auto path = std::filesystem::temp_directory_path() / ("gdi_window_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(window.SavePng(path));
+  Bitmap saved = Bitmap::Load(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(saved.width(), 160);
+  EXPECT_EQ(saved.PixelAt(10, 10), MakeColour(200, 0, 0));
+  EXPECT_EQ(saved.PixelAt(60, 35), MakeColour(0, 120, 255));
+  int dark = 0;
+  for (int y = 80; y < 95; ++y)
+    for (int x = 20; x < 60; ++x) dark += saved.PixelAt(x, y) == 0;
+  EXPECT_GT(dark, 20);
+}
+
+TEST(WindowSurface, ResizeKeepsThePictureAndFillsTheRest) {
+  WindowSurface window(MakeHeadlessScreen(), 160, 120, MakeColour(1, 2, 3));
+  DrawScene(window);
+  window.Resize(300, 200);
+  Bitmap picture = window.Snapshot();
+  EXPECT_EQ(picture.width(), 300);
+  EXPECT_EQ(picture.PixelAt(10, 10), MakeColour(200, 0, 0));
+  EXPECT_EQ(picture.PixelAt(250, 150), MakeColour(1, 2, 3));
+}
+
+TEST(WindowSurface, X11WindowShowsTheSamePixels) {
+  PrivateXServer server;
+  if (server.display().empty()) GTEST_SKIP() << "no X server available";
+  std::unique_ptr<Screen> screen = MakeX11Screen(server.display(), 0, 0, 160, 120);
+  ASSERT_TRUE(screen);
+  WindowSurface window(std::move(screen), 160, 120, 0xFFFFFF);
+  window.SetTitle("Zov Execution");
+  DrawScene(window);
+  window.Show(true);
+  window.Present({0, 0, 160, 120});
+
+  std::vector<uint32_t> shot = CaptureScreen(server.display(), 160, 120);
+  ASSERT_EQ(shot.size(), 160u * 120u);
+  Bitmap picture = window.Snapshot();
+  int differences = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      uint32_t p = shot[y * 160 + x];
+      differences += MakeColour((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) != picture.PixelAt(x, y);
+    }
+  EXPECT_EQ(differences, 0);
+}

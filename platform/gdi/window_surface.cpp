@@ -1,0 +1,90 @@
+// A window's backing surface and the screen that shows it.
+#include "platform/gdi/window_surface.h"
+
+#include <cstdio>
+
+#include "platform/base/lasterror.h"
+
+namespace platform {
+namespace {
+
+cairo_surface_t* MakeSurface(int32_t width, int32_t height, Colour background) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height));
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, RedOf(background) / 255.0, GreenOf(background) / 255.0, BlueOf(background) / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return surface;
+}
+
+std::unique_ptr<Screen> ScreenFor(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!ScreenFromEnvironment()) return MakeHeadlessScreen();
+  std::unique_ptr<Screen> screen = MakeX11Screen("", x, y, width, height);
+  if (screen) return screen;
+  std::fprintf(stderr, "cannot show windows on the X display \"%s\"; running without a screen\n",
+               std::getenv("DISPLAY"));
+  return MakeHeadlessScreen();
+}
+
+}  // namespace
+
+WindowSurface::WindowSurface(int32_t x, int32_t y, int32_t width, int32_t height, Colour background)
+    : WindowSurface(ScreenFor(x, y, width, height), width, height, background) {}
+
+WindowSurface::WindowSurface(std::unique_ptr<Screen> screen, int32_t width, int32_t height, Colour background)
+    : screen_(std::move(screen)),
+      surface_(MakeSurface(width, height, background)),
+      width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      background_(background) {}
+
+WindowSurface::~WindowSurface() {
+  screen_.reset();
+  cairo_surface_destroy(surface_);
+}
+
+void WindowSurface::Resize(int32_t width, int32_t height) {
+  std::lock_guard<std::mutex> guard(lock_);
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (width == width_ && height == height_) return;
+  cairo_surface_t* larger = MakeSurface(width, height, background_);
+  cairo_t* cr = cairo_create(larger);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface_);
+  surface_ = larger;
+  width_ = width;
+  height_ = height;
+}
+
+void WindowSurface::Show(bool visible) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (visible == visible_) return;
+  visible_ = visible;
+  screen_->Show(visible);
+  if (visible) screen_->Present(surface_, {0, 0, width_, height_});
+}
+
+void WindowSurface::SetTitle(std::string_view cp1252) { screen_->SetTitle(cp1252); }
+
+void WindowSurface::Present(const Rect& area) {
+  std::lock_guard<std::mutex> guard(lock_);
+  screen_->Present(surface_, area);
+}
+
+Bitmap WindowSurface::Snapshot() {
+  std::lock_guard<std::mutex> guard(lock_);
+  Bitmap copy(width_, height_);
+  cairo_t* cr = cairo_create(copy.surface());
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
+bool WindowSurface::SavePng(const std::string& path) { return Snapshot().SavePng(path); }
+
+}  // namespace platform
