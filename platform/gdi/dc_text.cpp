@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/gdi/cp1252.h"
+#include "platform/base/cp1252.h"
 #include "platform/gdi/dc.h"
 
 namespace platform {
@@ -31,7 +31,7 @@ std::vector<Run> LayOutLine(const Font& font, std::string_view text, bool tabs, 
   while (true) {
     size_t tab = tabs ? text.find('\t', start) : std::string_view::npos;
     std::string_view part = text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-    std::string utf8 = DrawingTextToUtf8(part);
+    std::string utf8 = Cp1252ToUtf8(part);
     int32_t advance = font.MeasureUtf8(utf8);
     if (!utf8.empty()) runs.push_back({std::move(utf8), pen});
     pen += advance;
@@ -136,7 +136,7 @@ void DeviceContext::TabbedTextOut(int32_t x, int32_t y, std::string_view text) {
 
 Size DeviceContext::GetTextExtent(std::string_view text) const {
   const Font& font = FontOf(font_);
-  return {font.MeasureUtf8(DrawingTextToUtf8(text)), font.metrics().height};
+  return {font.MeasureUtf8(Cp1252ToUtf8(text)), font.metrics().height};
 }
 
 Size DeviceContext::GetTabbedTextExtent(std::string_view text) const {

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "platform/gdi/cp1252.h"
+#include "platform/base/cp1252.h"
 #include "platform/gdi/screen.h"
 
 namespace platform {
@@ -48,7 +48,7 @@ class X11Screen final : public Screen {
   }
 
   void SetTitle(std::string_view cp1252) override {
-    std::string utf8 = DrawingTextToUtf8(cp1252);
+    std::string utf8 = Cp1252ToUtf8(cp1252);
     Xutf8SetWMProperties(display_, window_, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
     XFlush(display_);
   }
