@@ -32,6 +32,8 @@ enum : uint32_t {
   kErrorNegativeSeek = 131,
   kErrorInvalidName = 123,
   kErrorDirNotEmpty = 145,
+  kErrorBadExeFormat = 193,
+  kErrorEnvvarNotFound = 203,
   kErrorBusy = 170,
   kErrorAlreadyExists = 183,
   kErrorFilenameExcedRange = 206,

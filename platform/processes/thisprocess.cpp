@@ -1,0 +1,67 @@
+// This process's command line, module path, start-up information and exit.
+#include "platform/processes/thisprocess.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "platform/processes/commandline.h"
+#include "platform/processes/exitrecord.h"
+
+namespace platform {
+
+namespace {
+std::vector<std::string> OwnArguments() {
+  std::ifstream in("/proc/self/cmdline");
+  std::vector<std::string> words;
+  std::string word;
+  while (std::getline(in, word, '\0')) words.push_back(word);
+  return words;
+}
+
+std::string BuildCommandLine() {
+  std::vector<std::string> argv = OwnArguments();
+  // A line handed over by the parent is taken only when it splits into our own arguments:
+  // a variable inherited through some other program's start does not belong to us.
+  if (const char* handed = std::getenv(kCommandLineVariable)) {
+    std::vector<std::string> words = SplitCommandLine(handed);
+    if (!argv.empty() && std::equal(words.begin() + 1, words.end(), argv.begin() + 1, argv.end()))
+      return handed;
+  }
+  std::vector<std::string> words = argv.empty() ? std::vector<std::string>{""} : argv;
+  words[0] = ModulePath();
+  return JoinCommandLine(words);
+}
+}  // namespace
+
+const std::string& GetCommandLine() {
+  static const std::string line = BuildCommandLine();
+  return line;
+}
+
+std::string ModulePath() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  return WindowsPath(std::string(path, size_t(length)));
+}
+
+StartupInfo GetStartupInfo() {
+  static const StartupInfo info = [] {
+    const char* handed = std::getenv(kStartupInfoVariable);
+    return handed ? DecodeStartupInfo(handed).value_or(StartupInfo{}) : StartupInfo{};
+  }();
+  return info;
+}
+
+int32_t ProcessId() { return int32_t(getpid()); }
+
+void ExitProcess(int32_t code) {
+  if (std::optional<uint64_t> start = ProcessStartTime(getpid())) WriteExitRecord(getpid(), *start, code);
+  std::exit(int(uint32_t(code) & 0xFF));
+}
+
+}  // namespace platform
