@@ -16,6 +16,7 @@
 #include "common/memory.h"
 #include "platform/base/lasterror.h"
 #include "zov/core/compileerror.h"
+#include "zov/core/execerror.h"
 
 namespace {
 
@@ -33,14 +34,13 @@ struct SourceLevel {
 
 SourceLevel levels[kMaxSourceLevels];
 int32_t top = -1;
-std::string programDirectory;
 bool lastReadFromFile = false;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string FullPath(const char* name) {
   bool asGiven = (name[0] != '\0' && name[1] == ':') || IsSeparator(name[0]);
-  std::string path = asGiven ? name : programDirectory + name;
+  std::string path = asGiven ? name : std::string(ProgramDirectoryPath()) + name;
   if (path.size() > kMaxPathLength) path.resize(kMaxPathLength);
   return path;
 }
@@ -93,9 +93,6 @@ void CloseTop() {
 }
 
 }  // namespace
-
-void SetProgramDirectoryPath(const char* directory) { programDirectory = directory; }
-const char* ProgramDirectoryPath() { return programDirectory.c_str(); }
 
 void OpenSource(const char* name) {
   std::string path = FullPath(name);

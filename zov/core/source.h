@@ -12,10 +12,6 @@ struct SourcePlace {
 // The script and at most nine nested includes.
 constexpr int32_t kMaxSourceLevels = 10;
 
-// Where scripts named without a folder are looked for; empty means the current folder.
-void SetProgramDirectoryPath(const char* directory);
-const char* ProgramDirectoryPath();
-
 // Opens a file as the new top level. A name that starts with a drive ("C:") or a
 // separator is used as given; any other is taken from the program directory. Failure is
 // a compile-time error.

@@ -1,0 +1,51 @@
+// The builtin binding table: every builtin keyword that has its routine. A keyword is
+// added here when its builtin is built, and taken off the list in unavailable.cpp.
+#include "zov/builtins/binding.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const std::vector<BuiltinBinding> kBuiltins = {
+};
+
+struct BindingIndex {
+  std::unordered_map<std::string_view, NodeFunction> byKeyword;
+  std::unordered_map<NodeFunction, const char*> byRoutine;
+
+  void Add(std::span<const BuiltinBinding> bindings) {
+    for (const BuiltinBinding& binding : bindings) {
+      byKeyword.emplace(binding.keyword, binding.routine);
+      byRoutine.emplace(binding.routine, binding.keyword);
+    }
+  }
+
+  BindingIndex() {
+    Add(BuiltBuiltins());
+    Add(UnavailableBuiltins());
+  }
+};
+
+const BindingIndex& Index() {
+  static const BindingIndex index;
+  return index;
+}
+
+}  // namespace
+
+std::span<const BuiltinBinding> BuiltBuiltins() { return kBuiltins; }
+
+NodeFunction BuiltinRoutine(const char* keyword) {
+  const auto& byKeyword = Index().byKeyword;
+  auto found = byKeyword.find(keyword);
+  return found == byKeyword.end() ? nullptr : found->second;
+}
+
+const char* BuiltinKeyword(NodeFunction routine) {
+  const auto& byRoutine = Index().byRoutine;
+  auto found = byRoutine.find(routine);
+  return found == byRoutine.end() ? nullptr : found->second;
+}

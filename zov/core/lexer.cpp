@@ -1,0 +1,283 @@
+// The lexer. It holds one character of look-ahead; tokens that end on a character that
+// belongs to the next token leave that character as the look-ahead.
+#include "zov/core/lexer.h"
+
+#include <cstring>
+
+#include "common/memory.h"
+#include "zov/builtins/binding.h"
+#include "zov/core/compileerror.h"
+#include "zov/core/keywords.h"
+#include "zov/core/symbols.h"
+#include "zov/core/value.h"
+
+namespace {
+
+constexpr int kEndOfInput = 0;
+constexpr int32_t kTokenTextSize = 128;
+constexpr int32_t kMaxHexDigits = 8;
+constexpr int32_t kFirstStringSize = 128;
+
+int32_t current = -1;  // the look-ahead character, -1 at the end of the script
+bool started = false;
+char tokenText[kTokenTextSize];
+
+bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsWordChar(int32_t c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsHexDigit(int32_t c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void Advance() { current = NextSourceChar(); }
+
+// Takes c as the token's last character: notes where the token ended, then reads on.
+int Take(int token, SourcePlace* place) {
+  *place = CurrentSourcePlace();
+  Advance();
+  return token;
+}
+
+// After the first character of an operator: the longer form when the look-ahead is next.
+int TakeEither(int32_t next, int longer, int shorter, SourcePlace* place) {
+  *place = CurrentSourcePlace();
+  Advance();
+  if (current == next) return Take(longer, place);
+  return shorter;
+}
+
+int ScanHex(YYSTYPE* value, SourcePlace* place) {
+  char* digits = static_cast<char*>(Allocate(kMaxHexDigits + 1));
+  int32_t count = 0;
+  while (IsHexDigit(current)) {
+    if (count == kMaxHexDigits) ReportSyntaxError("length of hexidecimal number too long");
+    digits[count++] = static_cast<char>(current >= 'a' ? current - 'a' + 'A' : current);
+    *place = CurrentSourcePlace();
+    Advance();
+  }
+  value->text = digits;
+  return HEX;
+}
+
+// Integer or real. Digits accumulate as a wrapping 32-bit integer and as a double; the
+// fraction's digits are added to the double and divided out afterwards.
+int ScanNumber(YYSTYPE* value, SourcePlace* place) {
+  *place = CurrentSourcePlace();
+  if (current == '0') {
+    Advance();
+    if (current == 'x') {
+      Advance();
+      return ScanHex(value, place);
+    }
+  }
+  uint32_t integer = 0;
+  double real = 0.0;
+  while (IsDigit(current)) {
+    integer = integer * 10u + static_cast<uint32_t>(current - '0');
+    real = real * 10.0 + (current - '0');
+    *place = CurrentSourcePlace();
+    Advance();
+  }
+  if (current != '.') {
+    value->integer = static_cast<int32_t>(integer);
+    return INTEGER;
+  }
+  *place = CurrentSourcePlace();
+  Advance();
+  int32_t fractionDigits = 0;
+  while (IsDigit(current)) {
+    real = real * 10.0 + (current - '0');
+    ++fractionDigits;
+    *place = CurrentSourcePlace();
+    Advance();
+  }
+  for (; fractionDigits >= 8; fractionDigits -= 8) real /= 100000000.0;
+  for (; fractionDigits > 0; --fractionDigits) real /= 10.0;
+  value->real = real;
+  return REAL;
+}
+
+// The word into the token text: at most 127 characters are kept, the rest are dropped.
+void ScanWord(SourcePlace* place) {
+  int32_t length = 0;
+  while (IsWordChar(current)) {
+    if (length < kTokenTextSize - 1) tokenText[length++] = static_cast<char>(current);
+    *place = CurrentSourcePlace();
+    Advance();
+  }
+  tokenText[length] = '\0';
+}
+
+// A string runs to the next quote of the same kind; there are no escapes.
+int ScanString(YYSTYPE* value, SourcePlace* place) {
+  int32_t quote = current;
+  int32_t size = kFirstStringSize;
+  int32_t length = 0;
+  char* text = static_cast<char*>(Allocate(size));
+  Advance();
+  while (current != quote && current != -1) {
+    if (length + 1 == size) {
+      size *= 2;
+      text = static_cast<char*>(Reallocate(text, size));
+    }
+    text[length++] = static_cast<char>(current);
+    if (current == '\n') CountSourceLine();
+    Advance();
+  }
+  text[length] = '\0';
+  value->text = text;
+  *place = CurrentSourcePlace();
+  if (current == quote) Advance();
+  return STRING;
+}
+
+void Include() {
+  YYSTYPE value;
+  SourcePlace place;
+  if (ScanToken(&value, &place) != STRING) {
+    CompileTimeError("Include requires a literal string argument");
+  }
+  // The look-ahead belongs to the including file: give it back so that file reads it
+  // again, and counts its lines truly, once the included file ends.
+  UnreadSourceChar();
+  IncludeSource(value.text);
+  Deallocate(value.text);
+  Advance();
+}
+
+void Define() {
+  YYSTYPE value;
+  SourcePlace place;
+  if (ScanToken(&value, &place) != IDENTIFIER) return;
+  Symbol* symbol = value.symbol;
+  int32_t manifest = 0;
+  switch (ScanToken(&value, &place)) {
+    case INTEGER:
+      manifest = value.integer;
+      break;
+    case HEX:
+      manifest = HexToInt(value.text);
+      Deallocate(value.text);
+      break;
+    case STRING:
+      Deallocate(value.text);
+      break;
+    default:
+      break;
+  }
+  DefineManifest(symbol, manifest);
+}
+
+// A word: a keyword's token, or an identifier's symbol. Returns 0 after a directive.
+int Word(YYSTYPE* value, SourcePlace* place) {
+  ScanWord(place);
+  const Keyword* keyword = FindKeyword(tokenText);
+  if (!keyword) {
+    value->symbol = FindSymbol(tokenText, true);
+    return IDENTIFIER;
+  }
+  switch (keyword->role) {
+    case KeywordDirective:
+      if (strcmp(keyword->name, "include") == 0) {
+        Include();
+      } else {
+        Define();
+      }
+      return 0;
+    case KeywordBuiltin:
+      value->function = BuiltinRoutine(keyword->name);
+      return BUILTIN;
+    case KeywordSyntax:
+      break;
+  }
+  return keyword->token;
+}
+
+int Operator(SourcePlace* place) {
+  switch (current) {
+    case '!': return Take(BANG, place);
+    case '#': return Take(HASH, place);
+    case '$': return Take(DOLLAR, place);
+    case '%':
+      *place = CurrentSourcePlace();
+      Advance();
+      if (current == '<') return TakeEither('=', ULESSEQUAL, ULESS, place);
+      if (current == '>') return TakeEither('=', UGREATEREQUAL, UGREATER, place);
+      if (current == ':') return Take(UFORMAT, place);
+      return PERCENT;
+    case '&': return TakeEither('&', ANDAND, AMPERSAND, place);
+    case '(': return TakeEither(')', NIL, LPAREN, place);
+    case ')': return Take(RPAREN, place);
+    case '*': return TakeEither('*', POWER, STAR, place);
+    case '+': return TakeEither('=', ADDASSIGN, PLUS, place);
+    case ',': return Take(COMMA, place);
+    case '-': return TakeEither('>', ARROW, MINUS, place);
+    case '.': return Take(CONCAT, place);
+    case '/': return Take(SLASH, place);
+    case ':': return TakeEither('=', ASSIGN, COLON, place);
+    case ';': return Take(SEMICOLON, place);
+    case '<':
+      *place = CurrentSourcePlace();
+      Advance();
+      if (current == '<') return Take(SHIFTLEFT, place);
+      if (current == '=') return Take(LESSEQUAL, place);
+      if (current == '>') return Take(NOTEQUAL, place);
+      return LESS;
+    case '=': return Take(EQUAL, place);
+    case '>':
+      *place = CurrentSourcePlace();
+      Advance();
+      if (current == '=') return Take(GREATEREQUAL, place);
+      if (current == '>') return Take(SHIFTRIGHT, place);
+      return GREATER;
+    case '@': return Take(AT, place);
+    case '[': return Take(LBRACKET, place);
+    case ']': return Take(RBRACKET, place);
+    case '{': return Take(LBRACE, place);
+    case '}': return Take(RBRACE, place);
+    case '~': return TakeEither('~', COMPLEMENT, NOT, place);
+    case '|': return TakeEither('|', BARBAR, BAR, place);
+    case static_cast<signed char>(0xB7): return Take(DOTPRODUCT, place);
+    case static_cast<signed char>(0xD7): return Take(CROSS, place);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void ResetLexer() {
+  started = false;
+  current = -1;
+}
+
+int ScanToken(YYSTYPE* value, SourcePlace* place) {
+  if (!started) {
+    started = true;
+    Advance();
+  }
+  for (;;) {
+    if (current == -1) {
+      *place = CurrentSourcePlace();
+      return kEndOfInput;
+    }
+    if (IsDigit(current)) return ScanNumber(value, place);
+    if (IsLetter(current) || current == '_') {
+      int token = Word(value, place);
+      if (token != 0) return token;
+      continue;
+    }
+    if (current == '"' || current == '\'') return ScanString(value, place);
+    if (current == '\\') {
+      while (current != '\n' && current != -1) Advance();
+      continue;
+    }
+    if (current == '\n') {
+      CountSourceLine();
+      Advance();
+      continue;
+    }
+    int token = Operator(place);
+    if (token != 0) return token;
+    Advance();
+  }
+}
