@@ -73,6 +73,7 @@ enum : uint32_t {
   kWsaEtimedout = 10060,
   kWsaEconnrefused = 10061,
   kWsaEhostunreach = 10065,
+  kWsaTypeNotFound = 10109,
   kWsaHostNotFound = 11001,
   kWsaTryAgain = 11002,
   kWsaNoRecovery = 11003,
