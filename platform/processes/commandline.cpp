@@ -73,7 +73,10 @@ std::string QuoteArgument(std::string_view word) {
 
 std::string QuoteProgramName(std::string_view program) {
   if (!program.empty() && program.find_first_of(" \t") == std::string_view::npos) return std::string(program);
-  return "\"" + std::string(program) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(program);
+  quoted += '"';
+  return quoted;
 }
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
