@@ -1,0 +1,222 @@
+// makesample run as a user runs it, its database read back through the file layer and
+// checked by the independent checker, and the record definitions parser.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/dbfiles/database.h"
+#include "common/dbfiles/lebytes.h"
+#include "common/dbfiles/tests/testsupport.h"
+#include "sample/recorddefs.h"
+
+using namespace dbfiles;
+
+namespace {
+
+double RealAt(const uint8_t* p) {
+  return std::bit_cast<double>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
+}
+
+std::string TextAt(const uint8_t* p, size_t width) { return std::string(reinterpret_cast<const char*>(p), width); }
+
+std::map<std::string, std::string> ManifestLines(const std::string& path, const std::string& kind) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(ReadText(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(kind + " ", 0) != 0) continue;
+    const size_t last = line.rfind(' ');
+    values[line.substr(kind.size() + 1, last - kind.size() - 1)] = line.substr(last + 1);
+  }
+  return values;
+}
+
+class SampleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    run_ = new ProgramRun(RunProgram(SuiteProgram("makesample"), {*folder_ / "company"}, folder_->path()));
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete folder_;
+  }
+  void SetUp() override {
+    ASSERT_EQ(run_->exitCode, 0) << run_->output;
+    ASSERT_EQ(OpenDatabase(db_, *folder_ / "company"), "");
+    std::memcpy(db_.entity, "HJ01", 4);
+  }
+  void TearDown() override { CloseDatabase(db_); }
+
+  // Every live record of a key type of HJ01, read through the index in key order.
+  std::vector<std::vector<uint8_t>> RecordsOf(const char* keyType) {
+    uint8_t from[kKeySize + 1], to[kKeySize + 1];
+    MakeKey(db_, from, keyType, "");
+    std::memcpy(to, from, kKeySize + 1);
+    std::memset(to + 6, 'z', kKeyTextSize);
+    std::vector<std::vector<uint8_t>> records;
+    MapRange(db_, from, to, false, [&](const uint8_t*, uint32_t address) {
+      std::vector<uint8_t> record(kMaxRecordSize);
+      EXPECT_TRUE(ReadDataRecord(db_, record.data(), kMaxRecordSize, address));
+      record.resize(GetU16(record.data()));
+      records.push_back(record);
+      return address;
+    });
+    return records;
+  }
+
+  std::string Manifest() const { return *folder_ / "company/manifest.txt"; }
+
+  static TempFolder* folder_;
+  static ProgramRun* run_;
+  Database db_;
+};
+
+TempFolder* SampleTest::folder_ = nullptr;
+ProgramRun* SampleTest::run_ = nullptr;
+
+TEST_F(SampleTest, TheCompanyPassesTheCheckerWithTheCountItReports) {
+  const std::string total = ManifestLines(Manifest(), "count").at("all");
+  EXPECT_EQ(run_->output.substr(0, run_->output.find('\n')),
+            "Harbour Joinery Pty Ltd (1x) in " + (*folder_ / "company") + ": " + total + " records");
+  const ProgramRun check = RunProgram(TestProgram("dbcheck"), {*folder_ / "company"}, folder_->path());
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(check.output.substr(0, 4 + total.size()), "ok: " + total);
+}
+
+TEST_F(SampleTest, EveryRecordHasItsDeclaredSizeAndCount) {
+  const auto counts = ManifestLines(Manifest(), "count");
+  for (const RecordDef& def : RecordDefinitions()) {
+    if (def.name == "CompanyData") continue;  // its entity is blank
+    const auto records = RecordsOf(def.keyType.c_str());
+    EXPECT_EQ(std::to_string(records.size()), counts.at(def.name)) << def.name;
+    for (const auto& record : records) EXPECT_EQ(record.size(), def.size) << def.name;
+  }
+}
+
+TEST_F(SampleTest, TheCompanyRecordAndItsNameAreWhereTheReportsLook) {
+  uint8_t key[kKeySize + 1];
+  std::memcpy(db_.entity, "    ", 4);
+  MakeKey(db_, key, "01", "HJ01");
+  const uint32_t address = FirstEqual(db_, key);
+  ASSERT_NE(address, 0u);
+  std::vector<uint8_t> company(kMaxRecordSize);
+  ASSERT_TRUE(ReadDataRecord(db_, company.data(), kMaxRecordSize, address));
+  EXPECT_EQ(GetU16(company.data()), 956);
+  EXPECT_EQ(TextAt(&company[4], 10), "    01HJ01");
+  EXPECT_EQ(TextAt(&company[76], 12), "HARBOUR     ");
+  EXPECT_EQ(TextAt(&company[112], 2), "  ");
+  std::memcpy(db_.entity, "HJ01", 4);
+  MakeKey(db_, key, "02", "HARBOUR");
+  std::vector<uint8_t> name(kMaxRecordSize);
+  ASSERT_TRUE(ReadDataRecord(db_, name.data(), kMaxRecordSize, FirstEqual(db_, key)));
+  EXPECT_EQ(TextAt(&name[60], 30), "Harbour Joinery Pty Ltd       ");
+}
+
+TEST_F(SampleTest, LedgerEntriesAddUpToTheManifestBalances) {
+  std::map<std::string, int64_t> sums;
+  for (const auto& entry : RecordsOf("04")) {
+    std::string ledger = TextAt(&entry[10], 12), account = TextAt(&entry[22], 12);
+    ledger.erase(ledger.find_last_not_of(' ') + 1);
+    account.erase(account.find_last_not_of(' ') + 1);
+    EXPECT_LE(TextAt(&entry[46], 6), "202103");
+    sums[ledger + " " + account] += std::llround(RealAt(&entry[84]) * 100);
+  }
+  const auto balances = ManifestLines(Manifest(), "balance");
+  ASSERT_EQ(sums.size(), balances.size());
+  int64_t total = 0;
+  for (const auto& [account, cents] : sums) {
+    EXPECT_EQ(std::llround(std::stod(balances.at(account)) * 100), cents) << account;
+    total += cents;
+  }
+  EXPECT_EQ(total, 0);  // every posting balances
+}
+
+TEST_F(SampleTest, DebtorBalancesAndStockMatchTheManifest) {
+  const auto balances = ManifestLines(Manifest(), "balance");
+  const auto debtors = RecordsOf("09");
+  EXPECT_EQ(debtors.size(), 12u);
+  for (const auto& debtor : debtors) {
+    std::string key = TextAt(&debtor[10], 12);
+    key.erase(key.find_last_not_of(' ') + 1);
+    EXPECT_EQ(std::llround(RealAt(&debtor[76]) * 100), std::llround(std::stod(balances.at("DEBTORS " + key)) * 100))
+        << key;
+  }
+  const auto stock = ManifestLines(Manifest(), "stock");
+  for (const auto& product : RecordsOf("11")) {
+    std::string code = TextAt(&product[10], 16);
+    code.erase(code.find_last_not_of(' ') + 1);
+    EXPECT_EQ(std::to_string(std::llround(RealAt(&product[136]))), stock.at(code)) << code;
+  }
+}
+
+TEST_F(SampleTest, UsersCarryTheirAuthorityAndNoPassword) {
+  const std::map<std::string, int32_t> authority = {{"MANAGER", 9}, {"CLERK", 5}, {"VIEWER", 2}, {"CHECKER", 5}};
+  const auto users = RecordsOf("08");
+  ASSERT_EQ(users.size(), 4u);
+  for (const auto& user : users) {
+    std::string code = TextAt(&user[10], 12);
+    code.erase(code.find_last_not_of(' ') + 1);
+    EXPECT_EQ(static_cast<int32_t>(GetU32(&user[128])), authority.at(code));
+    EXPECT_EQ(TextAt(&user[60], 6), "202103");
+  }
+  for (const auto& parameters : RecordsOf("FB")) {
+    EXPECT_EQ(GetU32(&parameters[640]), TextAt(&parameters[10], 7) == "CHECKER" ? 1u : 0u);
+  }
+  const std::string data = ReadText(*folder_ / "company/data.acc");
+  for (const char* password : {"manager", "clerk", "viewer", "checker"}) {
+    EXPECT_EQ(data.find(password), std::string::npos) << password;
+  }
+}
+
+TEST(MakeSampleTest, RefusesAFolderThatHoldsADatabase) {
+  TempFolder folder;
+  ASSERT_EQ(RunProgram(SuiteProgram("makesample"), {folder.path()}, folder.path()).exitCode, 0);
+  const std::string before = ReadText(folder / "data.acc");
+  const ProgramRun again = RunProgram(SuiteProgram("makesample"), {folder.path()}, folder.path());
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.output.find("cannot make a new database in " + folder.path()), std::string::npos) << again.output;
+  EXPECT_EQ(ReadText(folder / "data.acc"), before);
+  EXPECT_EQ(RunProgram(SuiteProgram("makesample"), {"--size", "3x", folder.path()}, folder.path()).exitCode, 2);
+}
+
+TEST(MakeSampleTest, TheSizeOptionScalesTheBusiness) {
+  TempFolder folder;
+  const ProgramRun run = RunProgram(SuiteProgram("makesample"), {"--size", "10x", folder / "big"}, folder.path());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto counts = ManifestLines(folder / "big/manifest.txt", "count");
+  EXPECT_EQ(counts.at("Debtor"), "120");
+  EXPECT_EQ(counts.at("Invoice_Total"), "400");
+  EXPECT_EQ(counts.at("CompanyData"), "1");
+  EXPECT_EQ(RunProgram(TestProgram("dbcheck"), {folder / "big"}, folder.path()).exitCode, 0);
+}
+
+TEST(RecordDefinitionsTest, FaultsNameTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"record 9 Debtor 410\nfield A 60 text 10\nfield B 64 int 4\n", "line 3: Debtor fields A and B overlap"},
+      {"record 9 Debtor 100\nfield A 96 real 8\n", "line 2: field A outside the record body"},
+      {"record 9 Debtor 100\nkey A 30\nkey B 21\n", "line 3: key fields longer than 50 characters"},
+      {"record 9 Debtor 59\n", "line 1: record size out of range"},
+      {"field A 60 text 2\n", "line 1: field before the first record"},
+      {"record 9 Debtor 100\nfield A 60 int 8\n", "line 2: bad kind or width"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::string error;
+    EXPECT_TRUE(ParseRecordDefinitions(text, error).empty()) << text;
+    EXPECT_EQ(error, message);
+  }
+  std::string error;
+  const auto parsed = ParseRecordDefinitions("record 231 UserParameters 1648\nkey UserCode 12\nfield Flag 640 int 4\n", error);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].keyType, "FB");
+  EXPECT_EQ(parsed[0].keys[0].offset, 10u);
+}
+
+}  // namespace
