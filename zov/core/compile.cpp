@@ -12,7 +12,7 @@ ExprNode* CompileScript(const char* scriptName) {
   SetProgramRoot(nullptr);
   ResetLexer();
   OpenSource(scriptName);
-  yyparse();
+  yy::ZovParser().parse();
   CloseAllSources();
   SetCompiling(false);
   return ProgramRoot();

@@ -2,55 +2,40 @@
    the program tree through the helpers of actions.h; precedence and associativity come
    from the layering, not from precedence declarations. */
 
-%code requires {
-#include <cstdint>
-
-// The parser's stacks double as they fill, on the suite's allocator; nesting this deep
-// is refused.
-#define YYMAXDEPTH 1000000
-void* AllocateParserStack(unsigned long size);
-void FreeParserStack(void* stack);
-#define YYMALLOC AllocateParserStack
-#define YYFREE FreeParserStack
-
-#include "zov/core/source.h"
-#include "zov/core/tree.h"
-}
-
-%code {
-#include <cstdio>
-#include <cstring>
-
-#include "common/memory.h"
-#include "zov/core/actions.h"
-#include "zov/core/compileerror.h"
-#include "zov/core/lexer.h"
-
-void* AllocateParserStack(unsigned long size) { return Allocate(static_cast<int32_t>(size)); }
-void FreeParserStack(void* stack) { Deallocate(stack); }
-
-static int yylex(YYSTYPE* value, SourcePlace* place) { return ScanToken(value, place); }
-static void yyerror(const SourcePlace*, const char* message) {
-  if (std::strcmp(message, "memory exhausted") == 0) {
-    char overflow[64];
-    std::snprintf(overflow, sizeof overflow, "parser stack overflow (%d)", YYMAXDEPTH);
-    ReportSyntaxError(overflow);
-  }
-  ReportSyntaxError(message);
-}
-}
+%skeleton "lalr1.cc"
+%require "3.8"
+%define api.parser.class {ZovParser}
+%define api.location.type {SourcePlace}
+%locations
 
 /* A where nested in a where's declaration takes a following `and` for itself. */
 %expect 1
 
-%define api.pure full
-%define api.location.type {SourcePlace}
-%locations
-
-/* An operand names the place where its text ended: the last token of its rule. */
 %code requires {
+#include <cstdint>
+
+#include "zov/core/source.h"
+#include "zov/core/tree.h"
+
+// An operand names the place where its text ended: the last token of its rule.
 #define YYLLOC_DEFAULT(Current, Rhs, N) \
   do { (Current) = (N) ? YYRHSLOC(Rhs, N) : YYRHSLOC(Rhs, 0); } while (0)
+}
+
+%code {
+#include "zov/core/actions.h"
+#include "zov/core/compileerror.h"
+#include "zov/core/lexer.h"
+
+static int yylex(TokenValue* value, SourcePlace* place) {
+  return ScanToken(value, place);
+}
+
+// Errors name the place of the token the parser could not take, which may lie in an
+// included file that the lexer has already left.
+void yy::ZovParser::error(const SourcePlace& place, const std::string& message) {
+  ReportSyntaxErrorAt(place, message.c_str());
+}
 }
 
 %union {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zov/core/grammar.hpp"
+#include "zov/core/lexer.h"
 
 namespace {
 
@@ -110,14 +110,14 @@ struct SyntaxWord {
 };
 
 constexpr SyntaxWord kSyntaxWords[] = {
-    {"let", LET},       {"in", IN},         {"fn", FN},         {"where", WHERE},
-    {"valof", VALOF},   {"if", IF},         {"do", DO},         {"else", ELSE},
-    {"for", FOR},       {"to", TO},         {"by", BY},         {"foreach", FOREACH},
-    {"of", OF},         {"str", STR},       {"unless", UNLESS}, {"while", WHILE},
-    {"res", RES},       {"reslv", RESLV},   {"checkvar", CHECKVAR}, {"aug", AUG},
-    {"au", AU},         {"or", OR},         {"not", NOT},       {"has", HAS},
-    {"same", SAME},     {"rem", REM},       {"within", WITHIN}, {"and", AND},
-    {"rec", REC},       {"nil", NIL},
+    {"let", Token::LET},       {"in", Token::IN},         {"fn", Token::FN},         {"where", Token::WHERE},
+    {"valof", Token::VALOF},   {"if", Token::IF},         {"do", Token::DO},         {"else", Token::ELSE},
+    {"for", Token::FOR},       {"to", Token::TO},         {"by", Token::BY},         {"foreach", Token::FOREACH},
+    {"of", Token::OF},         {"str", Token::STR},       {"unless", Token::UNLESS}, {"while", Token::WHILE},
+    {"res", Token::RES},       {"reslv", Token::RESLV},   {"checkvar", Token::CHECKVAR}, {"aug", Token::AUG},
+    {"au", Token::AU},         {"or", Token::OR},         {"not", Token::NOT},       {"has", Token::HAS},
+    {"same", Token::SAME},     {"rem", Token::REM},       {"within", Token::WITHIN}, {"and", Token::AND},
+    {"rec", Token::REC},       {"nil", Token::NIL},
 };
 
 Keyword MakeKeyword(const char* name) {
@@ -126,7 +126,7 @@ Keyword MakeKeyword(const char* name) {
   }
   std::string_view text(name);
   if (text == "include" || text == "define") return {name, KeywordDirective, 0};
-  return {name, KeywordBuiltin, BUILTIN};
+  return {name, KeywordBuiltin, Token::BUILTIN};
 }
 
 struct KeywordTable {

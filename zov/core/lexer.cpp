@@ -46,7 +46,7 @@ int TakeEither(int32_t next, int longer, int shorter, SourcePlace* place) {
   return shorter;
 }
 
-int ScanHex(YYSTYPE* value, SourcePlace* place) {
+int ScanHex(TokenValue* value, SourcePlace* place) {
   char* digits = static_cast<char*>(Allocate(kMaxHexDigits + 1));
   int32_t count = 0;
   while (IsHexDigit(current)) {
@@ -56,12 +56,12 @@ int ScanHex(YYSTYPE* value, SourcePlace* place) {
     Advance();
   }
   value->text = digits;
-  return HEX;
+  return Token::HEX;
 }
 
 // Integer or real. Digits accumulate as a wrapping 32-bit integer and as a double; the
 // fraction's digits are added to the double and divided out afterwards.
-int ScanNumber(YYSTYPE* value, SourcePlace* place) {
+int ScanNumber(TokenValue* value, SourcePlace* place) {
   *place = CurrentSourcePlace();
   if (current == '0') {
     Advance();
@@ -80,7 +80,7 @@ int ScanNumber(YYSTYPE* value, SourcePlace* place) {
   }
   if (current != '.') {
     value->integer = static_cast<int32_t>(integer);
-    return INTEGER;
+    return Token::INTEGER;
   }
   *place = CurrentSourcePlace();
   Advance();
@@ -94,7 +94,7 @@ int ScanNumber(YYSTYPE* value, SourcePlace* place) {
   for (; fractionDigits >= 8; fractionDigits -= 8) real /= 100000000.0;
   for (; fractionDigits > 0; --fractionDigits) real /= 10.0;
   value->real = real;
-  return REAL;
+  return Token::REAL;
 }
 
 // The word into the token text: at most 127 characters are kept, the rest are dropped.
@@ -109,7 +109,7 @@ void ScanWord(SourcePlace* place) {
 }
 
 // A string runs to the next quote of the same kind; there are no escapes.
-int ScanString(YYSTYPE* value, SourcePlace* place) {
+int ScanString(TokenValue* value, SourcePlace* place) {
   int32_t quote = current;
   int32_t size = kFirstStringSize;
   int32_t length = 0;
@@ -128,13 +128,13 @@ int ScanString(YYSTYPE* value, SourcePlace* place) {
   value->text = text;
   *place = CurrentSourcePlace();
   if (current == quote) Advance();
-  return STRING;
+  return Token::STRING;
 }
 
 void Include() {
-  YYSTYPE value;
+  TokenValue value;
   SourcePlace place;
-  if (ScanToken(&value, &place) != STRING) {
+  if (ScanToken(&value, &place) != Token::STRING) {
     CompileTimeError("Include requires a literal string argument");
   }
   // The look-ahead belongs to the including file: give it back so that file reads it
@@ -146,20 +146,20 @@ void Include() {
 }
 
 void Define() {
-  YYSTYPE value;
+  TokenValue value;
   SourcePlace place;
-  if (ScanToken(&value, &place) != IDENTIFIER) return;
+  if (ScanToken(&value, &place) != Token::IDENTIFIER) return;
   Symbol* symbol = value.symbol;
   int32_t manifest = 0;
   switch (ScanToken(&value, &place)) {
-    case INTEGER:
+    case Token::INTEGER:
       manifest = value.integer;
       break;
-    case HEX:
+    case Token::HEX:
       manifest = HexToInt(value.text);
       Deallocate(value.text);
       break;
-    case STRING:
+    case Token::STRING:
       Deallocate(value.text);
       break;
     default:
@@ -169,12 +169,12 @@ void Define() {
 }
 
 // A word: a keyword's token, or an identifier's symbol. Returns 0 after a directive.
-int Word(YYSTYPE* value, SourcePlace* place) {
+int Word(TokenValue* value, SourcePlace* place) {
   ScanWord(place);
   const Keyword* keyword = FindKeyword(tokenText);
   if (!keyword) {
     value->symbol = FindSymbol(tokenText, true);
-    return IDENTIFIER;
+    return Token::IDENTIFIER;
   }
   switch (keyword->role) {
     case KeywordDirective:
@@ -186,7 +186,7 @@ int Word(YYSTYPE* value, SourcePlace* place) {
       return 0;
     case KeywordBuiltin:
       value->function = BuiltinRoutine(keyword->name);
-      return BUILTIN;
+      return Token::BUILTIN;
     case KeywordSyntax:
       break;
   }
@@ -195,50 +195,50 @@ int Word(YYSTYPE* value, SourcePlace* place) {
 
 int Operator(SourcePlace* place) {
   switch (current) {
-    case '!': return Take(BANG, place);
-    case '#': return Take(HASH, place);
-    case '$': return Take(DOLLAR, place);
+    case '!': return Take(Token::BANG, place);
+    case '#': return Take(Token::HASH, place);
+    case '$': return Take(Token::DOLLAR, place);
     case '%':
       *place = CurrentSourcePlace();
       Advance();
-      if (current == '<') return TakeEither('=', ULESSEQUAL, ULESS, place);
-      if (current == '>') return TakeEither('=', UGREATEREQUAL, UGREATER, place);
-      if (current == ':') return Take(UFORMAT, place);
-      return PERCENT;
-    case '&': return TakeEither('&', ANDAND, AMPERSAND, place);
-    case '(': return TakeEither(')', NIL, LPAREN, place);
-    case ')': return Take(RPAREN, place);
-    case '*': return TakeEither('*', POWER, STAR, place);
-    case '+': return TakeEither('=', ADDASSIGN, PLUS, place);
-    case ',': return Take(COMMA, place);
-    case '-': return TakeEither('>', ARROW, MINUS, place);
-    case '.': return Take(CONCAT, place);
-    case '/': return Take(SLASH, place);
-    case ':': return TakeEither('=', ASSIGN, COLON, place);
-    case ';': return Take(SEMICOLON, place);
+      if (current == '<') return TakeEither('=', Token::ULESSEQUAL, Token::ULESS, place);
+      if (current == '>') return TakeEither('=', Token::UGREATEREQUAL, Token::UGREATER, place);
+      if (current == ':') return Take(Token::UFORMAT, place);
+      return Token::PERCENT;
+    case '&': return TakeEither('&', Token::ANDAND, Token::AMPERSAND, place);
+    case '(': return TakeEither(')', Token::NIL, Token::LPAREN, place);
+    case ')': return Take(Token::RPAREN, place);
+    case '*': return TakeEither('*', Token::POWER, Token::STAR, place);
+    case '+': return TakeEither('=', Token::ADDASSIGN, Token::PLUS, place);
+    case ',': return Take(Token::COMMA, place);
+    case '-': return TakeEither('>', Token::ARROW, Token::MINUS, place);
+    case '.': return Take(Token::CONCAT, place);
+    case '/': return Take(Token::SLASH, place);
+    case ':': return TakeEither('=', Token::ASSIGN, Token::COLON, place);
+    case ';': return Take(Token::SEMICOLON, place);
     case '<':
       *place = CurrentSourcePlace();
       Advance();
-      if (current == '<') return Take(SHIFTLEFT, place);
-      if (current == '=') return Take(LESSEQUAL, place);
-      if (current == '>') return Take(NOTEQUAL, place);
-      return LESS;
-    case '=': return Take(EQUAL, place);
+      if (current == '<') return Take(Token::SHIFTLEFT, place);
+      if (current == '=') return Take(Token::LESSEQUAL, place);
+      if (current == '>') return Take(Token::NOTEQUAL, place);
+      return Token::LESS;
+    case '=': return Take(Token::EQUAL, place);
     case '>':
       *place = CurrentSourcePlace();
       Advance();
-      if (current == '=') return Take(GREATEREQUAL, place);
-      if (current == '>') return Take(SHIFTRIGHT, place);
-      return GREATER;
-    case '@': return Take(AT, place);
-    case '[': return Take(LBRACKET, place);
-    case ']': return Take(RBRACKET, place);
-    case '{': return Take(LBRACE, place);
-    case '}': return Take(RBRACE, place);
-    case '~': return TakeEither('~', COMPLEMENT, NOT, place);
-    case '|': return TakeEither('|', BARBAR, BAR, place);
-    case static_cast<signed char>(0xB7): return Take(DOTPRODUCT, place);
-    case static_cast<signed char>(0xD7): return Take(CROSS, place);
+      if (current == '=') return Take(Token::GREATEREQUAL, place);
+      if (current == '>') return Take(Token::SHIFTRIGHT, place);
+      return Token::GREATER;
+    case '@': return Take(Token::AT, place);
+    case '[': return Take(Token::LBRACKET, place);
+    case ']': return Take(Token::RBRACKET, place);
+    case '{': return Take(Token::LBRACE, place);
+    case '}': return Take(Token::RBRACE, place);
+    case '~': return TakeEither('~', Token::COMPLEMENT, Token::NOT, place);
+    case '|': return TakeEither('|', Token::BARBAR, Token::BAR, place);
+    case static_cast<signed char>(0xB7): return Take(Token::DOTPRODUCT, place);
+    case static_cast<signed char>(0xD7): return Take(Token::CROSS, place);
     default: return 0;
   }
 }
@@ -250,7 +250,7 @@ void ResetLexer() {
   current = -1;
 }
 
-int ScanToken(YYSTYPE* value, SourcePlace* place) {
+int ScanToken(TokenValue* value, SourcePlace* place) {
   if (!started) {
     started = true;
     Advance();

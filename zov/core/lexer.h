@@ -3,7 +3,10 @@
 #pragma once
 #include "zov/core/grammar.hpp"
 
+using TokenValue = yy::ZovParser::semantic_type;
+using Token = yy::ZovParser::token;
+
 // The next token's code (0 at the end of the script), its value and where it ended.
-int ScanToken(YYSTYPE* value, SourcePlace* place);
+int ScanToken(TokenValue* value, SourcePlace* place);
 // Forgets the look-ahead character, before a new script is read.
 void ResetLexer();

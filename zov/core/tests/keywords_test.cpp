@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zov/core/grammar.hpp"
+#include "zov/core/lexer.h"
 #include "zov/core/keywords.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(Keywords, RolesSplitIntoSyntaxDirectivesAndBuiltins) {
     switch (keyword.role) {
       case KeywordSyntax: ++syntax; break;
       case KeywordDirective: ++directives; break;
-      case KeywordBuiltin: ++builtins; EXPECT_EQ(keyword.token, BUILTIN) << keyword.name; break;
+      case KeywordBuiltin: ++builtins; EXPECT_EQ(keyword.token, Token::BUILTIN) << keyword.name; break;
     }
   }
   EXPECT_EQ(syntax, 30);
@@ -45,8 +45,8 @@ TEST(Keywords, LookupFollowsTheSpellingRules) {
     int token;  // -1: not a keyword
   };
   const Case cases[] = {
-      {"nil", NIL},  {"not", NOT},       {"let", LET},      {"upper", BUILTIN},
-      {"curX", BUILTIN}, {"Upper", -1},  {"Nil", -1},       {"x", -1},
+      {"nil", Token::NIL},  {"not", Token::NOT},       {"let", Token::LET},      {"upper", Token::BUILTIN},
+      {"curX", Token::BUILTIN}, {"Upper", -1},  {"Nil", -1},       {"x", -1},
       {"X", -1},     {"StackDump", -1},  {"uppers", -1},    {"", -1},
   };
   for (const Case& c : cases) {
@@ -61,8 +61,8 @@ TEST(Keywords, LookupFollowsTheSpellingRules) {
 }
 
 TEST(Keywords, NilAndNotShareTheOperatorsCodes) {
-  EXPECT_EQ(NIL, 321);  // "()"
-  EXPECT_EQ(NOT, 300);  // "~"
+  EXPECT_EQ(Token::NIL, 321);  // "()"
+  EXPECT_EQ(Token::NOT, 300);  // "~"
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class LexerTest : public ::testing::Test {
     OpenSource(Write("script.zov", text).c_str());
     std::vector<std::string> tokens;
     for (;;) {
-      YYSTYPE value;
+      TokenValue value;
       SourcePlace place;
       int token = ScanToken(&value, &place);
       if (token == 0) break;
@@ -52,22 +52,22 @@ class LexerTest : public ::testing::Test {
     return tokens;
   }
 
-  static std::string Describe(int token, const YYSTYPE& value) {
+  static std::string Describe(int token, const TokenValue& value) {
     switch (token) {
-      case INTEGER: return "int " + std::to_string(value.integer);
-      case REAL: return "real " + std::to_string(value.real);
-      case HEX: {
+      case Token::INTEGER: return "int " + std::to_string(value.integer);
+      case Token::REAL: return "real " + std::to_string(value.real);
+      case Token::HEX: {
         std::string text = std::string("hex ") + value.text;
         Deallocate(value.text);
         return text;
       }
-      case STRING: {
+      case Token::STRING: {
         std::string text = std::string("str ") + value.text;
         Deallocate(value.text);
         return text;
       }
-      case IDENTIFIER: return std::string("id ") + value.symbol->name;
-      case BUILTIN: return std::string("builtin ") + BuiltinKeyword(value.function);
+      case Token::IDENTIFIER: return std::string("id ") + value.symbol->name;
+      case Token::BUILTIN: return std::string("builtin ") + BuiltinKeyword(value.function);
       default: return "op " + std::to_string(token);
     }
   }
@@ -103,9 +103,9 @@ TEST_F(LexerTest, Numbers) {
 TEST_F(LexerTest, RealsDivideOutTheirFractionDigits) {
   ResetLexer();
   OpenSource(Write("script.zov", "0.123456789012").c_str());
-  YYSTYPE value;
+  TokenValue value;
   SourcePlace place;
-  ASSERT_EQ(ScanToken(&value, &place), REAL);
+  ASSERT_EQ(ScanToken(&value, &place), Token::REAL);
   EXPECT_EQ(value.real, 123456789012.0 / 100000000.0 / 10.0 / 10.0 / 10.0 / 10.0);
 }
 
