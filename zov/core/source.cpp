@@ -2,19 +2,16 @@
 // an included file that ends hands back to the level below.
 #include "zov/core/source.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/failure.h"
 #include "common/memory.h"
 #include "platform/base/lasterror.h"
+#include "platform/files/file.h"
 #include "zov/core/compileerror.h"
 #include "zov/core/execerror.h"
 
@@ -45,35 +42,26 @@ std::string FullPath(const char* name) {
   return path;
 }
 
-// The Linux name of a script path: either slash separates.
-std::string LinuxPath(const std::string& path) {
-  std::string linuxPath = path;
-  for (char& c : linuxPath) {
-    if (c == '\\') c = '/';
-  }
-  return linuxPath;
-}
-
 void OpenLevel(SourceLevel& level, const std::string& path) {
-  int fd = open(LinuxPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    platform::SetLastFileError(errno);
+  int fd = platform::OpenFile(path, platform::kGenericRead, platform::kShareRead,
+                              platform::kOpenExisting);
+  if (fd == platform::kInvalidFile) {
     CompileTimeError("Cannot CreateFile \"%s\" because %s", path.c_str(), LastErrorName());
   }
   struct stat status;
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     platform::SetLastError(platform::kErrorAccessDenied);
-    close(fd);
+    platform::CloseFile(fd);
     CompileTimeError("Cannot CreateFile \"%s\" because %s", path.c_str(), LastErrorName());
   }
   if (status.st_size == 0) {
     platform::SetLastError(kErrorFileInvalid);
-    close(fd);
+    platform::CloseFile(fd);
     CompileTimeError("Cannot CreateFileMapping %s because %s", path.c_str(), LastErrorName());
   }
   void* view = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   int mapError = errno;
-  close(fd);
+  platform::CloseFile(fd);
   if (view == MAP_FAILED) {
     platform::SetLastFileError(mapError);
     CompileTimeError("Cannot MapViewOfFile %s because %s", path.c_str(), LastErrorName());
