@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
 #include "platform/files/wildcard.h"
@@ -44,12 +45,13 @@ std::unique_ptr<FileSearch> FileSearch::Start(std::string_view pattern, FindData
 bool FileSearch::Next(FindData* data) {
   DIR* dir = static_cast<DIR*>(dir_);
   while (const dirent* entry = readdir(dir)) {
-    if (!MatchesWildcard(pattern_, entry->d_name)) continue;
+    std::string name = Utf8ToCp1252(entry->d_name);
+    if (!MatchesWildcard(pattern_, name)) continue;
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 &&
         fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
-    data->name = entry->d_name;
+    data->name = name;
     data->info = FileInfoOf(st, data->name);
     SetLastError(kErrorSuccess);
     return true;

@@ -9,7 +9,7 @@
 namespace platform {
 
 struct FindData {
-  std::string name;
+  std::string name;  // Windows-1252
   FileInfo info;
 };
 

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "platform/base/cp1252.h"
+
 namespace platform {
 
 namespace {
@@ -19,7 +21,7 @@ struct Element {
   char literal;
 };
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char Fold(char c) { return char(Cp1252Lower(uint8_t(c))); }
 
 std::vector<Element> Rewrite(std::string_view pattern) {
   std::vector<Element> elements;

@@ -1,6 +1,7 @@
-// File-name patterns with '*' and '?' as Windows matches them: case-insensitive, "*.*"
-// matching names without a dot, "*." matching only names without a dot, '?' matching
-// nothing at the end of a name or before a dot ("a?.txt" matches "a.txt").
+// File-name patterns with '*' and '?' as Windows matches them on Windows-1252 names:
+// case-insensitive, "*.*" matching names without a dot, "*." matching only names without
+// a dot, '?' matching nothing at the end of a name or before a dot ("a?.txt" matches
+// "a.txt").
 #pragma once
 #include <string_view>
 

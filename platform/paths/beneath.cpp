@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "platform/paths/caselessname.h"
 #include "platform/paths/paths.h"
@@ -37,7 +38,7 @@ std::optional<std::vector<std::string>> CheckedComponents(std::string_view name)
     if (raw.empty()) continue;
     std::string_view part = TrimName(raw);
     if (part.empty() || part == ".." || IsDeviceName(part)) return std::nullopt;
-    if (part != ".") parts.emplace_back(part);
+    if (part != ".") parts.push_back(Cp1252ToUtf8(part));
   }
   if (parts.empty()) return std::nullopt;
   return parts;

@@ -5,16 +5,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/base/cp1252.h"
+
 namespace platform {
 
-namespace {
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-}  // namespace
-
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  std::string a_windows = Utf8ToCp1252(a), b_windows = Utf8ToCp1252(b);
+  if (a_windows.size() != b_windows.size()) return false;
+  for (size_t i = 0; i < a_windows.size(); ++i)
+    if (Cp1252Lower(uint8_t(a_windows[i])) != Cp1252Lower(uint8_t(b_windows[i]))) return false;
   return true;
 }
 

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// True when the two names are equal ignoring the case of ASCII letters.
+// True when the two stored (UTF-8) names are equal ignoring case, compared as the
+// Windows-1252 names the programs see.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The stored name in the open folder dirfd that equals name ignoring case; of several, the

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "platform/paths/caselessname.h"
 
@@ -63,7 +64,7 @@ std::optional<std::vector<std::string>> SplitComponents(std::string_view rest, b
         parts.emplace_back("..");
       continue;
     }
-    parts.emplace_back(name);
+    parts.push_back(Cp1252ToUtf8(name));
   }
   return parts;
 }
@@ -209,7 +210,7 @@ std::string PathMapper::ToWindows(std::string_view linux_path) const {
     windows = std::string(1, best_letter) + ":\\";
     path = path.substr(std::min(path.size(), best_root->size() + 1));
   }
-  for (char c : path) windows += c == '/' ? '\\' : c;
+  for (char c : Utf8ToCp1252(path)) windows += c == '/' ? '\\' : c;
   return windows;
 }
 

@@ -1,7 +1,8 @@
 // The one mapping between the Windows paths the programs use and Linux paths: drive letters
 // through a drive table, COM ports through a serial table, either slash as separator,
 // Windows' trimming of names, and a case-insensitive fallback for names written in
-// another case than they are stored in.
+// another case than they are stored in. Names are Windows-1252 on the Windows side and
+// UTF-8 on disk; the drive and port tables hold Linux paths as they are.
 #pragma once
 #include <map>
 #include <optional>

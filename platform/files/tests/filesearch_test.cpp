@@ -28,10 +28,14 @@ TEST(FileSearch, ListsMatchesWithTheirInfo) {
   scratch.Write("notes.txt", "");
   scratch.Write("image.png", "");
   std::filesystem::create_directory(scratch / "Sub.txt");
+  scratch.Write("r\u00e9sum\u00e9.txt", "");
 
   using Names = std::set<std::string>;
-  EXPECT_EQ(FindAll(scratch.path() + "\\*.txt"), (Names{"Report.TXT", "notes.txt", "Sub.txt\\"}));
-  EXPECT_EQ(FindAll(scratch.path() + "/*"), (Names{".\\", "..\\", "Report.TXT", "notes.txt", "image.png", "Sub.txt\\"}));
+  const std::string resume = "r\xE9sum\xE9.txt";  // as the programs spell it, in Windows-1252
+  EXPECT_EQ(FindAll(scratch.path() + "\\*.txt"), (Names{"Report.TXT", "notes.txt", "Sub.txt\\", resume}));
+  EXPECT_EQ(FindAll(scratch.path() + "/*"),
+            (Names{".\\", "..\\", "Report.TXT", "notes.txt", "image.png", "Sub.txt\\", resume}));
+  EXPECT_EQ(FindAll(scratch.path() + "/R\xC9SUM?.TXT"), (Names{resume}));
   EXPECT_EQ(FindAll(scratch.path() + "/report.txt"), (Names{"Report.TXT"}));
 
   FindData data;

@@ -24,7 +24,7 @@ class PathMapperTest : public ::testing::Test {
     fs::create_directories(root_ + "/c/Docs");
     fs::create_directories(root_ + "/c/Program");
     fs::create_directories(root_ + "/cc");
-    for (const char* file : {"/c/Docs/Report.TXT", "/c/Program/zov", "/c/Program/tool.exe"})
+    for (const char* file : {"/c/Docs/Report.TXT", "/c/Program/zov", "/c/Program/tool.exe", "/c/Docs/Caf\u00e9.txt"})
       std::ofstream(root_ + file) << "x";
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -51,6 +51,8 @@ TEST_F(PathMapperTest, MapsWindowsAndLinuxForms) {
       {"C:\\Docs\\Report.TXT", c + "/Docs/Report.TXT"},
       {"c:/docs/report.txt", c + "/Docs/Report.TXT"},
       {"C:\\DOCS\\missing.txt", c + "/Docs/missing.txt"},
+      {"C:\\Docs\\CAF\xC9.TXT", c + "/Docs/Caf\u00e9.txt"},
+      {"C:\\Docs\\Na\xEFve \x80.txt", c + "/Docs/Na\u00efve \u20ac.txt"},
       {"C:\\Nope\\Report.txt", c + "/Nope/Report.txt"},
       {"C:\\Docs\\Report.TXT. . ", c + "/Docs/Report.TXT"},
       {"C:\\Docs.\\\\Report.TXT", c + "/Docs/Report.TXT"},
@@ -130,6 +132,7 @@ TEST_F(PathMapperTest, HandsOutWindowsForm) {
       {root_ + "/c/Docs/Report.TXT", "D:\\Report.TXT"},
       {root_ + "/cc/x", Backslashed(root_ + "/cc/x")},
       {"/usr/bin", "\\usr\\bin"},
+      {root_ + "/c/Docs/Caf\u00e9.txt", "D:\\Caf\xE9.txt"},
   };
   PathMapper mapper = Mapper();
   for (const Case& t : cases) {
