@@ -459,6 +459,20 @@ void DeviceContext::FillRect(const Rect& rect, const Brush& brush) {
   brush_ = saved;
 }
 
+void DeviceContext::GradientFillRect(const Rect& rect, Colour from, Colour to, bool horizontal) {
+  cairo_pattern_t* shade = horizontal ? cairo_pattern_create_linear(rect.left, 0, rect.right, 0)
+                                      : cairo_pattern_create_linear(0, rect.top, 0, rect.bottom);
+  cairo_pattern_add_color_stop_rgb(shade, 0, RedOf(from) / 255.0, GreenOf(from) / 255.0, BlueOf(from) / 255.0);
+  cairo_pattern_add_color_stop_rgb(shade, 1, RedOf(to) / 255.0, GreenOf(to) / 255.0, BlueOf(to) / 255.0);
+  cairo_save(cr_);
+  Prepare(cr_, true);
+  cairo_rectangle(cr_, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_set_source(cr_, shade);
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+  cairo_pattern_destroy(shade);
+}
+
 void DeviceContext::InvertRect(const Rect& rect) {
   int32_t saved = std::exchange(rop2_, kR2Not);
   ApplyRop([&](cairo_t* cr) { cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height()); }, false, 0,

@@ -93,6 +93,8 @@ class DeviceContext {
   void Chord(const Rect& box, Point start, Point end);
   void Polygon(std::span<const Point> points);
   void FillRect(const Rect& rect, const Brush& brush);
+  // Shades a rectangle from one colour to another, left to right or top to bottom.
+  void GradientFillRect(const Rect& rect, Colour from, Colour to, bool horizontal);
   void InvertRect(const Rect& rect);
   Colour GetPixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, Colour colour);

@@ -30,6 +30,7 @@ struct Rect {
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
+  bool operator==(const Rect&) const = default;
 };
 
 Rect IntersectRects(const Rect& a, const Rect& b);

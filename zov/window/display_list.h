@@ -1,0 +1,137 @@
+// The display list: page-sized cells, each holding the drawn items whose top-left corner
+// falls in it, in drawing order. Adders append at a cell's tail in constant time.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/gdi/dc.h"
+#include "zov/window/owindow.h"
+
+// Item kinds.
+enum : uint8_t {
+  kItemText = 1,
+  kItemBitmap = 2,
+  kItemRectangle = 3,
+  kItemField = 4,
+  kItemLine = 5,
+  kItemImage = 6,
+  kItemProgressBar = 7,
+  kItemEllipse = 8,
+  kItemPolygon = 9,
+  kItemMetafile = 10,
+  kItemControl = 11,
+  kItemRoundRect = 12,
+  kItemIcon = 13,
+  kItemPdf = 14,
+};
+
+// Item flags.
+enum : uint16_t {
+  kIfLayerMask = 0x3,
+  kIfExcluded = 0x4,
+  kIfClickable = 0x8,
+  kIfHover = 0x10,
+  kIfFromCapture = 0x20,
+  kIfCaptured = 0x40,
+  kIfEdgeResizable = 0x80,
+  kIfText100 = 0x100,
+  kIfNotHitTestable = 0x200,
+  kIfTextInRect = 0x400,
+  kIfHollowBrush = 0x800,
+  kIfNoFocusTake = 0x1000,
+};
+
+struct TextData {
+  std::string text;
+  FontEntry* font = nullptr;
+  uint16_t justification = 0;
+  int32_t start_x = 0, start_y = 0;  // rotated text only
+  int32_t width = 0, height = 0;     // twids
+};
+
+// Rectangles, round rectangles and ellipses.
+struct ShapeData {
+  BrushEntry* brush = nullptr;
+  platform::Colour brush_colour = 0;
+  int32_t pen_width = 0;
+  platform::Colour pen_colour = 0;
+  int32_t pen_style = 0;
+  int32_t raster_operation = platform::kR2CopyPen;
+  int32_t gradient_colour = 0;
+  int32_t gradient_horizontal = 0;
+  int32_t corner = 0;  // round rectangles
+};
+
+struct LineData {
+  int32_t end_x = 0, end_y = 0;
+  int32_t pen_width = 0;
+  platform::Colour pen_colour = 0;
+  int32_t start_x = 0, start_y = 0;
+  int32_t raster_operation = platform::kR2CopyPen;
+};
+
+struct PolygonData {
+  ShapeData shape;
+  std::vector<platform::Point> points;  // absolute twids
+};
+
+struct ProgressBarData {
+  BrushEntry* brush = nullptr;
+  platform::Colour pen_colour = 0;
+  int32_t pen_width = 0;
+  int32_t filled_width = 0;  // twids
+  TwidRect rect;
+};
+
+struct DisplayItem {
+  DisplayItem* next = nullptr;
+  TwidRect rect;
+  uint8_t kind = 0;
+  uint16_t flags = 0;
+  int32_t mouse_id = 0;
+  std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData> data;
+};
+
+struct PageCell {
+  PageCell* next = nullptr;
+  TwidRect rect;
+  DisplayItem* items = nullptr;
+  DisplayItem* tail = nullptr;  // last item, so appending is constant time
+  int32_t largest_right = 0;
+  int32_t largest_bottom = 0;
+  int32_t blend = 0;
+};
+
+// The cell holding (x, y); with find_only false a missing cell is made.
+PageCell* FindPageCell(OWindow* w, int32_t x, int32_t y, bool find_only);
+// The next cell after `cell` (from the start when null) that holds (x, y).
+PageCell* NextCellAt(OWindow* w, int32_t x, int32_t y, PageCell* cell);
+
+// Adders: each builds one item at the window's output position, under the display lock.
+void AddTextItem(OWindow* w, const std::string& text);
+void AddRectItem(OWindow* w, int32_t width, int32_t height);
+void AddEllipseItem(OWindow* w, int32_t width, int32_t height);
+void AddRoundRectItem(OWindow* w, int32_t width, int32_t height, int32_t corner);
+void AddLineItem(OWindow* w, int32_t x2, int32_t y2);
+void AddPolygonItem(OWindow* w, const std::vector<platform::Point>& points);
+ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width);
+
+bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
+DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);
+bool ItemInRect(const OWindow* w, const DisplayItem* item, const TwidRect& r);
+bool ItemAtPoint(const OWindow* w, const DisplayItem* item, platform::Point p);
+
+void FreeItem(OWindow* w, DisplayItem* item);
+void RemoveItem(OWindow* w, DisplayItem* item);
+void RemoveItemAtPoint(OWindow* w, platform::Point p);
+void RemoveItemsInRect(OWindow* w, const TwidRect& r);
+void RemoveItemsById(OWindow* w, int32_t id);
+
+void RecomputeExtent(OWindow* w);
+int32_t WindowHasItems(OWindow* w);
+TwidRect PolygonBounds(const std::vector<platform::Point>& points);
+
+// The display list as text, one line per cell and per item: what tests assert on.
+std::string DumpDisplayList(OWindow* w);

@@ -1,0 +1,165 @@
+// The oWindow record: one per window a script shows. It holds the window's drawing state,
+// its display list, its locks, and the conversions' inputs (resolution, zoom, scroll).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/types.h"
+#include "platform/gdi/window_surface.h"
+#include "platform/threads/sync_objects.h"
+
+struct PageCell;
+struct DisplayItem;
+struct FontEntry;
+struct BrushEntry;
+class FontCache;
+class BrushCache;
+
+using TwidRect = platform::Rect;
+
+// Bits of the first flag word.
+enum : uint32_t {
+  kWfLayerMask = 0x3,
+  kWfFileMenu = 0x4,
+  kWfExitProcess = 0x8,
+  kWfStatusTitle = 0x10,
+  kWfNewItemsExcluded = 0x20,
+  kWfSubtractPhysicalOffset = 0x40,
+  kWfAutoScroll = 0x80,
+  kWfHiddenUntilOutput = 0x200,
+  kWfChild = 0x1000,
+  kWfNoFocusOnShow = 0x40000,
+  kWfClosing = 0x200000,
+  kWfDestroyed = 0x400000,
+  kWfCaptureFlag = 0x4000000,
+  kWfEdgeResizable = 0x40000000,
+  kWfTransparentImages = 0x80000000,
+};
+
+// Bits of the second flag word.
+enum : uint32_t {
+  kWf2PrintAt600 = 0x200,
+  kWf2Clickable = 0x40,
+  kWf2Excluded = 0x800,
+  kWf2TextFlag100 = 0x100000,
+  kWf2NoInvalidateOnRemove = 0x1000000,
+  kWf2NotHitTestable = 0x2000000,
+  kWf2NoErase = 0x10000000,
+  kWf2Created = 0x20000000,
+  kWf2TextInRect = 0x40000000,
+};
+
+// Bits of the third flag word.
+enum : uint32_t {
+  kWf3NoFocusTake = 0x1,
+  kWf3RemoveIgnoresLayers = 0x20,
+  kWf3NeverShown = 0x40,
+};
+
+struct OWindow {
+  OWindow();
+  ~OWindow();  // frees the display list and the caches
+  OWindow(const OWindow&) = delete;
+  OWindow& operator=(const OWindow&) = delete;
+
+  OWindow* next = nullptr;
+  OWindow* parent = nullptr;
+  PageCell* cells = nullptr;
+  PageCell* last_cell = nullptr;
+  std::string title;
+
+  int32_t x = 0, y = 0, width = 0, height = 0;  // twids
+  int32_t show_command = 0;
+  int32_t scroll_x = 0, scroll_y = 0;  // pixels
+  int32_t print_origin_x = 0, print_origin_y = 0;
+  int32_t extent_right = 0, extent_bottom = 0;
+  int32_t dpi_x = 96, dpi_y = 96;
+  int32_t print_dpi_x = 600, print_dpi_y = 600;
+
+  // Taken around every change of the display list and while painting reads it; available
+  // once the window exists.
+  platform::Semaphore display_lock{0, 1};
+  // Released once the window thread has made the window.
+  platform::Semaphore ready{0, 1};
+  // Held while painting and while removing items by mouse id.
+  platform::Semaphore paint_lock{1, 1};
+
+  uint16_t justification = 9;
+  uint32_t flags = 0, flags2 = 0, flags3 = 0;
+  int32_t current_x = 0, current_y = 0;
+  int32_t page_width = 9900, page_height = 14025;
+  int32_t line_height = 200;
+  int32_t leading = 0;
+  std::string font_face = "Courier New";
+  double font_size = 8.0;
+  int32_t font_angle = 0;
+  double font_width = 0.0;
+  std::unique_ptr<FontCache> font_cache;
+  FontEntry* current_font = nullptr;
+  BrushEntry* brush = nullptr;
+  platform::Colour brush_colour = 0;
+  int32_t brush_style = 0;
+  int32_t gradient_colour = 0;
+  int32_t gradient_horizontal = 0;
+  std::atomic<int32_t> finished{0};
+  platform::Colour text_colour = 0;
+  int32_t print_aspect_x = 0, print_aspect_y = 0;
+  std::unique_ptr<BrushCache> brush_cache;
+  int32_t indent = 0;
+  int32_t pen_width = 0;
+  platform::Colour pen_colour = 0;
+  int32_t pen_style = 0;
+  int32_t largest_cell_left = 0, largest_cell_top = 0;
+  double image_scale_x = 1.0, image_scale_y = 1.0;
+  std::string link_url;
+  platform::Point last_mouse;  // last processed mouse point, twids
+  TwidRect hover_rect;
+  int32_t mouse_id = 0;
+  int32_t capture_id = 0;
+  TwidRect pressed_rect;
+  DisplayItem* selected_text_item = nullptr;
+  int32_t selected_start = 0, selected_length = 0;
+  DisplayItem* hover_item = nullptr;
+  DisplayItem* hot_item = nullptr;
+  void* focus_field = nullptr;
+  platform::Colour background = 0xFFFFFF;
+  int32_t printing = 0;
+  platform::Colour transparent_colour = 0;
+  int32_t raster_operation = platform::kR2CopyPen;
+  int32_t physical_offset_x = 0, physical_offset_y = 0;
+  int32_t printer_margin_x = 0, printer_margin_y = 0;
+  int32_t client_width = 0, client_height = 0;  // twids
+  double zoom = 1.0;
+  TwidRect clip_rect;
+  TwidRect frozen_rect;
+  int32_t underline = 0;
+  int32_t right_click_offset = 0;
+  platform::Colour hot_colour = 0x65DFFE;
+
+  // The picture the window paints into, and the part that waits for paint (client pixels).
+  std::unique_ptr<platform::WindowSurface> surface;
+  TwidRect pending_paint;
+  bool pending_erase = false;
+};
+
+// Makes a record with the defaults and its caches; the display lock is still taken.
+std::unique_ptr<OWindow> NewOWindowRecord();
+// The window exists: from now on adders may change its display list.
+void ReleaseDisplayLock(OWindow* w);
+
+// Frees every cell and item, under the display lock.
+void FreeDisplayList(OWindow* w);
+
+// Holds the display lock of a window for a scope.
+class DisplayLock {
+ public:
+  explicit DisplayLock(OWindow* w);
+  ~DisplayLock();
+  DisplayLock(const DisplayLock&) = delete;
+  DisplayLock& operator=(const DisplayLock&) = delete;
+
+ private:
+  OWindow* w_;
+};
