@@ -36,10 +36,10 @@ void BM_AddTextItems(benchmark::State& state) {
 void BM_RepaintAllPages(benchmark::State& state) {
   auto w = BenchWindow();
   AddItems(w.get(), state.range(0));
+  int32_t bottom = TwidsToPixelsY(w.get(), w->extent_bottom);
   for (auto _ : state) {
-    // Walk every cell: the update area spans the whole list.
-    w->scroll_y = 0;
-    PaintWindow(w.get(), {0, 0, 800, 1100}, true);
+    // Scroll through the whole list a window-full at a time, painting each.
+    for (w->scroll_y = 0; w->scroll_y < bottom; w->scroll_y += 1100) PaintWindow(w.get(), {0, 0, 800, 1100}, true);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
