@@ -3,6 +3,7 @@
 // one ESC "zovcrash" line.
 #include "common/failure.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 
 #include "common/configuration.h"
 #include "common/showbox.h"
