@@ -3,16 +3,14 @@
 #include "common/bufstream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "common/configuration.h"
 #include "common/failure.h"
 #include "common/memory.h"
 #include "platform/base/lasterror.h"
+#include "platform/files/file.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ constexpr uint32_t kCreatedSize = 10000;
 // the stream keeps as much of it as fits, for messages.
 BufStream* NewStream(const char* name, int32_t output, bool* name_fits) {
   auto* stream = static_cast<BufStream*>(Allocate(sizeof(BufStream)));
-  stream->fd = -1;
+  stream->file = platform::kInvalidFile;
   stream->output = output;
   size_t length = std::strlen(name);
   *name_fits = length < kBufStreamNameSize;
@@ -36,32 +34,17 @@ BufStream* NewStream(const char* name, int32_t output, bool* name_fits) {
   return stream;
 }
 
-// Opens the stream's file with flags; on failure sets the failed flag and the last error.
-bool OpenFile(BufStream* stream, int flags) {
-  stream->fd = open(stream->name, flags | O_CLOEXEC, 0666);
-  if (stream->fd < 0) {
-    platform::SetLastFileError(errno);
-    stream->failed = 1;
-    return false;
-  }
-  platform::SetLastError(platform::kErrorSuccess);
-  return true;
+// Opens the stream's file; a failure sets the failed flag (the layer sets the last error).
+bool OpenStreamFile(BufStream* stream, uint32_t access, uint32_t share, platform::Creation creation) {
+  stream->file = platform::OpenFile(stream->name, access, share, creation);
+  if (stream->file == platform::kInvalidFile) stream->failed = 1;
+  return !stream->failed;
 }
 
-uint32_t FileSize(int fd) {
-  struct stat info;
-  return fstat(fd, &info) == 0 ? static_cast<uint32_t>(info.st_size) : 0;
-}
-
-// Writes all of data, going on after interruptions; errors of buffer writes are ignored.
-void WriteAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
+// The file's size as the record keeps it (32 bits, as the original's DWORD).
+uint32_t StreamFileSize(BufStream* stream) {
+  int64_t size = platform::FileSize(stream->file);
+  return size > 0 ? static_cast<uint32_t>(size) : 0;
 }
 
 }  // namespace
@@ -69,9 +52,10 @@ void WriteAll(int fd, const uint8_t* data, size_t length) {
 BufStream* BufOpenRead(const char* name) {
   bool name_fits;
   BufStream* stream = NewStream(name, 0, &name_fits);
-  if (name_fits && OpenFile(stream, O_RDONLY)) {
-    stream->size = FileSize(stream->fd);
-    posix_fadvise(stream->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (name_fits && OpenStreamFile(stream, platform::kGenericRead, platform::kShareRead | platform::kShareWrite,
+                                   platform::kOpenExisting)) {
+    stream->size = StreamFileSize(stream);
+    posix_fadvise(stream->file, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   if (kReportForm && stream->failed) Warning("Cannot open file %s because %s", stream->name, LastErrorName());
   return stream;
@@ -80,7 +64,8 @@ BufStream* BufOpenRead(const char* name) {
 BufStream* BufCreate(const char* name) {
   bool name_fits;
   BufStream* stream = NewStream(name, 1, &name_fits);
-  if (name_fits && OpenFile(stream, O_WRONLY | O_CREAT | O_TRUNC)) stream->size = kCreatedSize;
+  if (name_fits && OpenStreamFile(stream, platform::kGenericWrite, 0, platform::kCreateAlways))
+    stream->size = kCreatedSize;
   if (!stream->failed) return stream;
   if constexpr (kLibraryConfiguration == LibraryConfiguration::kClient) {
     Deallocate(stream);
@@ -93,18 +78,18 @@ BufStream* BufCreate(const char* name) {
 BufStream* BufOpenAppend(const char* name) {
   bool name_fits;
   BufStream* stream = NewStream(name, 1, &name_fits);
-  if (name_fits && OpenFile(stream, O_WRONLY | O_CREAT | O_APPEND)) stream->size = FileSize(stream->fd);
+  if (name_fits && OpenStreamFile(stream, platform::kGenericWrite, platform::kShareRead, platform::kOpenAlways)) {
+    stream->size = StreamFileSize(stream);
+    platform::SeekFile(stream->file, 0, platform::SeekOrigin::kEnd);
+  }
   return stream;
 }
 
 int32_t BufGetc(BufStream* stream) {
   if (stream->count <= 0) {
-    ssize_t got = -1;
-    if (stream->fd >= 0) {
-      do got = read(stream->fd, stream->buffer, kBufStreamBufferSize);
-      while (got < 0 && errno == EINTR);
-    }
-    if (got <= 0) {
+    uint32_t got = 0;
+    if (stream->file == platform::kInvalidFile ||
+        !platform::ReadFile(stream->file, stream->buffer, kBufStreamBufferSize, &got) || got == 0) {
       stream->failed = 1;
       return kBufStreamEnd;
     }
@@ -123,15 +108,17 @@ void BufPutc(BufStream* stream, int32_t byte) {
 }
 
 void BufFlush(BufStream* stream) {
-  if (stream->output && stream->fd >= 0 && stream->count > 0)
-    WriteAll(stream->fd, stream->buffer, static_cast<size_t>(stream->count));
+  // Errors of buffer writes are not reported: the stream's callers have no way to answer them.
+  uint32_t written;
+  if (stream->output && stream->file != platform::kInvalidFile && stream->count > 0)
+    platform::WriteFile(stream->file, stream->buffer, static_cast<uint32_t>(stream->count), &written);
   stream->count = 0;
   stream->position = 0;
 }
 
 void BufClose(BufStream* stream) {
   BufFlush(stream);
-  if (stream->fd >= 0) close(stream->fd);
+  if (stream->file != platform::kInvalidFile) platform::CloseFile(stream->file);
   Deallocate(stream);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/files/file.h"
+
 constexpr int32_t kBufStreamBufferSize = 8192;
 constexpr int32_t kBufStreamNameSize = 256;
 // What BufGetc answers at the end of the file, after a read error and on a failed open.
@@ -11,7 +13,7 @@ constexpr int32_t kBufStreamEnd = 4;
 struct BufStream {
   int32_t count;     // input: bytes left in the buffer; output: bytes pending
   int32_t position;  // index of the next byte in the buffer
-  int fd;            // -1 when the file did not open
+  platform::FileHandle file;  // platform::kInvalidFile when the file did not open
   int32_t failed;    // 1 when the file did not open, or (input) after the end was met
   uint32_t size;     // input and append: the file's size at open; created output: 10000
   int32_t output;    // 1 for output and append streams

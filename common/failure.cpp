@@ -3,9 +3,7 @@
 // one ESC "zovcrash" line.
 #include "common/failure.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +13,7 @@
 
 #include "common/configuration.h"
 #include "common/showbox.h"
+#include "platform/processes/thisprocess.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ constexpr bool kReportForm = kLibraryConfiguration == LibraryConfiguration::kRep
 constexpr size_t kBoxTextLimit = kReportForm ? 500 : 1023;
 constexpr const char* kExtraSeparator = kReportForm ? "\r\n" : "\r\n\n";
 constexpr size_t kCrashLineSize = 2048;
-constexpr size_t kCommandLineSize = 8192;
 
 std::atomic<int32_t> output_socket{-1};
 
@@ -35,28 +33,6 @@ void AppendCut(char* buffer, size_t& length, size_t limit, const char* text) {
   std::memcpy(buffer + length, text, add);
   length += add;
   buffer[length] = '\0';
-}
-
-// The command line as the process was started: its words joined by blanks, words with
-// blanks quoted.
-void ReadCommandLine(char* line, size_t size) {
-  line[0] = '\0';
-  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char raw[kCommandLineSize];
-  ssize_t got = read(fd, raw, sizeof raw - 1);
-  close(fd);
-  if (got <= 0) return;
-  raw[got] = '\0';
-  size_t length = 0;
-  size_t limit = size - 1;
-  for (const char* word = raw; word < raw + got; word += std::strlen(word) + 1) {
-    if (word != raw) AppendCut(line, length, limit, " ");
-    bool quote = std::strchr(word, ' ') != nullptr || *word == '\0';
-    if (quote) AppendCut(line, length, limit, "\"");
-    AppendCut(line, length, limit, word);
-    if (quote) AppendCut(line, length, limit, "\"");
-  }
 }
 
 void SendAll(int socket, const char* data, size_t length) {
@@ -148,23 +124,18 @@ int32_t ReportBox(const char* caption, const char* extra_text, uint32_t style,
 }
 
 void FatalError(const char* format, ...) {
-  char command_line[kCommandLineSize];
-  ReadCommandLine(command_line, sizeof command_line);
   va_list args;
   va_start(args, format);
-  ReportBoxV(FatalCaption(), command_line, kBoxSetForeground | kBoxIconError, format, args);
+  ReportBoxV(FatalCaption(), platform::GetCommandLine().c_str(), kBoxSetForeground | kBoxIconError, format, args);
   va_end(args);
-  std::fflush(nullptr);
-  _exit(1);
+  platform::ExitProcess(1);
 }
 
 int32_t Warning(const char* format, ...) {
-  char command_line[kCommandLineSize];
-  ReadCommandLine(command_line, sizeof command_line);
   va_list args;
   va_start(args, format);
-  int32_t answer =
-      ReportBoxV(WarningCaption(), command_line, kBoxSetForeground | kBoxIconWarning, format, args);
+  int32_t answer = ReportBoxV(WarningCaption(), platform::GetCommandLine().c_str(),
+                              kBoxSetForeground | kBoxIconWarning, format, args);
   va_end(args);
   return answer;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -131,6 +132,27 @@ TEST_F(BufStreamTest, NameLongerThanItsFieldFailsWithoutOpeningACutName) {
   BufClose(read);
   struct stat info;
   EXPECT_NE(stat(cut.c_str(), &info), 0);
+}
+
+TEST(BufStreamWindowsNames, DrivePathsGoThroughThePathMapper) {
+  // The test's environment maps C: to a folder of the build tree.
+  const char* drives = std::getenv("TARVO_DRIVES");
+  ASSERT_NE(drives, nullptr);
+  std::string drive_c = std::string(drives).substr(2);
+  mkdir(drive_c.c_str(), 0700);
+  std::string name = "Stream" + std::to_string(getpid()) + ".txt";
+
+  BufStream* out = BufCreate(("C:\\" + name).c_str());
+  ASSERT_EQ(out->failed, 0);
+  BufPutc(out, 'w');
+  BufClose(out);
+
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  BufStream* in = BufOpenRead(("c:\\" + upper).c_str());
+  EXPECT_EQ(BufGetc(in), 'w');
+  BufClose(in);
+  EXPECT_EQ(unlink((drive_c + "/" + name).c_str()), 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/processes/handover.h"
+
 namespace {
 
 struct HelperRun {
@@ -32,8 +34,15 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs the helper with args and waits for it; descriptors without close-on-exec (a
-// socket pair's) stay open in it.
+// The command line a parent writes for the helper (the arguments hold no blanks).
+std::string CommandLineOf(const char* helper, const std::vector<std::string>& args) {
+  std::string line = helper;
+  for (const std::string& arg : args) line += " " + arg;
+  return line;
+}
+
+// Runs the helper with args, handing it its whole command line as a parent does, and waits
+// for it; descriptors without close-on-exec (a socket pair's) stay open in it.
 HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   int out[2];
   int err[2];
@@ -50,8 +59,12 @@ HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   std::vector<std::string> words = args;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::string handed = std::string(platform::kCommandLineVariable) + "=" + CommandLineOf(helper, args);
+  std::vector<char*> environment{handed.data()};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.push_back(nullptr);
   pid_t pid;
-  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -70,7 +83,7 @@ const std::string kFatalCaption = "PROBLEM - Write down the details. Contact ";
 TEST(FatalError, ShowsCaptionMessageBlankLineAndCommandLine) {
   HelperRun run = RunHelper("common_failure_helper", {"fatal", "extra-word"});
   EXPECT_EQ(run.exit_code, 1);
-  std::string command_line = HelperPath("common_failure_helper") + " fatal extra-word";
+  std::string command_line = "common_failure_helper fatal extra-word";
   EXPECT_EQ(run.err.rfind(kFatalCaption, 0), 0u) << run.err;
   EXPECT_NE(run.err.find("\nCannot open ledger.dat because ERROR_ACCESS_DENIED\r\n\n" + command_line + "\n"),
             std::string::npos)
@@ -103,7 +116,7 @@ TEST(FatalError, AllocatorMisuseIsFatal) {
 TEST(FatalError, WritingAStreamThatDidNotOpenIsFatal) {
   HelperRun run = RunHelper("common_failure_helper", {"putc-unopened", "/nonexistent-folder/out.txt"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("\noutput to file /nonexistent-folder/out.txt, failed: ERROR_FILE_NOT_FOUND\r\n\n"),
+  EXPECT_NE(run.err.find("\noutput to file /nonexistent-folder/out.txt, failed: ERROR_PATH_NOT_FOUND\r\n\n"),
             std::string::npos)
       << run.err;
 }
@@ -124,7 +137,7 @@ TEST(FatalError, WithAnOutputSocketSendsOneCrashLineAndNoBox) {
   std::string line = ReadAll(pair[0]);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
-  std::string command_line = HelperPath("common_failure_helper") + " crash " + std::to_string(pair[1]);
+  std::string command_line = "common_failure_helper crash " + std::to_string(pair[1]);
   EXPECT_EQ(line.rfind("\33zovcrash \"Script payroll.zov stopped\r\n\n" + command_line + "\" \"" + kFatalCaption, 0), 0u)
       << line;
   EXPECT_EQ(line.substr(line.size() - command_line.size() - 3), "\"" + command_line + "\"\n");
@@ -150,7 +163,7 @@ TEST(ReportFatalError, KeepsTheMessageAndCutsTheCommandLineTo500Characters) {
   std::string text = run.err.substr(caption_line.size() + 1);
   text.pop_back();  // the line end after the box text
   EXPECT_EQ(text.size(), 500u);
-  EXPECT_EQ(text.rfind("Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\n" + HelperPath("common_failure_helper_report"), 0), 0u)
+  EXPECT_EQ(text.rfind("Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\ncommon_failure_helper_report fatal www", 0), 0u)
       << text;
 }
 
