@@ -7,21 +7,36 @@
 
 namespace platform {
 
+// Made first on each thread, so it is destroyed last: the thread counts as ended only
+// after everything else it kept (its message queue above all) has been cleaned up.
+struct Thread::EndSignal {
+  std::shared_ptr<Thread> thread;
+  uint32_t exitCode = 0;
+  ~EndSignal() {
+    if (thread) thread->Finish(exitCode);
+  }
+};
+
+void Thread::Finish(uint32_t exitCode) {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  exitCode_ = exitCode;
+  ended_ = true;
+  WakeWaiters();
+}
+
 std::shared_ptr<Thread> Thread::Start(std::function<uint32_t()> body) {
   std::shared_ptr<Thread> self(new Thread());
   Event started(true, false);
   std::thread([self, &started, body = std::move(body)]() mutable {
+    thread_local EndSignal endSignal;
+    endSignal.thread = self;
     {
       std::lock_guard<std::mutex> lock(WaitLock());
       self->id_ = CurrentThreadId();
     }
     started.Set();
-    uint32_t code = body();
+    endSignal.exitCode = body();
     body = nullptr;
-    std::lock_guard<std::mutex> lock(WaitLock());
-    self->exitCode_ = code;
-    self->ended_ = true;
-    self->WakeWaiters();
   }).detach();
   WaitFor(started, kInfinite);
   return self;

@@ -26,6 +26,8 @@ class Thread : public Waitable {
 
  private:
   Thread() = default;
+  struct EndSignal;
+  void Finish(uint32_t exitCode);
   uint32_t id_ = 0;
   bool ended_ = false;
   uint32_t exitCode_ = kStillActive;
