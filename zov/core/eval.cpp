@@ -22,12 +22,6 @@ constexpr uintptr_t kStackReserve = 512 * 1024;
 constexpr uintptr_t kLargestStackBudget = 64 * 1024 * 1024;
 uintptr_t stackLimit = 0;
 
-void CheckDepth(Operand* place) {
-  if (stackLimit == 0) SetEvaluationStackBase();
-  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < stackLimit)
-    ExecError("%s line %d, evaluation nested too deeply", place ? place->file : "", place ? place->line : 0);
-}
 
 const char* const kOrdinals[] = {"1st", "2nd", "3rd", "4th", "5th"};
 
@@ -178,8 +172,17 @@ void SetEvaluationStackBase() {
   stackLimit = base - budget + kStackReserve;
 }
 
+void CheckEvaluationDepth(const char* file, int32_t line) {
+  if (stackLimit == 0) SetEvaluationStackBase();
+  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (here < stackLimit) ExecError("%s line %d, evaluation nested too deeply", file, line);
+}
+
 RV EvalNode(ExprNode* node) {
-  CheckDepth(node->operand1);
+  if (node->operand1)
+    CheckEvaluationDepth(node->operand1->file, node->operand1->line);
+  else
+    CheckEvaluationDepth("", 0);
   return node->function(node->operand1, node->operand2);
 }
 

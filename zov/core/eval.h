@@ -55,3 +55,4 @@ RV DebugNode(Operand* value, Operand* unused);
 
 // The evaluation depth guard: raises a run-time error before the native stack runs out.
 void SetEvaluationStackBase();
+void CheckEvaluationDepth(const char* file, int32_t line);

@@ -39,7 +39,6 @@ void SetRunContext(const char* program_directory, const char* process_command_li
   keptCommandLine = kept_command_line;
 }
 
-const char* ProgramDirectoryPath() { return programDirectory.c_str(); }
 const char* ProcessCommandLine() { return processCommandLine.c_str(); }
 const char* KeptCommandLine() { return keptCommandLine.c_str(); }
 

@@ -77,6 +77,13 @@ struct ResValue : Value {
 struct FileValue : Value {
   BufStream* stream;
 };
+// A file mapped read-only whole (size 0 and a null view when it could not be opened).
+struct FileMapValue : Value {
+  uint32_t size;
+  const void* view;
+  intptr_t file;
+  intptr_t mapping;
+};
 // Byte values and images: the bytes follow the record; data points at them.
 struct ByteValue : Value {
   int32_t length;

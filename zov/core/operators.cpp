@@ -1,0 +1,385 @@
+// The infix and prefix operators: arithmetic, concatenation, vector products,
+// add-assign, comparisons, and the logical and bitwise operators.
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zov/core/arith.h"
+#include "zov/core/compare.h"
+#include "zov/core/eval.h"
+#include "zov/core/execerror.h"
+#include "zov/core/heap.h"
+
+namespace {
+
+// Both operands of a binary operator: the left protected while the right is evaluated.
+struct Pair {
+  RV left;
+  RV right;
+};
+
+Pair EvalBoth(Operand* left, Operand* right) {
+  RV a = Protect(EvalOperand(left));
+  RV b = EvalOperand(right);
+  Pop();
+  return {a, b};
+}
+
+bool IsIntegerLike(int32_t type) { return type == REF_RV || type == DATE_RV || type == TIME_RV; }
+
+// An integer, date or time widened to 64 bits; a date in the unsigned cells as unsigned.
+int64_t Widen(RV v, bool dateUnsigned) {
+  if (v->type == I64_RV) return Integer64Of(v);
+  if (v->type == DATE_RV && dateUnsigned) return static_cast<uint32_t>(IntegerOf(v));
+  return IntegerOf(v);
+}
+
+double AsDouble(RV v, bool dateUnsigned) {
+  switch (v->type) {
+    case NUM_RV: return NumericOf(v);
+    case I64_RV: return static_cast<double>(Integer64Of(v));
+    case DATE_RV: return dateUnsigned ? static_cast<double>(static_cast<uint32_t>(IntegerOf(v))) : IntegerOf(v);
+    default: return IntegerOf(v);
+  }
+}
+
+bool IsScalar(int32_t type) { return type == NUM_RV || type == I64_RV || IsIntegerLike(type); }
+
+[[noreturn]] void TypeError(const char* op, RV offending, Operand* place) {
+  ExecError("%s line %d, Invalid type for %s, %s", place->file, place->line, op, TypeName(offending->type));
+}
+
+[[noreturn]] void TypeCodeError(const char* op, RV offending, Operand* place) {
+  ExecError("%s line %d, Invalid type for %s, %d", place->file, place->line, op, offending->type);
+}
+
+// The sum of two scalars by the addition table (also the add-assign table, which
+// differs only in a date on the left of a numeric or integer64).
+RV AddScalars(RV a, RV b, bool leftDateUnsigned) {
+  int32_t at = a->type, bt = b->type;
+  if (at == NUM_RV || bt == NUM_RV) {
+    bool bUnsigned = at == NUM_RV || at == I64_RV;
+    return MakeNumeric(AsDouble(a, leftDateUnsigned) + AsDouble(b, bUnsigned));
+  }
+  if (at == I64_RV || bt == I64_RV) {
+    bool bUnsigned = at == I64_RV;
+    return MakeInteger64(WrapAdd64(Widen(a, leftDateUnsigned), Widen(b, bUnsigned)));
+  }
+  return MakeInteger(WrapAdd(IntegerOf(a), IntegerOf(b)));
+}
+
+// A tuple of numerics: every element's ToDouble plus an integer.
+RV TuplePlusInteger(RV tuple, int32_t n) {
+  Protect(tuple);
+  RV result = Protect(MakeTuple());
+  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
+    AppendValue(result, MakeNumeric(ToDouble(cell->lv->held) + n));
+  return Unprotect2(result);
+}
+
+RV TupleSum(RV a, RV b, Operand* place) {
+  if (AsTuple(a)->order != AsTuple(b)->order)
+    ExecError("%s line %d, non-conforming vectors for +", place->file, place->line);
+  Protect(a);
+  Protect(b);
+  RV result = Protect(MakeTuple());
+  for (Cell *x = AsTuple(a)->first, *y = AsTuple(b)->first; x; x = x->next, y = y->next)
+    AppendValue(result, MakeNumeric(ToDouble(x->lv->held) + ToDouble(y->lv->held)));
+  return Unprotect3(result);
+}
+
+int32_t VectorElement(RV element, Operand* place) {
+  if (element->type != REF_RV) ExecError("%s line %d, vector element type error for -", place->file, place->line);
+  return IntegerOf(element);
+}
+
+RV TupleMinusInteger(RV tuple, int32_t n, Operand* place) {
+  Protect(tuple);
+  RV result = Protect(MakeTuple());
+  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
+    AppendValue(result, MakeInteger(WrapSub(VectorElement(cell->lv->held, place), n)));
+  return Unprotect2(result);
+}
+
+RV TupleDifference(RV a, RV b, Operand* place) {
+  if (AsTuple(a)->order != AsTuple(b)->order)
+    ExecError("%s line %d, non-conforming vectors for -", place->file, place->line);
+  Protect(a);
+  Protect(b);
+  RV result = Protect(MakeTuple());
+  for (Cell *x = AsTuple(a)->first, *y = AsTuple(b)->first; x; x = x->next, y = y->next)
+    AppendValue(result, MakeInteger(WrapSub(VectorElement(x->lv->held, place), VectorElement(y->lv->held, place))));
+  return Unprotect3(result);
+}
+
+std::string DecimalText(RV v) {
+  char text[32];
+  if (v->type == I64_RV)
+    snprintf(text, sizeof text, "%" PRId64, Integer64Of(v));
+  else
+    snprintf(text, sizeof text, "%d", IntegerOf(v));
+  return text;
+}
+
+double ProductComponent(double a, double b, double c, double d) { return a * b - c * d; }
+
+RV NewInteger(bool truth) { return MakeInteger(truth ? 1 : 0); }
+
+RV Compare(Operand* left, Operand* right, bool (*holds)(int32_t)) {
+  Pair p = EvalBoth(left, right);
+  return NewInteger(holds(CompareValues(p.left, p.right, left->file, left->line)));
+}
+
+RV UnsignedCompare(Operand* left, Operand* right, bool (*holds)(uint32_t, uint32_t)) {
+  Pair p = EvalBoth(left, right);
+  if (p.left->type != REF_RV || p.right->type != REF_RV)
+    ExecError("%s line %d, %%< non ref operand", right->file, right->line);
+  return NewInteger(holds(static_cast<uint32_t>(IntegerOf(p.left)), static_cast<uint32_t>(IntegerOf(p.right))));
+}
+
+// && and ||: integers and integer64s, an integer joining an integer64 widened with its sign.
+RV Bitwise(Operand* left, Operand* right, const char* op, int64_t (*combine)(int64_t, int64_t)) {
+  Pair p = EvalBoth(left, right);
+  bool leftOk = p.left->type == REF_RV || p.left->type == I64_RV;
+  bool rightOk = p.right->type == REF_RV || p.right->type == I64_RV;
+  if (!leftOk) TypeCodeError(op, p.left, left);
+  if (!rightOk) TypeCodeError(op, p.right, right);
+  if (p.left->type == REF_RV && p.right->type == REF_RV)
+    return MakeInteger(static_cast<int32_t>(combine(IntegerOf(p.left), IntegerOf(p.right))));
+  return MakeInteger64(combine(Widen(p.left, false), Widen(p.right, false)));
+}
+
+}  // namespace
+
+RV AddNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  RV a = p.left, b = p.right;
+  int32_t at = a->type, bt = b->type;
+  if (at == UNDEF_RV) return b;
+  if (IsScalar(at)) {
+    if (bt == UNDEF_RV) return a;
+    if (IsScalar(bt)) return AddScalars(a, b, false);
+    if (bt == TUPLE_RV && at == REF_RV) return TuplePlusInteger(b, IntegerOf(a));
+    TypeError("+", b, right);
+  }
+  if (at == TUPLE_RV) {
+    if (bt == REF_RV) return TuplePlusInteger(a, IntegerOf(b));
+    if (bt == TUPLE_RV) return TupleSum(a, b, left);
+    TypeError("+", b, right);
+  }
+  TypeError("+", a, left);
+}
+
+RV SubtractNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  RV a = p.left, b = p.right;
+  int32_t at = a->type, bt = b->type;
+  bool rightDateOrTime = bt == DATE_RV || bt == TIME_RV;
+  if (bt == UNDEF_RV && at != TUPLE_RV && (IsScalar(at) || at == UNDEF_RV)) return a;
+  if (at == UNDEF_RV) {
+    if (bt == NUM_RV) return MakeNumeric(-NumericOf(b));
+    if (bt == REF_RV) return MakeInteger(WrapNeg(IntegerOf(b)));
+    if (bt == I64_RV) return MakeInteger64(DoubleToInt64(-static_cast<double>(Integer64Of(b))));
+    TypeError("-", b, right);
+  }
+  if (at == NUM_RV || at == I64_RV) {
+    if (rightDateOrTime || !IsScalar(bt)) TypeError("-", b, right);
+  } else if (IsIntegerLike(at)) {
+    if (!IsScalar(bt)) TypeError("-", b, right);
+  } else if (at == TUPLE_RV) {
+    if (bt == REF_RV) return TupleMinusInteger(a, IntegerOf(b), left);
+    if (bt == TUPLE_RV) return TupleDifference(a, b, left);
+    TypeError("-", b, right);
+  } else {
+    TypeError("-", a, left);
+  }
+  if (at == NUM_RV || bt == NUM_RV) return MakeNumeric(AsDouble(a, false) - AsDouble(b, false));
+  if (at == I64_RV || bt == I64_RV) return MakeInteger64(WrapSub64(Widen(a, false), Widen(b, false)));
+  return MakeInteger(WrapSub(IntegerOf(a), IntegerOf(b)));
+}
+
+RV NegateNode(Operand* value, Operand*) {
+  RV v = EvalOperand(value);
+  switch (v->type) {
+    case NUM_RV: return MakeNumeric(-NumericOf(v));
+    case REF_RV: return MakeInteger(WrapNeg(IntegerOf(v)));
+    case I64_RV: return MakeInteger64(WrapNeg64(Integer64Of(v)));
+    case UNDEF_RV: return MakeInteger(0);
+    default: TypeError("-", v, value);
+  }
+}
+
+RV MultiplyNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  RV a = p.left, b = p.right;
+  auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
+  if (a->type == UNDEF_RV) return b;
+  if (!numberType(a->type)) TypeError("*", a, left);
+  if (b->type == UNDEF_RV) return a;
+  if (!numberType(b->type)) TypeError("*", b, right);
+  if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) * AsDouble(b, false));
+  if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapMul64(Widen(a, false), Widen(b, false)));
+  return MakeInteger(WrapMul(IntegerOf(a), IntegerOf(b)));
+}
+
+RV DivideNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  RV a = p.left, b = p.right;
+  auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
+  if (a->type == UNDEF_RV) return MakeInteger(0);
+  if (!numberType(a->type)) TypeCodeError("/", a, left);
+  if (!numberType(b->type)) TypeCodeError("/", b, right);
+  bool zero = b->type == NUM_RV ? std::fabs(NumericOf(b)) < 0.0000001
+                                : (b->type == REF_RV ? IntegerOf(b) == 0 : Integer64Of(b) == 0);
+  if (zero) ExecError("%s line %d, division by zero", right->file, right->line);
+  if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) / AsDouble(b, false));
+  if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapDiv64(Widen(a, false), Widen(b, false)));
+  return MakeInteger(WrapDiv(IntegerOf(a), IntegerOf(b)));
+}
+
+RV PowerNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  auto ok = [](RV v) { return v->type == NUM_RV || v->type == REF_RV; };
+  if (!ok(p.left) || !ok(p.right))
+    ExecError("%s line %d, Invalid type for **, %d", left->file, left->line, p.left->type);
+  double x = ToDouble(p.left), y = ToDouble(p.right);
+  return MakeNumeric(y < 0 ? 0.0 : std::pow(x, y));
+}
+
+RV ConcatNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  RV a = p.left, b = p.right;
+  int32_t at = a->type, bt = b->type;
+  bool leftOk = at == STRING_RV || at == REF_RV || at == I64_RV || at == TUPLE_RV || at == BYTE_RV;
+  if (leftOk && bt == UNDEF_RV) return a;
+  if (at == STRING_RV && bt == STRING_RV) {
+    std::string text(StringText(a), static_cast<size_t>(StringLength(a)));
+    text.append(StringText(b), static_cast<size_t>(StringLength(b)));
+    return MakeStringN(text.data(), static_cast<int32_t>(text.size()));
+  }
+  bool leftNumber = at == REF_RV || at == I64_RV;
+  if ((at == STRING_RV && (bt == REF_RV || bt == I64_RV)) || (leftNumber && bt == STRING_RV) ||
+      (leftNumber && bt == REF_RV)) {
+    std::string text = (at == STRING_RV ? std::string(StringText(a)) : DecimalText(a)) +
+                       (bt == STRING_RV ? std::string(StringText(b)) : DecimalText(b));
+    return MakeStringN(text.data(), static_cast<int32_t>(text.size()));
+  }
+  if (at == TUPLE_RV && bt == TUPLE_RV) {
+    Protect(a);
+    Protect(b);
+    RV result = Protect(MakeTuple());
+    for (Cell* cell = AsTuple(a)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
+    for (Cell* cell = AsTuple(b)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
+    return Unprotect3(result);
+  }
+  if (at == BYTE_RV && bt == BYTE_RV) {
+    std::string bytes(reinterpret_cast<const char*>(AsByte(a)->data), static_cast<size_t>(AsByte(a)->length));
+    bytes.append(reinterpret_cast<const char*>(AsByte(b)->data), static_cast<size_t>(AsByte(b)->length));
+    return MakeByte(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  ExecError("%s line %d, . requires string | ref | byte | tuple operands (%s, %s)", left->file, left->line,
+            TypeName(at), TypeName(bt));
+}
+
+RV CrossNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  if (p.left->type != TUPLE_RV || p.right->type != TUPLE_RV)
+    ExecError("%s line %d, Invalid type for \xD7", left->file, left->line);
+  if (AsTuple(p.left)->order != 3 || AsTuple(p.right)->order != 3)
+    ExecError("%s line %d, non-conforming vectors for \xD7", left->file, left->line);
+  double a[3], b[3];
+  for (int32_t i = 0; i < 3; i++) {
+    a[i] = ToDouble(TupleItem(p.left, i)->held);
+    b[i] = ToDouble(TupleItem(p.right, i)->held);
+  }
+  RV result = Protect(MakeTuple());
+  AppendValue(result, MakeNumeric(ProductComponent(a[1], b[2], a[2], b[1])));
+  AppendValue(result, MakeNumeric(ProductComponent(a[2], b[0], a[0], b[2])));
+  AppendValue(result, MakeNumeric(ProductComponent(a[0], b[1], a[1], b[0])));
+  return Unprotect1(result);
+}
+
+RV DotNode(Operand* left, Operand* right) {
+  Pair p = EvalBoth(left, right);
+  if (p.left->type != TUPLE_RV || p.right->type != TUPLE_RV)
+    ExecError("%s line %d, Invalid vector for .", left->file, left->line);
+  if (AsTuple(p.left)->order != AsTuple(p.right)->order)
+    ExecError("%s line %d, non-conforming vectors for .", left->file, left->line);
+  double sum = 0.0;
+  for (Cell *x = AsTuple(p.left)->first, *y = AsTuple(p.right)->first; x; x = x->next, y = y->next)
+    sum += ToDouble(x->lv->held) * ToDouble(y->lv->held);
+  return MakeNumeric(sum);
+}
+
+RV AddAssignNode(Operand* target, Operand* source) {
+  if (target->kind == OperandSubExpression && target->node->function == TupleNode)
+    ExecError("%s line %d, Can not perform multiple assignment for +=", target->file, target->line);
+  AssignmentTarget = true;
+  Lv lv = EvalLValue(target);
+  Protect(lv);
+  AssignmentTarget = false;
+  RV b = EvalOperand(source);
+  RV a = lv->held;
+  if (!IsScalar(a->type))
+    ExecError("%s line %d, Invalid lhs type for +=, %s", target->file, target->line, TypeName(a->type));
+  if (!IsScalar(b->type))
+    ExecError("%s line %d, Invalid rhs type for +=, %s", source->file, source->line, TypeName(b->type));
+  Protect(b);
+  lv->held = AddScalars(a, b, true);
+  Pop();
+  Pop();
+  return UnitValue;
+}
+
+RV LessNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c < 0; }); }
+RV GreaterNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c > 0; }); }
+RV LessEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c <= 0; }); }
+RV GreaterEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c >= 0; }); }
+RV EqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c == 0; }); }
+RV NotEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c != 0; }); }
+
+RV UnsignedLessNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a < b; }); }
+RV UnsignedGreaterNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a > b; }); }
+RV UnsignedLessEqualNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a <= b; }); }
+RV UnsignedGreaterEqualNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a >= b; }); }
+
+RV AndNode(Operand* left, Operand* right) {
+  RV a = EvalOperand(left);
+  if (a->type == UNDEF_RV) return MakeInteger(0);
+  if (a->type != REF_RV) TypeCodeError("&", a, left);
+  if (IntegerOf(a) == 0) return a;
+  RV b = EvalOperand(right);
+  if (b->type == REF_RV) return b;
+  if (b->type == UNDEF_RV) return MakeInteger(0);
+  TypeCodeError("&", b, right);
+}
+
+RV OrNode(Operand* left, Operand* right) {
+  RV a = EvalOperand(left);
+  if (a->type == UNDEF_RV) return EvalOperand(right);
+  if (a->type != REF_RV) TypeCodeError("or", a, left);
+  if (IntegerOf(a) != 0) return a;
+  RV b = EvalOperand(right);
+  if (b->type == REF_RV) return b;
+  if (b->type == UNDEF_RV) return MakeInteger(0);
+  ExecError("%s line %d, Invalid type for \"or\", %s", right->file, right->line, TypeName(b->type));
+}
+
+RV BitAndNode(Operand* l, Operand* r) { return Bitwise(l, r, "&&", [](int64_t a, int64_t b) { return a & b; }); }
+RV BitOrNode(Operand* l, Operand* r) { return Bitwise(l, r, "||", [](int64_t a, int64_t b) { return a | b; }); }
+
+RV NotNode(Operand* value, Operand*) {
+  RV v = EvalOperand(value);
+  if (v->type == REF_RV) return NewInteger(IntegerOf(v) == 0);
+  if (v->type == UNDEF_RV) return MakeInteger(1);
+  TypeCodeError("not", v, value);
+}
+
+RV ComplementNode(Operand* value, Operand*) {
+  RV v = EvalOperand(value);
+  if (v->type == REF_RV) return MakeInteger(~IntegerOf(v));
+  if (v->type == I64_RV) return MakeInteger64(~Integer64Of(v));
+  TypeCodeError("~~", v, value);
+}
