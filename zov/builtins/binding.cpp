@@ -7,9 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zov/core/eval.h"
+
 namespace {
 
 const std::vector<BuiltinBinding> kBuiltins = {
+    {"debug", DebugNode},
+    {"gettype", GetTypeNode},
+    {"lv", LvNode},
+    {"sort", SortNode},
 };
 
 struct BindingIndex {

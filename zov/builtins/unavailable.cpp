@@ -13,9 +13,9 @@ namespace {
 constexpr const char* kUnavailableKeywords[] = {
     "coord", "absco", "indent", "rect", "bitmap", "stem", "length", "stern", "order", "null",
     "upper", "eof", "kb", "kbtraffic", "kbesc", "input", "output", "select", "pshsel", "popsel",
-    "lv", "close", "tin", "lin", "words", "brush", "pen", "font", "textcolour", "curX", "curY",
+    "close", "tin", "lin", "words", "brush", "pen", "font", "textcolour", "curX", "curY",
     "curI", "curL", "opentarvo", "closetarvo", "setentity", "row", "put", "next", "time", "date",
-    "first", "find", "succ", "like", "sort", "command", "whitesplit", "whitesplitter", "connect",
+    "first", "find", "succ", "like", "command", "whitesplit", "whitesplitter", "connect",
     "envvar", "char", "justify", "map", "mapb", "sig", "blank", "field", "wmcommand", "wmtraffic",
     "menu", "enable", "disable", "clear", "cleari", "filecopy", "s2r", "r2s", "r2b", "nrvset",
     "nrvreg", "regopenkey", "regenumkey", "regenumvalue", "page", "r2sz", "listen", "recv",
@@ -24,7 +24,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "dirlist", "r2n", "create_dir", "set_title", "get_title", "atodatecomp", "getfile", "click",
     "today", "finished", "line", "delete", "deleteaddress", "d2s", "d2r", "s2d", "setenvvar",
     "recvsocket", "file", "save", "ipof", "ip12of", "putback", "linesplit", "putr", "shutdown",
-    "clock", "milliseconds", "t2r", "gettype", "split", "subst", "filetime", "localfiletime",
+    "clock", "milliseconds", "t2r", "split", "subst", "filetime", "localfiletime",
     "systemtime", "hostname", "s2n", "getcurdir", "setcurdir", "byte", "f2b", "b2gif", "b2tga",
     "b2tif", "b2pic", "b2jpg", "b2png", "b2wmf", "b2pcx", "b2pgm", "b2bmp", "scale", "abscale",
     "etrsend", "etrrecvpacket", "etrrecv", "etrsendpacket", "invalidate", "getdimensions",
@@ -72,7 +72,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "setdefaultprinter", "savepdf", "rawprint", "rcoffset", "getclick", "hlmreg", "hlmset",
     "hotcolour", "processid", "lastpid", "corruptbyte", "col", "sum", "dragacceptfiles",
     "dragfiles", "dragpoint", "fileattributes", "mousemove", "xml", "token", "movefile",
-    "netconnections", "netfileclose", "resizeimage", "debug", "sizechange", "qfk", "md5",
+    "netconnections", "netfileclose", "resizeimage", "sizechange", "qfk", "md5",
     "segment", "ask", "last", "front", "assignb", "assignw", "assignd", "check", "clipcopyfile",
     "clip", "enumfonts", "etrstoresizes", "etrnext", "etrsize", "etrfreestats", "etrcompress",
     "filesize", "isundef", "zov", "etrreturn", "etrarg", "spawn", "manifest", "macaddress",
@@ -119,3 +119,8 @@ constexpr auto kUnavailableBindings = MakeBindings(std::make_index_sequence<kUna
 }  // namespace
 
 std::span<const BuiltinBinding> UnavailableBuiltins() { return kUnavailableBindings; }
+
+// The @ operator is bound by the grammar rather than by keyword; its builtin is not built yet.
+RV AtOperator(Operand* application, Operand*) {
+  ExecError("%s line %d, @ is not available", application->file, application->line);
+}

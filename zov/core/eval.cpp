@@ -4,9 +4,11 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "zov/core/control.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
 #include "zov/core/printer.h"

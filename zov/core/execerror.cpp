@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/failure.h"
+#include "platform/processes/thisprocess.h"
 #include "zov/core/errorscript.h"
 #include "zov/core/output.h"
 
@@ -39,6 +40,7 @@ void SetRunContext(const char* program_directory, const char* process_command_li
   keptCommandLine = kept_command_line;
 }
 
+const char* ProgramDirectoryPath() { return programDirectory.c_str(); }
 const char* ProcessCommandLine() { return processCommandLine.c_str(); }
 const char* KeptCommandLine() { return keptCommandLine.c_str(); }
 
@@ -83,5 +85,5 @@ void ExecError(const char* format, ...) {
   AppendErrorLog(message);
   if (!StartErrorScript(programDirectory.c_str(), message, keptCommandLine.c_str()))
     ReportBox(caption.c_str(), nullptr, 0, "%s", message);
-  _exit(1);
+  platform::ExitProcess(1);
 }

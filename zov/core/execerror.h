@@ -16,5 +16,6 @@ const char* LocalAppDataFolder();
 // them before anything can fail.
 void SetRunContext(const char* program_directory, const char* process_command_line,
                    const char* kept_command_line);
+const char* ProgramDirectoryPath();
 const char* ProcessCommandLine();
 const char* KeptCommandLine();
