@@ -1,0 +1,198 @@
+// End-to-end runs of the zov program: what scripts print, and how run-time errors end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zov/main/tests/run_zov.h"
+
+namespace {
+
+struct Case {
+  const char* script;
+  const char* printed;
+};
+
+// The program prints the value of the whole script, then the (empty) protect-stack dump's
+// closing line.
+std::string Printed(const std::string& text) { return text + "\r\n"; }
+
+void ExpectPrinted(const Case* cases, size_t count, bool collectEveryAllocation = false) {
+  ZovSandbox sandbox;
+  std::vector<std::pair<std::string, std::string>> environment;
+  if (collectEveryAllocation) environment.push_back({"ZOV_COLLECT_EVERY_ALLOCATION", "1"});
+  for (size_t i = 0; i < count; i++) {
+    ZovRun run = sandbox.RunText(cases[i].script, environment);
+    EXPECT_EQ(run.exitCode, 0) << cases[i].script << "\n" << run.err;
+    EXPECT_EQ(run.out, Printed(cases[i].printed)) << cases[i].script << "\n" << run.err;
+  }
+}
+
+struct ErrorCase {
+  const char* script;
+  const char* message;  // after "<script> line 1, "
+};
+
+void ExpectRunTimeErrors(const ErrorCase* cases, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    ZovSandbox sandbox;
+    std::string path = sandbox.WriteScript("script.zov", cases[i].script);
+    ZovRun run = sandbox.Run({path});
+    EXPECT_EQ(run.exitCode, 1) << cases[i].script;
+    std::string log = sandbox.ErrorLog();
+    std::string expected = ", " + path + " line 1, " + cases[i].message + ", Command Line:";
+    EXPECT_NE(log.find(expected), std::string::npos) << cases[i].script << "\nlog: " << log;
+  }
+}
+
+const char kSwapScript[] =
+    "let a = 1 and b = 2 in let swap2 (p, q) = p, q := q, p in let t = (a, b) in valof (swap2 (a, b); "
+    "t aug 3; res (a, b, t, t has a, a same a, gettype t, gettype (fn x . x)))";
+const char kOperatorScript[] =
+    "let rec fact n = n <= 1 -> 1 | n * fact (n - 1) in let x = 1 and y = 2 in valof (x, y := y, x; res "
+    "(fact 10, x, y, 7 / 2, -7 / 2, 7 / 2.0, 2 ** 3 ** 2, 1 << 33, -8 >> 1, \"ab\" . 12, 1 . 2, 5 & 3, 6 && "
+    "3, 6 || 3))";
+
+const Case kIssueScripts[] = {
+    {kSwapScript, "(2, 1, 3)(2, 1, (2, 1, 3), 1, 1, TUPLE_RV, LAMBDA_RV)"},
+    {kOperatorScript, "(3628800, 2, 1, 3, -3, 3.500000, 512.000000, 2, -4, ab12, 12, 3, 2, 7)"},
+};
+
+TEST(ZovRun, IssueScriptsPrintTheirValues) { ExpectPrinted(kIssueScripts, std::size(kIssueScripts)); }
+
+TEST(ZovRun, IssueScriptsPrintTheSameWhenCollectingOnEveryAllocation) {
+  ExpectPrinted(kIssueScripts, std::size(kIssueScripts), true);
+}
+
+TEST(ZovRun, Evaluator) {
+  const Case cases[] = {
+      {"let y = 1 in let x = y in valof (x := 5; res y)", "5"},
+      {"let y = 1 in let x = y + 0 in valof (x := 5; res y)", "1"},
+      {"let x = 1 in let f v = v := 7 in valof (f x; res x)", "7"},
+      {"let x = 1 and y = 2 in let f (p, q) = p := q in valof (f (x, y); res x)", "2"},
+      {"let t = (1, 2, 3) in t 2", "3"},
+      {"let t = (1, 2, 3) in valof (t 1 := 9; res t)", "(1, 9, 3)"},
+      {"valof (res 7; 8)", "7"},
+      {"valof (1; 2; res 3)", "123"},
+      {"let t = (1, 2) in let u = t au 3 in valof (u 0 := 5; res (t, u))", "((5, 2), (5, 2, 3))"},
+      {"1.5", "1.500000"},
+      {"(1, \"a\", (2, 3))", "(1, a, (2, 3))"},
+      {"\"abc\" 1", "b"},
+      {"let f = fn x . x in f", "$lambda$"},
+      {"let rec f n = n = 0 -> 0 | 1 + f (n - 1) in f 2000", "2000"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+}
+
+TEST(ZovRun, Operators) {
+  const Case cases[] = {
+      {"1 / 0.5", "2.000000"},
+      {"2 ** (-1)", "0.000000"},
+      {"2 ** 0.5", "1.414214"},
+      {"1 + (1, 2)", "(2.000000, 3.000000)"},
+      {"(5, 6) - (1, 2)", "(4, 4)"},
+      {"(5, 6) - 1", "(4, 5)"},
+      {"(1, 2) . (3, 4)", "(1, 2, 3, 4)"},
+      {"0 & 1 / 0", "0"},
+      {"0 or 4", "4"},
+      {"~~ 0", "-1"},
+      {"not 0", "1"},
+      {"(1, 2) < (1, 2, 0)", "1"},
+      {"\"abc\" < \"abd\"", "1"},
+      {"-1 %< 1", "0"},
+      {"1 %< -1", "1"},
+      {"2147483647 + 1", "-2147483648"},
+      {"0x80000000 / (-1)", "-2147483648"},
+      {"0x80000000 * (-1)", "-2147483648"},
+      {"-7 rem 2", "-1"},
+      {"0x80000000 rem (-1)", "0"},
+      {"let x = 1 in valof (x += 2.5; res x)", "3.500000"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+}
+
+TEST(ZovRun, ControlForms) {
+  const Case cases[] = {
+      {"if 0 do 5", ""},
+      {"if 1 do 5 else 6", "5"},
+      {"unless 1 do 5", ""},
+      {"let i = 0 in valof (while i < 3 do i := i + 1; res i)", "3"},
+      {"for i = 1 to 3 by -1 in i", ""},
+      {"for i = 3 to 1 by -1 in i", "321"},
+      {"for x = 0.0 to 1.0 by 0.5 in x", "0.0000000.5000001.000000"},
+      {"for i = 1 to 3 in i", "123"},
+      {"valof (for i = 1 to 10 in (i = 4 -> (res i) | i))", "1234"},
+      {"foreach x of () in x", ""},
+      {"foreach x of (5, 6) in _i", "01"},
+      {"let t = (1, 2) in valof (foreach x of t in x := x * 10; res t)", "(10, 20)"},
+      {"foreach a, b of ((1, 2), (3, 4)) in a + b", "37"},
+      {"str x of (\"ab\", \"cd\") in x", "abcd"},
+      {"\"a,b,c\" \"*,\"", "(a, b, c)"},
+      {"\"\" \"*,\"", "()"},
+      {"$ 5", "$lv(5)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+}
+
+TEST(ZovRun, SortFormatsShiftsAndSlices) {
+  const Case cases[] = {
+      {"sort (3, 1, 2)", "(1, 2, 3)"},
+      {"sort ()", "()"},
+      {"sort (\"b\", \"a\", \"c\")", "(a, b, c)"},
+      {"sort ((2, 1), (1, 5), (1, 2))", "((1, 2), (1, 5), (2, 1))"},
+      {"let t = (3, 1) in let s = sort t in valof (s 0 := 9; res t)", "(3, 9)"},
+      {"3.14159 : 2", "3.14"},
+      {"0 : 2", ""},
+      {"0 : (6, 2)", "      "},
+      {"5 : (6, 2)", "  5.00"},
+      {"0.001 : 2", ""},
+      {"0.0011 : 2", "0.00"},
+      {"-1 %: 0", "4294967295"},
+      {"7 %: (5, 0)", "    7"},
+      {"\"abc\" ! (1, 5)", "bc   "},
+      {"\"abc\" ! (7, 2)", "  "},
+      {"\"abc\" ! (-1, 2)", "  "},
+      {"1 << 33", "2"},
+      {"-8 >> 1", "-4"},
+      {"5 << \"x\"", ""},
+      {"# \"   \"", ""},
+      {"# \"ab \r\n\"", "ab"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+}
+
+TEST(ZovRun, FormatsWithoutAFixedBuffer) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText("(1 : 300) . (2 : (400, 1))");
+  EXPECT_EQ(run.out, Printed("1." + std::string(300, '0') + std::string(397, ' ') + "2.0"));
+}
+
+TEST(ZovRun, RunTimeErrorsEndWithExitCodeOneAndALogLine) {
+  const ErrorCase cases[] = {
+      {"let t = (1, 2) in t 2", "tuple of order 2 applied to 2"},
+      {"let t = (1, 2, 3) in t 3", "tuple of order 3 applied to 3"},
+      {"1 / 0.00000001", "division by zero"},
+      {"5 rem 0", "division by zero"},
+      {"(1, \"a\") - 1", "vector element type error for -"},
+      {"(1, 2) - (1, \"a\")", "vector element type error for -"},
+      {"1.5 : (-1)", ": negative precision -1"},
+      {"\"a\" < 1", "String compared to non-string"},
+      {"let a, b = (1, 2, 3) in a", "Associate 2 names with tuple of order 3"},
+      {"let f = (let z = 1 in z) in z", " Undefined identifier z"},
+      {"for i = 1 to 2.0 in i", "Types for the for statement must be the same"},
+      {"(1, 2) + (1, 2, 3)", "non-conforming vectors for +"},
+      {"\"a\" + 1", "Invalid type for +, string    "},
+      {"let rec f n = 1 + f n in f 0", "evaluation nested too deeply"},
+  };
+  ExpectRunTimeErrors(cases, std::size(cases));
+}
+
+TEST(ZovRun, SortComparingAStringWithAnIntegerNamesSortLineZero) {
+  ZovSandbox sandbox;
+  sandbox.RunText("sort (1, \"a\")");
+  EXPECT_NE(sandbox.ErrorLog().find(", sort line 0, String compared to non-string"), std::string::npos);
+  ZovSandbox other;
+  other.RunText("sort (\"a\", 1)");
+  EXPECT_NE(other.ErrorLog().find(", sort line 0, Invalid type for Ref Compare, 3"), std::string::npos);
+}
+
+}  // namespace
