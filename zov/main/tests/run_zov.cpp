@@ -31,7 +31,12 @@ ZovSandbox::ZovSandbox() {
   folder_ = mkdtemp(pattern);
 }
 
-ZovSandbox::~ZovSandbox() { std::filesystem::remove_all(folder_); }
+// The error script child of a failed run may still be writing into the folder; what it
+// leaves behind is not worth failing a test for.
+ZovSandbox::~ZovSandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
 
 std::string ZovSandbox::WriteScript(const std::string& name, const std::string& text) const {
   std::string path = folder_ + "/" + name;
