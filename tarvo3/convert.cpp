@@ -1,11 +1,13 @@
-// The record-file conversion: streams data.acc through large buffers, copying each record
-// to the next 4-byte boundary of the output, then writes the admin record with the end
+// The record-file conversion: streams data.acc through a large window and writes each
+// record, straight from the window, at the next 4-byte boundary of the output, then writes the admin record with the end
 // pointer in 4-byte units and a fresh checksum.
 #include "tarvo3/convert.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 4u << 20;
+constexpr size_t kChunk = 1u << 20;
 // Records are read whole into this much; a larger size field cannot be a record.
 constexpr uint32_t kReadBuffer = dbfiles::kMaxRecordSize;
 constexpr int kInvalidHandle = -1;
@@ -31,28 +33,28 @@ class InputWindow {
  public:
   explicit InputWindow(int fd) : fd_(fd), bytes_(kChunk + kReadBuffer) {}
 
-  // Makes bytes [position, position + need) visible; answers how many of them are
-  // (fewer at the end of the file), or -1 with the error code set on a failed read.
-  long Ensure(uint64_t position, uint32_t need) {
-    if (position + need > start_ + length_) {
-      const size_t keep = position < start_ + length_ ? static_cast<size_t>(start_ + length_ - position) : 0;
-      if (keep > 0) std::memmove(bytes_.data(), bytes_.data() + (position - start_), keep);
-      start_ = position;
-      length_ = keep;
-      while (length_ < need) {
-        const ssize_t n = pread(fd_, bytes_.data() + length_, bytes_.size() - length_,
-                                static_cast<off_t>(start_ + length_));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          error_ = ErrorCode(errno);
-          return -1;
-        }
-        if (n == 0) break;
-        length_ += static_cast<size_t>(n);
+  bool Holds(uint64_t position, uint32_t need) const { return position + need <= start_ + length_; }
+
+  // Moves the window to start at position and fills it; answers how many of the needed
+  // bytes are in view (fewer at the end of the file), or -1 with the error code set on a
+  // failed read. Bytes handed out before are no longer valid.
+  long Load(uint64_t position, uint32_t need) {
+    const size_t keep = position < start_ + length_ ? static_cast<size_t>(start_ + length_ - position) : 0;
+    if (keep > 0) std::memmove(bytes_.data(), bytes_.data() + (position - start_), keep);
+    start_ = position;
+    length_ = keep;
+    while (length_ < bytes_.size()) {
+      const ssize_t n = pread(fd_, bytes_.data() + length_, bytes_.size() - length_,
+                              static_cast<off_t>(start_ + length_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = ErrorCode(errno);
+        return -1;
       }
+      if (n == 0) break;
+      length_ += static_cast<size_t>(n);
     }
-    const uint64_t available = start_ + length_ - position;
-    return static_cast<long>(available < need ? available : need);
+    return static_cast<long>(length_ < need ? length_ : need);
   }
 
   const uint8_t* At(uint64_t position) const { return bytes_.data() + (position - start_); }
@@ -66,39 +68,57 @@ class InputWindow {
   int error_ = 0;
 };
 
-// Sequential writer of the output records, flushed in large pieces.
-class OutputWindow {
+// Gathers the records to write, with their zero padding, as pieces of the input window,
+// and writes them with one vectored write per batch.
+class OutputGather {
  public:
-  OutputWindow(int fd, uint64_t position) : fd_(fd), position_(position) { bytes_.reserve(kChunk + 8192); }
+  OutputGather(int fd, uint64_t position) : fd_(fd), position_(position) {}
 
-  bool Append(const uint8_t* record, uint32_t size) {
-    bytes_.insert(bytes_.end(), record, record + size);
-    bytes_.resize(bytes_.size() + (4 - size % 4) % 4, 0);
-    return bytes_.size() < kChunk || Flush();
+  bool Add(const uint8_t* record, uint32_t size) {
+    if (count_ + 2 > kPieces && !Flush()) return false;
+    const bool follows = count_ > 0 && static_cast<uint8_t*>(pieces_[count_ - 1].iov_base) +
+                                               pieces_[count_ - 1].iov_len == record;
+    if (follows) {
+      pieces_[count_ - 1].iov_len += size;  // the previous record needed no padding
+    } else {
+      pieces_[count_++] = {const_cast<uint8_t*>(record), size};
+    }
+    if (size % 4 != 0) pieces_[count_++] = {const_cast<uint8_t*>(kZeros), 4 - size % 4};
+    return true;
   }
 
   bool Flush() {
-    size_t done = 0;
-    while (done < bytes_.size()) {
-      const ssize_t n = pwrite(fd_, bytes_.data() + done, bytes_.size() - done, static_cast<off_t>(position_));
+    iovec* piece = pieces_;
+    int left = count_;
+    while (left > 0) {
+      const ssize_t n = pwritev(fd_, piece, left, static_cast<off_t>(position_));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = ErrorCode(n < 0 ? errno : ENOSPC);
         return false;
       }
-      done += static_cast<size_t>(n);
       position_ += static_cast<uint64_t>(n);
+      for (size_t done = static_cast<size_t>(n); done > 0;) {
+        const size_t take = std::min(done, piece->iov_len);
+        piece->iov_base = static_cast<uint8_t*>(piece->iov_base) + take;
+        piece->iov_len -= take;
+        done -= take;
+        if (piece->iov_len == 0) ++piece, --left;
+      }
     }
-    bytes_.clear();
+    count_ = 0;
     return true;
   }
 
   int error() const { return error_; }
 
  private:
+  static constexpr int kPieces = 1024;
+  static constexpr uint8_t kZeros[4] = {};
   int fd_;
   uint64_t position_;
-  std::vector<uint8_t> bytes_;
+  iovec pieces_[kPieces];
+  int count_ = 0;
   int error_ = 0;
 };
 
@@ -125,12 +145,21 @@ void PauseForConsole() {
 // reporting a failure.
 int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
   InputWindow in(input);
-  OutputWindow written(output, dbfiles::kAdminSize);
+  OutputGather written(output, dbfiles::kAdminSize);
+  // Brings bytes [from, from + need) into view, writing out what was gathered from the
+  // window before it moves; answers the bytes in view or -1 after reporting a failure.
+  auto view = [&](uint64_t from, uint32_t need) -> long {
+    if (in.Holds(from, need)) return need;
+    if (!written.Flush()) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
+    const long seen = in.Load(from, need);
+    if (seen < 0) std::fprintf(out, "ReadFile error %d\n", in.error());
+    return seen;
+  };
   uint64_t from = dbfiles::kAdminSize;
   uint64_t to = dbfiles::kAdminSize;
   while (from < pointer) {
-    long seen = in.Ensure(from, 2);
-    if (seen < 0) return std::fprintf(out, "ReadFile error %d\n", in.error()), -1;
+    long seen = view(from, 2);
+    if (seen < 0) return -1;
     const uint32_t size = seen == 2 ? GetU16(in.At(from)) : 0;
     if (seen == 2 && size == 0) {
       std::fprintf(out, "Record of size 0 at %llu, conversion stopped\n", static_cast<unsigned long long>(from));
@@ -141,14 +170,14 @@ int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
                    static_cast<unsigned long long>(from));
       return -1;
     }
-    seen = seen == 2 ? in.Ensure(from, size) : seen;
-    if (seen < 0) return std::fprintf(out, "ReadFile error %d\n", in.error()), -1;
+    seen = seen == 2 ? view(from, size) : seen;
+    if (seen < 0) return -1;
     if (seen < 2 || static_cast<uint32_t>(seen) < size) {
       std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n",
                    static_cast<unsigned long long>(from));
       return -1;
     }
-    if (!written.Append(in.At(from), size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
+    if (!written.Add(in.At(from), size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
     from += size;
     to += (size + 3) / 4 * 4;
   }
@@ -204,9 +233,7 @@ int ConvertRecordFile(FILE* out) {
   const uint32_t summed = size >= 4 && size <= dbfiles::kAdminSize ? size : dbfiles::kAdminSize;
   PutU16(admin + 2, dbfiles::RecordChecksum(admin, summed));
   int error = 0;
-  if (!WriteAll(output, admin, sizeof admin, 0, error) || fsync(output) != 0) {
-    return std::fprintf(out, "WriteFile error %d\n", error ? error : ErrorCode(errno)), fail();
-  }
+  if (!WriteAll(output, admin, sizeof admin, 0, error)) return std::fprintf(out, "WriteFile error %d\n", error), fail();
   close(input);
   if (close(output) != 0 || rename(temporary.c_str(), "data.a34") != 0) {
     std::fprintf(out, "WriteFile error %d\n", ErrorCode(errno));
