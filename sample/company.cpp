@@ -170,7 +170,7 @@ class Company {
 
   void Post(const std::string& ledger, const std::string& account, const std::string& period, const char* code,
             const std::string& reference, int64_t cents, int32_t day, const std::string& payCycle = "") {
-    char sequence[16];
+    char sequence[24];
     std::snprintf(sequence, sizeof sequence, "%08ld", ++sequence_);
     Write(SampleRecord("LedgerEntry")
               .Set("Ledger", ledger).Set("Account", account).Set("Period", period).Set("Sequence", sequence)
