@@ -2,6 +2,8 @@
 // together with others (wait-for-any), the way the programs wait on threads, events,
 // semaphores, mutexes and their message queues.
 #pragma once
+#include "platform/base/lasterror.h"
+
 #include <cstdint>
 #include <mutex>
 #include <span>
