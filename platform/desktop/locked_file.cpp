@@ -14,6 +14,12 @@ namespace platform {
 
 std::string DesktopPath(const std::string& name) { return DesktopFolder() + "/" + name; }
 
+bool OpensPath(int fd, const std::string& path) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
 LockedFile::LockedFile(const std::string& name) {
   int fd = open(DesktopPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {

@@ -27,5 +27,7 @@ class LockedFile {
 
 // The path of `name` inside the desktop folder.
 std::string DesktopPath(const std::string& name);
+// True while the open file `fd` is the one `path` names (it was not removed or replaced).
+bool OpensPath(int fd, const std::string& path);
 
 }  // namespace platform

@@ -78,16 +78,24 @@ std::unique_ptr<NamedObject> NamedObject::Hold(const std::string& kind, const st
     return nullptr;
   }
   std::unique_ptr<NamedObject> object(new NamedObject());
-  object->fd_ = open(DesktopPath(fileName).c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-  if (object->fd_ < 0) {
-    SetLastFileError(errno);
-    return nullptr;
+  object->path_ = DesktopPath(fileName);
+  // The last holder removes the file on its way out; an opener that got the file just
+  // before that finds it gone once it passes the gate, and opens afresh.
+  for (;;) {
+    object->fd_ = open(object->path_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (object->fd_ < 0) {
+      SetLastFileError(errno);
+      return nullptr;
+    }
+    if (!SetLock(object->fd_, kGateByte, F_WRLCK, true)) {
+      SetLastFileError(errno);
+      return nullptr;
+    }
+    if (OpensPath(object->fd_, object->path_)) break;
+    close(object->fd_);
+    object->fd_ = -1;
   }
   const int fd = object->fd_;
-  if (!SetLock(fd, kGateByte, F_WRLCK, true)) {
-    SetLastFileError(errno);
-    return nullptr;
-  }
   bool alone = SetLock(fd, kHoldersByte, F_WRLCK, false);
   *existed = !alone;
   bool ready = true;
@@ -123,7 +131,13 @@ std::unique_ptr<NamedObject> NamedObject::Hold(const std::string& kind, const st
 
 NamedObject::~NamedObject() {
   if (data_) munmap(data_, size_);
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // The last holder takes the object away, as Windows does when its last handle closes.
+  if (data_ && SetLock(fd_, kGateByte, F_WRLCK, true) && SetLock(fd_, kHoldersByte, F_WRLCK, false) &&
+      OpensPath(fd_, path_)) {
+    unlink(path_.c_str());
+  }
+  close(fd_);
 }
 
 }  // namespace platform

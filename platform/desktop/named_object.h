@@ -32,6 +32,7 @@ class NamedObject {
   static std::unique_ptr<NamedObject> Hold(const std::string& kind, const std::string& name,
                                            bool create, uint32_t size, bool* existed,
                                            const std::function<void(uint8_t*)>& initialise);
+  std::string path_;
   int fd_ = -1;
   uint8_t* data_ = nullptr;
   uint32_t size_ = 0;

@@ -1,20 +1,34 @@
 // Presence files "p<pid>.live" of the desktop folder.
 #include "platform/desktop/process_presence.h"
 
+#include "platform/base/desktopfolder.h"
 #include "platform/base/lasterror.h"
 #include "platform/desktop/locked_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace platform {
 
 namespace {
+
 std::string PresenceName(uint32_t pid) { return "p" + std::to_string(pid) + ".live"; }
+
+bool TryLock(int fd) {
+  struct flock hold = {};
+  hold.l_type = F_WRLCK;
+  hold.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &hold) == 0;
+}
+
 }  // namespace
 
 bool AnnounceProcess() {
@@ -22,23 +36,48 @@ bool AnnounceProcess() {
   static bool present = false;
   std::lock_guard<std::mutex> lock(mutex);
   if (present) return true;
-  int fd = open(DesktopPath(PresenceName(static_cast<uint32_t>(getpid()))).c_str(),
-                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastFileError(errno);
-    return false;
-  }
-  struct flock hold = {};
-  hold.l_type = F_WRLCK;
-  hold.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &hold) != 0) {
-    SetLastFileError(errno);
+  const std::string path = DesktopPath(PresenceName(static_cast<uint32_t>(getpid())));
+  // A stale file of an ended process with our number may be in the hands of another
+  // process removing it: then the lock or the path fails us for a moment, and we try anew.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      SetLastFileError(errno);
+      return false;
+    }
+    if (TryLock(fd) && OpensPath(fd, path)) {
+      // The descriptor stays open for the life of the process: it is the presence.
+      present = true;
+      return true;
+    }
     close(fd);
-    return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // The descriptor stays open for the life of the process: it is the presence.
-  present = true;
-  return true;
+  SetLastError(kErrorSharingViolation);
+  return false;
+}
+
+void RemoveStaleProcessFiles() {
+  DIR* folder = opendir(DesktopFolder().c_str());
+  if (!folder) return;
+  const uint32_t self = static_cast<uint32_t>(getpid());
+  while (dirent* entry = readdir(folder)) {
+    unsigned pid = 0;
+    char tail = 0;
+    if (std::sscanf(entry->d_name, "p%u.liv%c", &pid, &tail) != 2 || tail != 'e' || pid == self) continue;
+    std::string presence = DesktopPath(PresenceName(pid));
+    if (presence != DesktopPath(entry->d_name)) continue;
+    int fd = open(presence.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Holding the lock keeps a new process of that number out until the files are gone.
+    if (TryLock(fd) && OpensPath(fd, presence)) {
+      unlink(DesktopPath("p" + std::to_string(pid) + ".sock").c_str());
+      unlink(DesktopPath("c" + std::to_string(pid) + ".ctl").c_str());
+      unlink(presence.c_str());
+    }
+    close(fd);
+  }
+  closedir(folder);
 }
 
 bool IsProcessAlive(uint32_t pid) {

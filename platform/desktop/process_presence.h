@@ -10,5 +10,7 @@ namespace platform {
 // folder cannot be used.
 bool AnnounceProcess();
 bool IsProcessAlive(uint32_t pid);
+// Removes the presence, socket and control files that ended processes left behind.
+void RemoveStaleProcessFiles();
 
 }  // namespace platform

@@ -160,6 +160,7 @@ bool StartProcessLink() {
   std::lock_guard<std::mutex> lock(mutex);
   if (started) return true;
   if (!AnnounceProcess()) return false;
+  RemoveStaleProcessFiles();
   const uint32_t pid = static_cast<uint32_t>(getpid());
   window_table::RemoveProcess(pid);
   sockaddr_un address;

@@ -78,6 +78,7 @@ TEST(SharedMemory, OpenNeedsAHolderAndFilesAreTheUsersAlone) {
   block.reset();
   again.reset();
   EXPECT_FALSE(SharedMemory::Open("Mine/../x"));
+  EXPECT_NE(stat((std::string(getenv("TARVO_DESKTOP")) + "/shm.Mine%2F%2E%2E%2Fx").c_str(), &st), 0);
   EXPECT_FALSE(SharedMemory::Create("Zero", 0, &existed));
   EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }

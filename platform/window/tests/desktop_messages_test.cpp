@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -71,6 +75,17 @@ TEST(DesktopMessages, KilledProcessLeavesNoWindowBehind) {
   EXPECT_FALSE(IsWindow(a.hwnd));
   EXPECT_EQ(FindWindow(nullptr, "Doomed"), 0u);
   EXPECT_FALSE(PostMessage(a.hwnd, WM_USER, 0, 0));
+
+  // The next process to join the desktop clears away what the killed one left.
+  std::string folder = std::getenv("TARVO_DESKTOP");
+  std::string socketFile = folder + "/p" + std::to_string(a.process->pid()) + ".sock";
+  EXPECT_EQ(access(socketFile.c_str(), F_OK), 0);
+  Peer b = StartPeer("Successor");
+  for (const char* name : {"/p%d.sock", "/p%d.live", "/c%d.ctl"}) {
+    char file[64];
+    std::snprintf(file, sizeof file, name, a.process->pid());
+    EXPECT_NE(access((folder + file).c_str(), F_OK), 0) << file;
+  }
 }
 
 TEST(DesktopMessages, RegisteredMessagesMatchAndBroadcastReachesEveryProcess) {
