@@ -248,6 +248,28 @@ TEST_F(DatabaseTest, The127thKeySplitsTheRootIntoTwoNodesOf63) {
   EXPECT_EQ(Walk("09", "K000", "K999", false).size(), 127u);
 }
 
+TEST_F(DatabaseTest, WalksOverADeepTreeKeepKeyOrderBothWays) {
+  std::vector<std::string> texts;
+  char text[16];
+  for (int i = 0; i < 600; ++i) {
+    std::snprintf(text, sizeof text, "%04d", (i * 337) % 600);  // out of order
+    texts.push_back(text);
+    Append("09", text, 60);
+  }
+  std::sort(texts.begin(), texts.end());
+  auto keys = [](const std::vector<std::pair<std::string, uint32_t>>& seen) {
+    std::vector<std::string> out;
+    for (const auto& [key, address] : seen) out.push_back(key.substr(0, 4));
+    return out;
+  };
+  EXPECT_EQ(keys(Walk("09", "0000", "9999", false)), texts);
+  std::vector<std::string> backward(texts.rbegin(), texts.rend());
+  EXPECT_EQ(keys(Walk("09", "0000", "9999", true)), backward);
+  const std::vector<std::string> middle(texts.begin() + 250, texts.begin() + 371);
+  EXPECT_EQ(keys(Walk("09", "0250", "0370", false)), middle);
+  EXPECT_EQ(keys(Walk("09", "0250", "0370", true)), std::vector<std::string>(middle.rbegin(), middle.rend()));
+}
+
 TEST_F(DatabaseTest, FiveThousandAppendsPassTheChecker) {
   char text[16];
   for (int i = 0; i < 5000; ++i) {
@@ -255,6 +277,25 @@ TEST_F(DatabaseTest, FiveThousandAppendsPassTheChecker) {
     Append(i % 3 ? "09" : "\xE9Z", text, 60 + static_cast<uint32_t>(i % 200));
   }
   EXPECT_EQ(Check().substr(0, 17), "ok: 5000 records,");
+}
+
+TEST_F(DatabaseTest, InnerNodesSplitWhenTheTreeGrowsAThirdLevel) {
+  // Ascending keys leave every split node at 63 entries, so 127 x 63 + 1 keys fill the
+  // root with leaves until it splits itself.
+  char text[16];
+  for (int i = 0; i < 8200; ++i) {
+    std::snprintf(text, sizeof text, "%05d", i);
+    Append("09", text, 60);
+  }
+  const std::vector<uint8_t> header = ReadRaw("btree.acc", 0, 8);
+  const std::vector<uint8_t> root = ReadRaw("btree.acc", GetU32(header.data()), kNodeSize);
+  const std::vector<uint8_t> inner = ReadRaw("btree.acc", SlotChild(root.data(), 0), kNodeSize);
+  const std::vector<uint8_t> leaf = ReadRaw("btree.acc", SlotChild(inner.data(), 0), kNodeSize);
+  EXPECT_NE(SlotChild(inner.data(), 0), 0u);
+  EXPECT_EQ(SlotChild(leaf.data(), 0), 0u);
+  EXPECT_EQ(Walk("09", "00000", "99999", false).size(), 8200u);
+  EXPECT_EQ(FirstEqual(db_, Key("09", "04321").data()), 1024u + 4321u * 60u);
+  EXPECT_EQ(Check().substr(0, 17), "ok: 8200 records,");
 }
 
 TEST_F(DatabaseTest, ShorterRewriteKeepsSizeAndZeroesTheTail) {
@@ -395,6 +436,27 @@ TEST(DatabaseFatalTest, MisuseEndsTheProcessWithItsMessage) {
   EXPECT_EXIT(ReadDataRecord(db, buffer, 8192, 5000), ::testing::ExitedWithCode(1),
               "Read - record too small at 5000");
   CloseDatabase(db);
+}
+
+TEST(DatabaseLockTest, AnAppendWaitsWhileAnotherOpenSetHoldsTheLock) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDatabase(folder.path(), Variant::Acc));
+  Database holder;
+  ASSERT_EQ(OpenDatabase(holder, folder.path()), "");
+  LockDatabase(holder);
+  const pid_t child = StartProgram(TestProgram("dbappend"), {folder.path(), "1", "WAIT", folder / "wait.txt"},
+                                   folder.path(), folder / "wait.log");
+  ASSERT_GT(child, 0);
+  // While the lock is held the child cannot finish; give it ample time to try.
+  int status = 0;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "appended while the lock was held";
+    usleep(20 * 1000);
+  }
+  UnlockDatabase(holder);
+  EXPECT_EQ(WaitProgram(child), 0) << ReadText(folder / "wait.log");
+  EXPECT_EQ(ReadText(folder / "wait.txt"), "1024 60\n");
+  CloseDatabase(holder);
 }
 
 TEST(DatabaseLockTest, TwoProcessesAppendingAtOnceGetDistinctPlaces) {
