@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/geometry.h"
+
 namespace platform {
 
 // A colour as red + green * 256 + blue * 65536.
@@ -14,24 +16,6 @@ constexpr Colour MakeColour(uint32_t red, uint32_t green, uint32_t blue) {
 constexpr uint32_t RedOf(Colour c) { return c & 0xFF; }
 constexpr uint32_t GreenOf(Colour c) { return (c >> 8) & 0xFF; }
 constexpr uint32_t BlueOf(Colour c) { return (c >> 16) & 0xFF; }
-
-struct Point {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
-// Right and bottom are outside the rectangle.
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
-  bool IsEmpty() const { return right <= left || bottom <= top; }
-  bool operator==(const Rect&) const = default;
-};
 
 Rect IntersectRects(const Rect& a, const Rect& b);
 Rect UnionRects(const Rect& a, const Rect& b);

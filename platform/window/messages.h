@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/base/geometry.h"
+
 namespace platform {
 
 // Window handles are 32 bits, never zero, and name the same window in every process.
@@ -12,14 +14,6 @@ using LPARAM = int64_t;
 using LRESULT = int64_t;
 
 using WindowProc = LRESULT (*)(HWND, uint32_t, WPARAM, LPARAM);
-
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const Rect&) const = default;
-};
 
 struct Message {
   HWND hwnd = 0;
