@@ -7,11 +7,48 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zov/builtins/graphic_values.h"
 #include "zov/core/eval.h"
 
 namespace {
 
 const std::vector<BuiltinBinding> kBuiltins = {
+    {"absco", AbscoNode},
+    {"bitmap", BitmapNode},
+    {"boundingrectangle", BoundingRectangleNode},
+    {"brush", BrushNode},
+    {"coord", CoordNode},
+    {"curI", CurINode},
+    {"curL", CurLNode},
+    {"curX", CurXNode},
+    {"curY", CurYNode},
+    {"ellipse", EllipseNode},
+    {"font", FontNode},
+    {"fontangle", FontAngleNode},
+    {"getbrush", GetBrushNode},
+    {"getfont", GetFontNode},
+    {"getjustification", GetJustificationNode},
+    {"getlayer", GetLayerNode},
+    {"getpen", GetPenNode},
+    {"gettextcolour", GetTextColourNode},
+    {"gradient", GradientNode},
+    {"hotcolour", HotColourNode},
+    {"indent", IndentNode},
+    {"justify", JustifyNode},
+    {"layer", LayerNode},
+    {"leading", LeadingNode},
+    {"line", LineNode},
+    {"pen", PenNode},
+    {"polygon", PolygonNode},
+    {"rcoffset", RcOffsetNode},
+    {"rect", RectNode},
+    {"roundrect", RoundRectNode},
+    {"setrop", SetRopNode},
+    {"switch", SwitchNode},
+    {"textcolour", TextColourNode},
+    {"transparent", TransparentNode},
+    {"underlinetext", UnderlineTextNode},
+    {"yline", YLineNode},
     {"debug", DebugNode},
     {"gettype", GetTypeNode},
     {"lv", LvNode},

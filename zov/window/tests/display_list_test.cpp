@@ -5,6 +5,7 @@
 #include "zov/window/display_list.h"
 #include "zov/window/links.h"
 #include "zov/window/twids.h"
+#include "zov/window/windows.h"
 #include "window_fixture.h"
 
 namespace {
@@ -228,4 +229,20 @@ TEST(Items, DumpShowsItemsAndTexts) {
   EXPECT_NE(dump.find("  text 1200 1200 "), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"Hello \\\"you\\\"\" font=\"Courier New\" 8"), std::string::npos) << dump;
   EXPECT_NE(dump.find("  line -40 -40 140 140 flags=0x0 id=0 from=0,0 to=100,100"), std::string::npos) << dump;
+}
+
+TEST(Items, WindowOutputSplitsLinesAndReturnsToTheIndent) {
+  auto w = TestWindow();
+  SetCurrentOutputWindow(w.get());
+  w->indent = 500;
+  At(w.get(), 1000, 0);
+  WindowSink sink;
+  sink.Write("abc\r\n", 5);
+  sink.Write("\33escape line\n", 13);
+  SetCurrentOutputWindow(nullptr);
+  std::string dump = DumpDisplayList(w.get());
+  EXPECT_NE(dump.find("  text 1000 0 1225 138 flags=0x0 id=0 \"abc\""), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("escape"), std::string::npos) << dump;
+  EXPECT_EQ(w->current_x, 500);
+  EXPECT_EQ(w->current_y, 200);
 }

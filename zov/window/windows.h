@@ -1,0 +1,25 @@
+// The window system's global state: the list of window records and the current output
+// window that adders, drawing builtins and printed values use.
+#pragma once
+#include <cstdint>
+
+#include "zov/core/output.h"
+#include "zov/window/owindow.h"
+
+// The current output window, or null before the first window exists.
+OWindow* CurrentOutputWindow();
+void SetCurrentOutputWindow(OWindow* w);
+
+// Puts a record at the head of the window list / takes it off.
+void LinkOWindow(OWindow* w);
+void UnlinkFromWindowList(OWindow* w);
+OWindow* FirstOWindow();
+
+// Output written while a window is the target: each text becomes a text item at the output
+// position; a line feed moves down a line and a carriage return back to the indent.
+class WindowSink : public OutputSink {
+ public:
+  void Write(const char* bytes, int32_t length) override;
+  bool IsFile() const override { return false; }
+  void Flush() override {}
+};
