@@ -108,6 +108,9 @@ class X11Screen final : public Screen {
 
 std::unique_ptr<Screen> MakeX11Screen(const std::string& display_name, int32_t x, int32_t y, int32_t width,
                                       int32_t height) {
+  // Other threads may show or present a window whose connection its own thread serves.
+  static const bool threads_initialised = XInitThreads() != 0;
+  if (!threads_initialised) return nullptr;
   Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (!display) return nullptr;
   int screen = DefaultScreen(display);

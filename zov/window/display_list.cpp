@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/failure.h"
+#include "platform/window/window.h"
 #include "zov/window/caches.h"
 #include "zov/window/links.h"
 #include "zov/window/twids.h"
@@ -72,8 +73,13 @@ uint16_t StartFlags(const OWindow* w, uint8_t kind, int32_t& mouse_id) {
 // display lock is taken.
 void BeginAdd(OWindow* w) {
   if (w->flags & kWfHiddenUntilOutput) {
-    if (!(w->flags3 & kWf3NeverShown) && w->surface) w->surface->Show(true);
     w->flags &= ~kWfHiddenUntilOutput;
+    if (!(w->flags3 & kWf3NeverShown)) {
+      // A window made hidden (show command 0) is shown as an ordinary window.
+      if (w->show_command <= 0) w->show_command = platform::SW_SHOW;
+      if (w->hwnd) platform::ShowWindow(w->hwnd, w->show_command);
+      else if (w->surface) w->surface->Show(true);
+    }
   }
   platform::WaitFor(w->display_lock, platform::kInfinite);
 }

@@ -9,6 +9,7 @@
 #include "platform/gdi/types.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/threads/sync_objects.h"
+#include "platform/threads/thread.h"
 
 struct PageCell;
 struct DisplayItem;
@@ -31,6 +32,9 @@ enum : uint32_t {
   kWfHiddenUntilOutput = 0x200,
   kWfChild = 0x1000,
   kWfNoFocusOnShow = 0x40000,
+  kWfToolWindow = 0x80000,
+  kWfHorizontalScrollBar = 0x1000000,
+  kWfVerticalScrollBar = 0x2000000,
   kWfClosing = 0x200000,
   kWfDestroyed = 0x400000,
   kWfCaptureFlag = 0x4000000,
@@ -40,7 +44,12 @@ enum : uint32_t {
 
 // Bits of the second flag word.
 enum : uint32_t {
+  kWf2TopmostTool = 0x8,
+  kWf2Topmost = 0x20,
   kWf2PrintAt600 = 0x200,
+  kWf2Popup = 0x2000,
+  kWf2SizingBorder = 0x800000,
+  kWf2ChildWindow = 0x8000000,
   kWf2Clickable = 0x40,
   kWf2Excluded = 0x800,
   kWf2TextFlag100 = 0x100000,
@@ -71,7 +80,12 @@ struct OWindow {
   std::string title;
 
   int32_t x = 0, y = 0, width = 0, height = 0;  // twids
+  uint32_t hwnd = 0;  // the desktop's window, once the thread has made it
   int32_t show_command = 0;
+  std::shared_ptr<platform::Thread> thread;
+  int32_t suspended = 0;     // while set, the message loop drops every message
+  int32_t thread_ended = 0;  // the message loop of a main window ended without exiting
+  int32_t painted_once = 0;
   int32_t scroll_x = 0, scroll_y = 0;  // pixels
   int32_t print_origin_x = 0, print_origin_y = 0;
   int32_t extent_right = 0, extent_bottom = 0;

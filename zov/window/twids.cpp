@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/window/window.h"
 #include "zov/window/win32_numbers.h"
 
 int32_t ZoomScale(const OWindow* w, int32_t v) { return TruncToInt32(v * w->zoom); }
@@ -77,6 +78,10 @@ void InvalidateTwidRect(OWindow* w, const TwidRect& r, bool erase) {
                         TwidsToClientY(w, r.bottom)};
   if (w->surface) client = platform::IntersectRects(client, {0, 0, w->surface->width(), w->surface->height()});
   if (client.IsEmpty()) return;
+  if (w->hwnd) {
+    platform::InvalidateRect(w->hwnd, &client, erase);
+    return;
+  }
   w->pending_paint = platform::UnionRects(w->pending_paint, client);
   w->pending_erase = w->pending_erase || erase;
 }

@@ -1,0 +1,183 @@
+// The window thread and the window procedure of interpreter windows.
+#include "zov/window/window_thread.h"
+
+#include <sys/epoll.h>
+
+#include "common/failure.h"
+#include "platform/window/event_loop.h"
+#include "platform/processes/thisprocess.h"
+#include "platform/window/window.h"
+#include "zov/window/display_list.h"
+#include "zov/window/paint.h"
+#include "zov/window/twids.h"
+#include "zov/window/windows.h"
+
+namespace {
+
+constexpr char kClassName[] = "oWindow";
+// Posted by the event thread when the X display has something for the window's screen.
+constexpr uint32_t kScreenEventsMessage = platform::WM_APP + 0x3F00;
+// The size a window takes when its width is 0.
+constexpr int32_t kDefaultWidth = 800;
+constexpr int32_t kDefaultHeight = 600;
+
+OWindow* RecordOf(platform::HWND hwnd) {
+  return reinterpret_cast<OWindow*>(platform::GetWindowLongPtr(hwnd, platform::GWLP_USERDATA));
+}
+
+// Tells the window's surface what happens to the window.
+class SurfaceBackend : public platform::WindowBackend {
+ public:
+  explicit SurfaceBackend(OWindow* w) : w_(w) {}
+  void Resized(platform::HWND, int32_t width, int32_t height) override { w_->surface->Resize(width, height); }
+  void Shown(platform::HWND, bool visible) override { w_->surface->Show(visible); }
+
+ private:
+  OWindow* w_;
+};
+
+void ProcessScreenEvents(OWindow* w) {
+  w->surface->screen().ProcessEvents(w->surface->surface(), [w](const platform::ScreenEvent& event) {
+    if (event.kind == platform::ScreenEvent::Kind::kCloseRequested) {
+      platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+    } else {
+      w->client_width = PixelsToTwidsX(w, event.width);
+      w->client_height = PixelsToTwidsY(w, event.height);
+    }
+  });
+}
+
+platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam,
+                              platform::LPARAM lParam) {
+  if (message == platform::WM_NCCREATE) {
+    auto* create = reinterpret_cast<platform::CreateStruct*>(lParam);
+    platform::SetWindowLongPtr(hwnd, platform::GWLP_USERDATA, reinterpret_cast<int64_t>(create->createParams));
+    return platform::DefWindowProc(hwnd, message, wParam, lParam);
+  }
+  OWindow* w = RecordOf(hwnd);
+  if (!w) return platform::DefWindowProc(hwnd, message, wParam, lParam);
+  switch (message) {
+    case platform::WM_PAINT: {
+      if (w->flags & kWfClosing) break;
+      platform::PaintInfo paint = platform::BeginPaint(hwnd);
+      PaintWindow(w, paint.area, paint.erase);
+      platform::EndPaint(hwnd);
+      w->painted_once = 1;
+      return 0;
+    }
+    case platform::WM_SIZE:
+      w->client_width = PixelsToTwidsX(w, static_cast<int32_t>(platform::LoWord(static_cast<uint64_t>(lParam))));
+      w->client_height = PixelsToTwidsY(w, static_cast<int32_t>(platform::HiWord(static_cast<uint64_t>(lParam))));
+      return 0;
+    case platform::WM_CLOSE:
+      w->flags |= kWfClosing;
+      platform::DestroyWindow(hwnd);
+      return 0;
+    case platform::WM_DESTROY:
+      w->flags |= kWfDestroyed;
+      platform::PostQuitMessage(0);
+      return 0;
+    case kScreenEventsMessage:
+      ProcessScreenEvents(w);
+      return 0;
+    default: break;
+  }
+  return platform::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+uint32_t StylesOf(const OWindow* w, uint32_t& ex_style) {
+  uint32_t style;
+  ex_style = 0;
+  if (w->flags2 & kWf2ChildWindow) style = platform::WS_CHILD;
+  else if (w->flags2 & kWf2Popup) style = platform::WS_POPUP;
+  else style = platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN | platform::WS_CLIPSIBLINGS;
+  if (w->flags & kWfVerticalScrollBar) style |= platform::WS_VSCROLL;
+  if (w->flags & kWfHorizontalScrollBar) style |= platform::WS_HSCROLL;
+  if (w->flags2 & kWf2SizingBorder) style |= platform::WS_THICKFRAME;
+  if (w->flags2 & kWf2TopmostTool) ex_style |= platform::WS_EX_TOPMOST | platform::WS_EX_TOOLWINDOW;
+  if (w->flags & kWfToolWindow) ex_style |= platform::WS_EX_TOOLWINDOW;
+  if (w->flags2 & kWf2Topmost) ex_style |= platform::WS_EX_TOPMOST;
+  return style;
+}
+
+uint32_t WindowThread(OWindow* w) {
+  int32_t x = TwidsToPixelsX(w, w->x), y = TwidsToPixelsY(w, w->y);
+  int32_t width = w->width ? TwidsToPixelsX(w, w->width) : kDefaultWidth;
+  int32_t height = w->width ? TwidsToPixelsY(w, w->height) : kDefaultHeight;
+  w->surface = std::make_unique<platform::WindowSurface>(x, y, width, height, w->background);
+  w->surface->SetTitle(w->title);
+  uint32_t ex_style = 0;
+  uint32_t style = StylesOf(w, ex_style);
+  platform::HWND parent = w->parent && (w->flags2 & kWf2ChildWindow) ? w->parent->hwnd : 0;
+  w->hwnd = platform::CreateWindowEx(ex_style, kClassName, w->title, style, x, y, width, height, parent, 0, w);
+  if (!w->hwnd) FatalError("cannot create the window because %s", LastErrorName());
+  platform::SetWindowBackend(w->hwnd, std::make_shared<SurfaceBackend>(w));
+  int fd = w->surface->screen().ConnectionFd();
+  platform::HWND hwnd = w->hwnd;
+  if (fd >= 0) {
+    platform::WatchFd(fd, EPOLLIN, [hwnd](uint32_t) { platform::PostMessage(hwnd, kScreenEventsMessage, 0, 0); });
+  }
+  w->flags2 |= kWf2Created;
+  ReleaseDisplayLock(w);
+
+  if (!(w->flags3 & kWf3NeverShown)) {
+    int32_t command = (w->flags & kWfHiddenUntilOutput) ? platform::SW_HIDE : w->show_command;
+    platform::ShowWindow(w->hwnd, command == platform::SW_SHOWNORMAL ? platform::SW_SHOW : command);
+  }
+  platform::InvalidateRect(w->hwnd, nullptr, !(w->flags2 & kWf2NoErase));
+  w->ready.Release();
+
+  platform::Message message;
+  while (platform::GetMessage(&message, 0, 0, 0) > 0) {
+    if (w->suspended) continue;
+    platform::TranslateMessage(message);
+    platform::DispatchMessage(message);
+  }
+  if (fd >= 0) platform::UnwatchFd(fd);
+  if (!(w->flags & kWfChild) && (w->flags & kWfExitProcess)) platform::ExitProcess(0);
+  w->thread_ended = 1;
+  return 0;
+}
+
+}  // namespace
+
+OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t flags, uint32_t flags2,
+                       uint32_t flags3, int32_t x, int32_t y, int32_t width, int32_t height, OWindow* parent) {
+  OWindow* w = NewOWindowRecord().release();
+  w->title = title;
+  w->show_command = show_command;
+  w->flags = flags | (show_command == 0 ? kWfHiddenUntilOutput : 0);
+  w->flags2 = flags2;
+  w->flags3 = flags3;
+  w->parent = parent;
+  if (parent && (flags & kWfChild)) {
+    x -= PixelsToTwidsX(parent, parent->scroll_x);
+    y -= PixelsToTwidsY(parent, parent->scroll_y);
+  }
+  w->x = x;
+  w->y = y;
+  w->width = width;
+  w->height = height;
+  // A second registration fails and changes nothing.
+  platform::RegisterClass({kClassName, OWindowProc, 0});
+  LinkOWindow(w);
+  w->thread = platform::Thread::Start([w] { return WindowThread(w); });
+  if (!w->thread) FatalError("cannot create MsgLoop thread because %s", LastErrorName());
+  platform::WaitFor(w->ready, platform::kInfinite);
+  w->ready.Release();
+  return w;
+}
+
+void CloseOWindow(OWindow* w) {
+  platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+  WaitOWindowThread(w);
+}
+
+void WaitOWindowThread(OWindow* w) {
+  if (w->thread) platform::WaitFor(*w->thread, platform::kInfinite);
+}
+
+void UnlinkOWindow(OWindow* w) {
+  UnlinkFromWindowList(w);
+  delete w;
+}

@@ -1,0 +1,20 @@
+// Interpreter windows on the desktop: CreateOWindow makes the record and starts the window's
+// own thread, which makes the window of class "oWindow", runs its message loop and paints
+// the display list into the window's surface.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "zov/window/owindow.h"
+
+// Makes the record (show command 0: hidden until the first item), links it, starts its
+// thread and waits until the window exists.
+OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t flags, uint32_t flags2,
+                       uint32_t flags3, int32_t x, int32_t y, int32_t width, int32_t height, OWindow* parent);
+
+// Asks the window to close (as its close box does) and waits for its thread to end.
+void CloseOWindow(OWindow* w);
+// Waits for the window's thread to end.
+void WaitOWindowThread(OWindow* w);
+// Takes the record off the window list and frees it with its items.
+void UnlinkOWindow(OWindow* w);
