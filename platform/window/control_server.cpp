@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <sstream>
 
@@ -78,6 +80,22 @@ std::string WaitIdle(uint32_t timeoutMs) {
   return "ok\n";
 }
 
+std::mutex& AddedCommandsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<std::string, ControlCommand>& AddedCommands() {
+  static std::map<std::string, ControlCommand> commands;
+  return commands;
+}
+
+ControlCommand AddedCommand(const std::string& name) {
+  std::lock_guard<std::mutex> guard(AddedCommandsLock());
+  auto found = AddedCommands().find(name);
+  return found == AddedCommands().end() ? nullptr : found->second;
+}
+
 std::string Handle(const std::string& line) {
   std::istringstream words(line);
   std::string command, a, b, c, d;
@@ -118,6 +136,10 @@ std::string Handle(const std::string& line) {
     }
     return fail("no such box");
   }
+  if (ControlCommand added = AddedCommand(command)) {
+    size_t start = line.find(a, command.size()) + a.size();
+    return added(hwnd, start < line.size() ? line.substr(start + 1) : "");
+  }
   return fail("unknown command");
 }
 
@@ -146,6 +168,11 @@ void Serve(int fd) {
 }
 
 }  // namespace
+
+void AddControlCommand(const std::string& name, ControlCommand handler) {
+  std::lock_guard<std::mutex> guard(AddedCommandsLock());
+  AddedCommands()[name] = std::move(handler);
+}
 
 bool StartControlServer() {
   std::string path = DesktopPath("c" + std::to_string(getpid()) + ".ctl");

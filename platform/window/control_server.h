@@ -11,11 +11,21 @@
 //   boxes                    one line an open message box: hwnd, caption, text, buttons
 //   answer HWND BUTTON       answers the box with a button (name or number)
 // Numbers are decimal or 0x-hex. Only processes of our own user are served.
+// Modules add commands of their own with AddControlCommand.
 #pragma once
+#include <functional>
+#include <string>
+
+#include "platform/window/messages.h"
 
 namespace platform {
 
 // Starts serving (once); the process link starts it.
 bool StartControlServer();
+
+// A command "NAME HWND REST": the handler's reply is its data lines and the closing "ok" or
+// "error TEXT" line. It runs on the server's thread.
+using ControlCommand = std::function<std::string(HWND hwnd, const std::string& rest)>;
+void AddControlCommand(const std::string& name, ControlCommand handler);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
 #include "zov/window/paint.h"
+#include "zov/window/test_kit.h"
 #include "zov/window/twids.h"
 #include "zov/window/windows.h"
 
@@ -160,6 +161,7 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   w->height = height;
   // A second registration fails and changes nothing.
   platform::RegisterClass({kClassName, OWindowProc, 0});
+  AddWindowControlCommands();
   LinkOWindow(w);
   w->thread = platform::Thread::Start([w] { return WindowThread(w); });
   if (!w->thread) FatalError("cannot create MsgLoop thread because %s", LastErrorName());

@@ -8,6 +8,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/tests/x_capture.h"
 #include "platform/gdi/tests/x_server.h"
+#include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
 
 namespace {
@@ -24,8 +25,26 @@ TEST(Screen, WindowOnTheDisplayMatchesTheHeadlessPicture) {
   {
     platform::testing::TestProcess headless("show_window", {headless_png});
     EXPECT_EQ(headless.ReadLine(), "ready headless");
+    // The test kit reads the window's display list and saves its picture.
+    platform::testing::ControlClient control(headless.pid());
+    platform::testing::ControlReply windows = control.Request("windows");
+    ASSERT_TRUE(windows.ok);
+    ASSERT_EQ(windows.lines.size(), 1u);
+    std::string hwnd = windows.lines[0].substr(0, windows.lines[0].find('\t'));
+    platform::testing::ControlReply list = control.Request("displaylist " + hwnd);
+    ASSERT_TRUE(list.ok);
+    ASSERT_EQ(list.lines.size(), 3u);
+    EXPECT_EQ(list.lines[0], "cell 0 0 9900 14025");
+    EXPECT_EQ(list.lines[1].rfind("  text 600 600 975 738 flags=0x0 id=0 \"Hello\" font=\"Courier New\" 8", 0), 0u)
+        << list.lines[1];
+    EXPECT_EQ(list.lines[2].rfind("  rect 587 1187 3013 2113 ", 0), 0u) << list.lines[2];
+    std::string kit_png = dir / "kit.png";
+    EXPECT_TRUE(control.Request("png " + hwnd + " " + kit_png).ok);
     headless.CloseInput();
     EXPECT_EQ(headless.Wait(), 0);
+    platform::Bitmap saved = platform::Bitmap::Load(headless_png), kit = platform::Bitmap::Load(kit_png);
+    ASSERT_EQ(kit.width(), saved.width());
+    EXPECT_EQ(kit.PixelAt(100, 100), saved.PixelAt(100, 100));
   }
   PrivateXServer server;
   if (server.display().empty()) GTEST_SKIP() << "no X server available";
