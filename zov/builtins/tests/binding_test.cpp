@@ -40,11 +40,14 @@ TEST(Binding, EveryBuiltinKeywordHasOneRoutineOfItsOwn) {
 }
 
 TEST(Binding, AKeywordNotYetBuiltStopsTheRunNamingItsPlace) {
+  if (UnavailableBuiltins().empty()) GTEST_SKIP() << "every builtin is built";
+  std::string keyword = UnavailableBuiltins().front().keyword;
   ZovSandbox sandbox;
-  std::string path = sandbox.WriteScript("script.zov", "1;\ncoord (1, 2)");
+  std::string path = sandbox.WriteScript("script.zov", "1;\n" + keyword + " (1, 2)");
   ZovRun run = sandbox.Run({path});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(sandbox.ErrorLog().find(", " + path + " line 2, coord is not available, Command Line:"),
+  EXPECT_NE(sandbox.ErrorLog().find(", " + path + " line 2, " + keyword +
+                                    " is not available, Command Line:"),
             std::string::npos)
       << sandbox.ErrorLog();
 }
