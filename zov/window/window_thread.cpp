@@ -183,3 +183,15 @@ void UnlinkOWindow(OWindow* w) {
   UnlinkFromWindowList(w);
   delete w;
 }
+
+OWindow* OpenMainWindow(uint32_t flags, uint32_t flags2, uint32_t flags3) {
+  OWindow* w = CreateOWindow("Zov Execution", 0, flags, flags2, flags3, 0, 0, 0, 0, nullptr);
+  SetCurrentOutputWindow(w);
+  return w;
+}
+
+void FinishMainWindow(OWindow* w) {
+  w->finished = 1;
+  if (w->flags & kWfHiddenUntilOutput) platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+  WaitOWindowThread(w);
+}

@@ -18,3 +18,10 @@ void CloseOWindow(OWindow* w);
 void WaitOWindowThread(OWindow* w);
 // Takes the record off the window list and frees it with its items.
 void UnlinkOWindow(OWindow* w);
+
+// The interpreter's main window "Zov Execution": hidden until the script first draws into
+// it, and the current output window.
+OWindow* OpenMainWindow(uint32_t flags, uint32_t flags2, uint32_t flags3);
+// The end of a run: the window is marked finished; a window that was never shown is closed;
+// then the window thread is waited for (a shown window stays until the user closes it).
+void FinishMainWindow(OWindow* w);
