@@ -20,7 +20,11 @@ namespace platform {
 
 namespace {
 
-std::string PresenceName(uint32_t pid) { return "p" + std::to_string(pid) + ".live"; }
+std::string ProcessFileName(const char* format, uint32_t pid) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, pid);
+  return name;
+}
 
 bool TryLock(int fd) {
   struct flock hold = {};
@@ -31,12 +35,16 @@ bool TryLock(int fd) {
 
 }  // namespace
 
+std::string PresenceFileName(uint32_t pid) { return ProcessFileName("p%u.live", pid); }
+std::string ProcessSocketName(uint32_t pid) { return ProcessFileName("p%u.sock", pid); }
+std::string ControlSocketName(uint32_t pid) { return ProcessFileName("c%u.ctl", pid); }
+
 bool AnnounceProcess() {
   static std::mutex mutex;
   static bool present = false;
   std::lock_guard<std::mutex> lock(mutex);
   if (present) return true;
-  const std::string path = DesktopPath(PresenceName(static_cast<uint32_t>(getpid())));
+  const std::string path = DesktopPath(PresenceFileName(static_cast<uint32_t>(getpid())));
   // A stale file of an ended process with our number may be in the hands of another
   // process removing it: then the lock or the path fails us for a moment, and we try anew.
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -65,14 +73,14 @@ void RemoveStaleProcessFiles() {
     unsigned pid = 0;
     char tail = 0;
     if (std::sscanf(entry->d_name, "p%u.liv%c", &pid, &tail) != 2 || tail != 'e' || pid == self) continue;
-    std::string presence = DesktopPath(PresenceName(pid));
+    std::string presence = DesktopPath(PresenceFileName(pid));
     if (presence != DesktopPath(entry->d_name)) continue;
     int fd = open(presence.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) continue;
     // Holding the lock keeps a new process of that number out until the files are gone.
     if (TryLock(fd) && OpensPath(fd, presence)) {
-      unlink(DesktopPath("p" + std::to_string(pid) + ".sock").c_str());
-      unlink(DesktopPath("c" + std::to_string(pid) + ".ctl").c_str());
+      unlink(DesktopPath(ProcessSocketName(pid)).c_str());
+      unlink(DesktopPath(ControlSocketName(pid)).c_str());
       unlink(presence.c_str());
     }
     close(fd);
@@ -82,7 +90,7 @@ void RemoveStaleProcessFiles() {
 
 bool IsProcessAlive(uint32_t pid) {
   if (pid == static_cast<uint32_t>(getpid())) return true;
-  int fd = open(DesktopPath(PresenceName(pid)).c_str(), O_RDWR | O_CLOEXEC);
+  int fd = open(DesktopPath(PresenceFileName(pid)).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct flock probe = {};
   probe.l_type = F_WRLCK;

@@ -3,8 +3,15 @@
 // under SIGKILL. Records that name a dead process are stale.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// Names of a process's files in the desktop folder: its presence "p<pid>.live", its socket
+// "p<pid>.sock" and its control socket "c<pid>.ctl".
+std::string PresenceFileName(uint32_t pid);
+std::string ProcessSocketName(uint32_t pid);
+std::string ControlSocketName(uint32_t pid);
 
 // Makes the calling process present (once; later calls do nothing). False when the desktop
 // folder cannot be used.

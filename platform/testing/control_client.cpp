@@ -2,6 +2,7 @@
 #include "platform/testing/control_client.h"
 
 #include "platform/desktop/locked_file.h"
+#include "platform/desktop/process_presence.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,7 +13,7 @@
 namespace platform::testing {
 
 ControlClient::ControlClient(pid_t pid) {
-  std::string path = DesktopPath("c" + std::to_string(pid) + ".ctl");
+  std::string path = DesktopPath(ControlSocketName(static_cast<uint32_t>(pid)));
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return;

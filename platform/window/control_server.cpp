@@ -3,6 +3,7 @@
 #include "platform/window/control_server.h"
 
 #include "platform/desktop/locked_file.h"
+#include "platform/desktop/process_presence.h"
 #include "platform/threads/thread.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_queue.h"
@@ -22,6 +23,8 @@
 namespace platform {
 
 namespace {
+
+constexpr WPARAM kMouseLeftButton = 0x0001;  // MK_LBUTTON
 
 uint64_t Number(const std::string& word) { return std::strtoull(word.c_str(), nullptr, 0); }
 
@@ -62,7 +65,10 @@ std::string BoxesReply() {
   std::string out;
   for (const OpenMessageBox& box : OpenMessageBoxes()) {
     std::string buttons;
-    for (int32_t b : box.buttons) buttons += (buttons.empty() ? "" : ",") + ButtonName(b);
+    for (int32_t b : box.buttons) {
+      if (!buttons.empty()) buttons += ',';
+      buttons += ButtonName(b);
+    }
     out += std::to_string(box.hwnd) + "\t" + box.caption + "\t" + box.text + "\t" + buttons + "\n";
   }
   return out + "ok\n";
@@ -123,6 +129,12 @@ std::string Handle(const std::string& line) {
     words >> b;
     return InjectKey(hwnd, static_cast<uint32_t>(Number(b)), 0) ? "ok\n" : fail("no such window");
   }
+  if (command == "click") {
+    words >> b >> c;
+    LPARAM at = MakeLParam(static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)));
+    bool clicked = InjectMessage(hwnd, WM_LBUTTONDOWN, kMouseLeftButton, at) && InjectMessage(hwnd, WM_LBUTTONUP, 0, at);
+    return clicked ? "ok\n" : fail("no such window");
+  }
   if (command == "timer") {
     words >> b;
     return FireTimer(hwnd, Number(b)) ? "ok\n" : fail("no such timer");
@@ -175,7 +187,7 @@ void AddControlCommand(const std::string& name, ControlCommand handler) {
 }
 
 bool StartControlServer() {
-  std::string path = DesktopPath("c" + std::to_string(getpid()) + ".ctl");
+  std::string path = DesktopPath(ControlSocketName(static_cast<uint32_t>(getpid())));
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;

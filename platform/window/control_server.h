@@ -6,6 +6,7 @@
 //   post HWND MSG WPARAM LPARAM, send HWND MSG WPARAM LPARAM   ("ok RESULT" for send)
 //   type HWND TEXT           types the text (\n \r \t \\ \xHH escapes) as key presses
 //   key HWND VK              presses and releases one key
+//   click HWND X Y           presses and releases the left mouse button at X, Y
 //   timer HWND ID            makes the window's timer fire now
 //   idle [MS]                waits until every thread owning windows waits for messages
 //   boxes                    one line an open message box: hwnd, caption, text, buttons

@@ -56,7 +56,7 @@ Frame Decode(const uint8_t* p) {
                static_cast<int64_t>(bytes::GetU64(p + 24))};
 }
 
-std::string SocketPath(uint32_t pid) { return DesktopPath("p" + std::to_string(pid) + ".sock"); }
+std::string SocketPath(uint32_t pid) { return DesktopPath(ProcessSocketName(pid)); }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof *address);

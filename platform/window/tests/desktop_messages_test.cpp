@@ -128,5 +128,8 @@ TEST(DesktopMessages, ControlSocketTypesTextAndListsWindows) {
   ASSERT_TRUE(control.Request("timer " + std::to_string(a.hwnd) + " 7").ok);
   EXPECT_EQ(a.process->ReadLineStartingWith("got 275"), "got 275 7 0");
   EXPECT_FALSE(control.Request("timer " + std::to_string(a.hwnd) + " 8").ok);
+  ASSERT_TRUE(control.Request("click " + std::to_string(a.hwnd) + " 30 40").ok);
+  EXPECT_EQ(a.process->ReadLineStartingWith("got 513"), "got 513 1 " + std::to_string(30 | (40 << 16)));
+  EXPECT_EQ(a.process->ReadLineStartingWith("got 514"), "got 514 0 " + std::to_string(30 | (40 << 16)));
   EXPECT_FALSE(control.Request("frobnicate").ok);
 }

@@ -1,8 +1,8 @@
 // A window in a process of its own, for tests of what crosses processes.
 //   window_peer TITLE          makes a top-level window of class "PeerWindow" titled TITLE
 //                              and prints "hwnd H message M" (M: the id of "NrvActionExit")
-//                              and "ready"; each WM_COMMAND, WM_CHAR, WM_TIMER and message of
-//                              WM_USER or above that it gets is printed as "got MSG WPARAM
+//                              and "ready"; each WM_COMMAND, WM_CHAR, WM_TIMER, left button
+//                              message and message of WM_USER or above that it gets is printed as "got MSG WPARAM
 //                              LPARAM"; sent WM_USER+1 answers 2*wParam+1; WM_USER+2 starts
 //                              timer 7 of an hour. It ends when standard input closes.
 //   window_peer --box CAPTION TEXT STYLE   shows a message box and prints "answer N".
@@ -21,7 +21,8 @@ using namespace platform;
 namespace {
 
 LRESULT PeerProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND || message == WM_CHAR || message == WM_TIMER || message >= WM_USER) {
+  if (message == WM_COMMAND || message == WM_CHAR || message == WM_TIMER || message == WM_LBUTTONDOWN ||
+      message == WM_LBUTTONUP || message >= WM_USER) {
     std::printf("got %u %llu %lld\n", message, static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
     std::fflush(stdout);
   }
