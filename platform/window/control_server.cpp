@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -102,7 +103,8 @@ ControlCommand AddedCommand(const std::string& name) {
   return found == AddedCommands().end() ? nullptr : found->second;
 }
 
-std::string Handle(const std::string& line) {
+// `after`, when set, runs once the reply is sent: answering a box may end the process.
+std::string Handle(const std::string& line, std::function<void()>* after) {
   std::istringstream words(line);
   std::string command, a, b, c, d;
   words >> command >> a;
@@ -144,7 +146,10 @@ std::string Handle(const std::string& line) {
     int32_t button = ButtonByName(b);
     if (button == 0) button = static_cast<int32_t>(Number(b));
     for (const OpenMessageBox& box : OpenMessageBoxes()) {
-      if (box.hwnd == hwnd) return PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(button), 0) ? "ok\n" : fail("gone");
+      if (box.hwnd != hwnd) continue;
+      if (std::find(box.buttons.begin(), box.buttons.end(), button) == box.buttons.end()) return fail("no such button");
+      *after = [hwnd, button] { PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(button), 0); };
+      return "ok\n";
     }
     return fail("no such box");
   }
@@ -161,7 +166,8 @@ void Serve(int fd) {
   for (;;) {
     size_t newline;
     while ((newline = pending.find('\n')) != std::string::npos) {
-      std::string reply = Handle(pending.substr(0, newline));
+      std::function<void()> after;
+      std::string reply = Handle(pending.substr(0, newline), &after);
       pending.erase(0, newline + 1);
       for (size_t done = 0; done < reply.size();) {
         ssize_t n = send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
@@ -171,6 +177,7 @@ void Serve(int fd) {
         }
         done += static_cast<size_t>(n);
       }
+      if (after) after();
     }
     ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;

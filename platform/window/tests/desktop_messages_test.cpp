@@ -67,6 +67,23 @@ TEST(DesktopMessages, PostAndSendReachAWindowOfAnotherProcessFoundByTitle) {
   EXPECT_EQ(SendMessage(found, WM_USER + 1, 1, 0), 0);
 }
 
+namespace {
+LRESULT AnswerTimesTen(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 5) return static_cast<LRESULT>(wParam * 10);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+TEST(DesktopMessages, ASenderAnswersWhatIsSentToItWhileItWaits) {
+  RegisterClass(WindowClass{"TimesTen", AnswerTimesTen, 0});
+  HWND mine = CreateWindowEx(0, "TimesTen", "mine", 0, 0, 0, 10, 10, 0, 0, nullptr);
+  ASSERT_NE(mine, 0u);
+  Peer a = StartPeer("Asks Back");
+  EXPECT_EQ(SendMessage(a.hwnd, WM_USER + 4, mine, 0), 41);
+  EXPECT_EQ(a.process->ReadLineStartingWith("got 1028"), "got 1028 " + std::to_string(mine) + " 0");
+  DestroyWindow(mine);
+}
+
 TEST(DesktopMessages, KilledProcessLeavesNoWindowBehind) {
   Peer a = StartPeer("Doomed");
   ASSERT_TRUE(IsWindow(a.hwnd));

@@ -89,6 +89,7 @@ TEST(MessageBoxes, LeftOpenBoxIsAnsweredThroughTheControlSocket) {
   std::string hwnd = listed.lines[0].substr(0, listed.lines[0].find('\t'));
   EXPECT_EQ(listed.lines[0], hwnd + "\tConfirm delete\tDelete 3 records?\tYes,No");
   ControlClient control(box.pid());
+  EXPECT_EQ(control.Request("answer " + hwnd + " cancel").value, "no such button");
   ASSERT_TRUE(control.Request("answer " + hwnd + " no").ok);
   EXPECT_EQ(box.ReadLine(), "answer 7");
   EXPECT_EQ(box.Wait(), 0);

@@ -4,7 +4,8 @@
 //                              and "ready"; each WM_COMMAND, WM_CHAR, WM_TIMER, left button
 //                              message and message of WM_USER or above that it gets is printed as "got MSG WPARAM
 //                              LPARAM"; sent WM_USER+1 answers 2*wParam+1; WM_USER+2 starts
-//                              timer 7 of an hour. It ends when standard input closes.
+//                              timer 7 of an hour; sent WM_USER+4 sends WM_USER+5 (wParam 4)
+//                              to the window wParam names and answers its answer + 1. It ends when standard input closes.
 //   window_peer --box CAPTION TEXT STYLE   shows a message box and prints "answer N".
 #include "platform/desktop/atoms.h"
 #include "platform/threads/thread.h"
@@ -28,6 +29,7 @@ LRESULT PeerProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_USER + 1) return static_cast<LRESULT>(2 * wParam + 1);
   if (message == WM_USER + 2) SetTimer(hwnd, 7, 3600000);
+  if (message == WM_USER + 4) return SendMessage(static_cast<HWND>(wParam), WM_USER + 5, 4, 0) + 1;
   if (message == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
