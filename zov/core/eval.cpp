@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -108,9 +109,18 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
 
 // Application of a value to an argument. With an argument operand, errors name its
 // place and a one-name lambda receives the argument's own cell.
+[[noreturn]] void ApplyError(Operand* place, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ApplyError(Operand* place, const char* format, ...) {
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (place) ExecError("%s line %d, %s", place->file, place->line, message);
+  ExecError("%s", message);
+}
+
 RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
-  char prefix[300] = "";
-  if (place) snprintf(prefix, sizeof prefix, "%s line %d, ", place->file, place->line);
   auto argumentNow = [&]() { return argument ? EvalOperand(argument) : argumentValue; };
   switch (function->type) {
     case STRING_RV: {
@@ -118,18 +128,18 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       if (index->type == REF_RV) {
         int32_t i = IntegerOf(index);
         int32_t length = StringLength(function);
-        if (i < 0 || i >= length) ExecError("%sstring of length %d applied to %d", prefix, length, i);
+        if (i < 0 || i >= length) ApplyError(place, "string of length %d applied to %d", length, i);
         return MakeStringN(StringText(function) + i, 1);
       }
       if (index->type == STRING_RV) return SplitByPattern(StringText(index), StringText(function));
-      ExecError("%sstring applied to \"%s\"", prefix, TypeName(index->type));
+      ApplyError(place, "string applied to \"%s\"", TypeName(index->type));
     }
     case TUPLE_RV: {
       RV index = argumentNow();
-      if (index->type != REF_RV) ExecError("%sTuple applied to \"%s\"", prefix, TypeName(index->type));
+      if (index->type != REF_RV) ApplyError(place, "Tuple applied to \"%s\"", TypeName(index->type));
       int32_t i = IntegerOf(index);
       if (i < 0 || i >= AsTuple(function)->order)
-        ExecError("%stuple of order %d applied to %d", prefix, AsTuple(function)->order, i);
+        ApplyError(place, "tuple of order %d applied to %d", AsTuple(function)->order, i);
       return TupleItem(function, i);
     }
     case LAMBDA_RV: return CallLambda(AsLambda(function), argument, argumentValue);
@@ -138,12 +148,12 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
     case SHAREDMEMORY_RV: {
       RV index = argumentNow();
       if (index->type != REF_RV) {
-        if (place) ExecError("%sstring applied to \"%s\"", prefix, TypeName(index->type));
+        if (place) ApplyError(place, "string applied to \"%s\"", TypeName(index->type));
         ExecError("byte applied to \"%s\"", TypeName(index->type));
       }
       int32_t i = IntegerOf(index);
       ByteValue* bytes = AsByte(function);
-      if (i < 0 || i >= bytes->length) ExecError("%sbyte of length %d applied to %d", prefix, bytes->length, i);
+      if (i < 0 || i >= bytes->length) ApplyError(place, "byte of length %d applied to %d", bytes->length, i);
       return MakeInteger(bytes->data[i]);
     }
     case ARRAY_RV: {
@@ -159,7 +169,7 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       }
       return slots[i];
     }
-    default: ExecError("%sInvalid type \"%s\" applied", prefix, TypeName(function->type));
+    default: ApplyError(place, "Invalid type \"%s\" applied", TypeName(function->type));
   }
 }
 

@@ -1,6 +1,7 @@
 // The value heap and its mark-and-sweep collector.
 #include "zov/core/heap.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -34,18 +35,42 @@ void LinkAtHead(BlockHeader* header) {
   allBlocks = header;
 }
 
+// Small blocks never go back to the plain allocator (released ones wait on the free
+// lists), so new ones are cut from large zero-filled chunks rather than allocated one by one.
+constexpr int32_t kChunkSize = 1 << 20;
+char* chunkNext = nullptr;
+char* chunkEnd = nullptr;
+
+void* CutSmallBlock(uint32_t total) {
+  uint32_t size = (total + 7) & ~7u;
+  if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) {
+    chunkNext = static_cast<char*>(Allocate(kChunkSize));
+    chunkEnd = chunkNext + kChunkSize;
+  }
+  void* block = chunkNext;
+  chunkNext += size;
+  return block;
+}
+
 BlockHeader* NewBlock(uint32_t total) {
-  auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+  void* memory = total > kSmallBlockLimit ? Allocate(static_cast<int32_t>(total)) : CutSmallBlock(total);
+  auto* header = static_cast<BlockHeader*>(memory);
   header->total = total;
   header->mark = 0;
   LinkAtHead(header);
   return header;
 }
 
+// After a collection a limit with less than one step of headroom grows by a step, and
+// at least to twice what survived: with fixed steps alone, a heap whose live data keeps
+// growing would be marked whole every step, and the cost of a run would grow with the
+// square of its live data.
 void CollectAndRaiseLimits() {
   GarbageCollect();
-  if (stats.smallLimit - stats.allocBytes < kSmallLimitStep) stats.smallLimit += kSmallLimitStep;
-  if (stats.largeLimit - stats.externalBytes < kLargeLimitStep) stats.largeLimit += kLargeLimitStep;
+  if (stats.smallLimit - stats.allocBytes < kSmallLimitStep)
+    stats.smallLimit = std::max(stats.smallLimit + kSmallLimitStep, 2 * stats.allocBytes);
+  if (stats.largeLimit - stats.externalBytes < kLargeLimitStep)
+    stats.largeLimit = std::max(stats.largeLimit + kLargeLimitStep, 2 * stats.externalBytes);
 }
 
 // Marking works from an explicit stack, so no shape of data (long lists, deep

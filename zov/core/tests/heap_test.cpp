@@ -50,6 +50,16 @@ TEST(Heap, ShortStringsTriggerCollectionByBytes) {
   EXPECT_GT(after.freeCount, 0);
 }
 
+TEST(Heap, LimitGrowsToTwiceWhatSurvivesACollection) {
+  RV kept = Protect(MakeTuple());
+  for (int i = 0; i < 40000; i++) AppendValue(kept, MakeString("a string kept alive by the tuple"));
+  HeapStatistics after = GetHeapStatistics();
+  ASSERT_GT(after.allocBytes, 4000000);
+  // Fixed steps alone would leave at most two steps (1,000,000 bytes) of headroom.
+  EXPECT_GT(after.smallLimit - after.allocBytes, 1000000);
+  Pop();
+}
+
 TEST(Heap, ValueHeldByALambdasEnvironmentSurvives) {
   Lv lv = MakeLv(MakeString("captured"));
   Protect(lv);
