@@ -53,10 +53,12 @@ TEST(Heap, ShortStringsTriggerCollectionByBytes) {
 TEST(Heap, LimitGrowsToTwiceWhatSurvivesACollection) {
   RV kept = Protect(MakeTuple());
   for (int i = 0; i < 40000; i++) AppendValue(kept, MakeString("a string kept alive by the tuple"));
+  int64_t collections = GetHeapStatistics().garbageCount;
+  while (GetHeapStatistics().garbageCount == collections) MakeString("garbage");
+  // Right after the collection inside that allocation: what survived is about allocBytes.
   HeapStatistics after = GetHeapStatistics();
   ASSERT_GT(after.allocBytes, 4000000);
-  // Fixed steps alone would leave at most two steps (1,000,000 bytes) of headroom.
-  EXPECT_GT(after.smallLimit - after.allocBytes, 1000000);
+  EXPECT_GE(after.smallLimit, 2 * after.allocBytes - kSmallBlockLimit);
   Pop();
 }
 
