@@ -19,6 +19,10 @@ using Node = std::vector<uint8_t>;
 Node ReadNode(Database& db, uint32_t offset) {
   Node node(kNodeSize);
   ReadAt(db.btree, node.data(), kNodeSize, offset, kIndexName);
+  // A count beyond what a node holds at rest would index past the node's slots.
+  if (offset != 0 && NodeCount(node.data()) >= kSplitCount) {
+    FatalError("btree.acc node at %u holds %u entries", offset, NodeCount(node.data()));
+  }
   return node;
 }
 

@@ -435,6 +435,12 @@ TEST(DatabaseFatalTest, MisuseEndsTheProcessWithItsMessage) {
               "Bdelspecific with zero dadr key =HJ0109KEY");
   EXPECT_EXIT(ReadDataRecord(db, buffer, 8192, 5000), ::testing::ExitedWithCode(1),
               "Read - record too small at 5000");
+  uint8_t count[4];
+  PutU32(count, 5000);  // a damaged root node
+  const int fd = open((folder / "btree.acc").c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, count, 4, 8192 + 60), 4);
+  close(fd);
+  EXPECT_EXIT(FirstEqual(db, buffer), ::testing::ExitedWithCode(1), "btree.acc node at 8192 holds 5000 entries");
   CloseDatabase(db);
 }
 
