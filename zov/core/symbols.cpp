@@ -27,7 +27,7 @@ Symbol* FindSymbol(const char* name, bool insert) {
   if (found != tree.end()) return found->second;
   if (!insert) return nullptr;
   Symbol* symbol = static_cast<Symbol*>(Allocate(sizeof(Symbol)));
-  strncpy(symbol->name, name, sizeof symbol->name);
+  memcpy(symbol->name, name, strnlen(name, sizeof symbol->name));
   symbol->kind = SymbolIdentifier;
   tree.emplace(std::move(key), symbol);
   return symbol;
