@@ -58,6 +58,11 @@ class X11Screen final : public Screen {
     XFlush(display_);
   }
 
+  void Resize(int32_t width, int32_t height) override {
+    XResizeWindow(display_, window_, std::max(1, width), std::max(1, height));
+    XFlush(display_);
+  }
+
   void Present(cairo_surface_t* surface, const Rect& area) override {
     if (!mapped_) return;
     cairo_surface_flush(surface);

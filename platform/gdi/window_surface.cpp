@@ -57,6 +57,7 @@ void WindowSurface::Resize(int32_t width, int32_t height) {
   surface_ = larger;
   width_ = width;
   height_ = height;
+  screen_->Resize(width, height);
 }
 
 void WindowSurface::Show(bool visible) {

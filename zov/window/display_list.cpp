@@ -164,8 +164,10 @@ PageCell* FindPageCell(OWindow* w, int32_t x, int32_t y, bool find_only) {
   }
   if (find_only) return nullptr;
   auto* cell = new PageCell();
-  int32_t left = SubInt32(x, x % w->page_width), top = SubInt32(y, y % w->page_height);
-  cell->rect = {left, top, AddInt32(left, w->page_width), AddInt32(top, w->page_height)};
+  // A page size below one twid would divide by zero; such a page is one twid.
+  int32_t page_width = std::max(w->page_width, 1), page_height = std::max(w->page_height, 1);
+  int32_t left = SubInt32(x, x % page_width), top = SubInt32(y, y % page_height);
+  cell->rect = {left, top, AddInt32(left, page_width), AddInt32(top, page_height)};
   if (!w->cells) {
     w->cells = cell;
   } else {

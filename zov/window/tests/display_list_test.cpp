@@ -57,6 +57,15 @@ TEST(PageCells, BandsAndOrder) {
   EXPECT_EQ(FindPageCell(v.get(), 50, 14025, true)->rect.top, 0);  // a border belongs to the upper cell
 }
 
+TEST(PageCells, ZeroPageSizeDoesNotDivideByZero) {
+  auto w = TestWindow();
+  w->page_width = 0;
+  w->page_height = -5;
+  At(w.get(), 30, 40);
+  AddRectItem(w.get(), 10, 10);
+  EXPECT_EQ(w->cells->rect, (TwidRect{30, 40, 31, 41}));
+}
+
 TEST(PageCells, LineLivesInTheCellOfItsStart) {
   auto w = TestWindow();
   At(w.get(), 100, 14100);
