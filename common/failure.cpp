@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "common/configuration.h"
-#include "common/showbox.h"
 #include "platform/processes/thisprocess.h"
+#include "platform/window/message_box.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int32_t ReportBoxV(const char* caption, const char* extra_text, uint32_t style,
     AppendCut(text, length, kBoxTextLimit, extra_text);
   }
   int32_t socket = output_socket.load();
-  if (socket < 0) return ShowBox(text, caption, style);
+  if (socket < 0) return platform::MessageBox(0, text, caption, style);
   SendCrashLine(socket, text, caption, extra_text != nullptr ? extra_text : "");
   return 0;
 }
@@ -126,7 +126,7 @@ int32_t ReportBox(const char* caption, const char* extra_text, uint32_t style,
 void FatalError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  ReportBoxV(FatalCaption(), platform::GetCommandLine().c_str(), kBoxSetForeground | kBoxIconError, format, args);
+  ReportBoxV(FatalCaption(), platform::GetCommandLine().c_str(), platform::MB_SETFOREGROUND | platform::MB_ICONERROR, format, args);
   va_end(args);
   platform::ExitProcess(1);
 }
@@ -135,7 +135,7 @@ int32_t Warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
   int32_t answer = ReportBoxV(WarningCaption(), platform::GetCommandLine().c_str(),
-                              kBoxSetForeground | kBoxIconWarning, format, args);
+                              platform::MB_SETFOREGROUND | platform::MB_ICONWARNING, format, args);
   va_end(args);
   return answer;
 }

@@ -78,54 +78,69 @@ HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   return run;
 }
 
+// A box as a headless run writes it to standard error: "[message box] " and the caption,
+// the text, then the answer taken.
+struct ShownBox {
+  bool shown = false;
+  std::string caption;
+  std::string text;
+};
+
+ShownBox BoxOf(const std::string& err) {
+  const std::string head = "[message box] ";
+  ShownBox box;
+  size_t start = err.find(head);
+  if (start == std::string::npos) return box;
+  size_t caption_end = err.find('\n', start);
+  size_t text_end = err.find("\n[answer] ", caption_end);
+  if (caption_end == std::string::npos || text_end == std::string::npos) return box;
+  box.shown = true;
+  box.caption = err.substr(start + head.size(), caption_end - start - head.size());
+  box.text = err.substr(caption_end + 1, text_end - caption_end - 1);
+  return box;
+}
+
 const std::string kFatalCaption = "PROBLEM - Write down the details. Contact ";
 
 TEST(FatalError, ShowsCaptionMessageBlankLineAndCommandLine) {
   HelperRun run = RunHelper("common_failure_helper", {"fatal", "extra-word"});
   EXPECT_EQ(run.exit_code, 1);
-  std::string command_line = "common_failure_helper fatal extra-word";
-  EXPECT_EQ(run.err.rfind(kFatalCaption, 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\nCannot open ledger.dat because ERROR_ACCESS_DENIED\r\n\n" + command_line + "\n"),
-            std::string::npos)
-      << run.err;
+  ShownBox box = BoxOf(run.err);
+  ASSERT_TRUE(box.shown) << run.err;
+  EXPECT_EQ(box.caption.rfind(kFatalCaption, 0), 0u) << box.caption;
+  EXPECT_EQ(box.text, "Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\n\ncommon_failure_helper fatal extra-word");
 }
 
 TEST(FatalError, LongMessageShowsItsFirst1023CharactersAndNoCommandLine) {
   HelperRun run = RunHelper("common_failure_helper", {"fatal-long"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("\n" + std::string(1023, 'm') + "\n"), std::string::npos);
-  EXPECT_EQ(run.err.find(std::string(1024, 'm')), std::string::npos);
-  EXPECT_EQ(run.err.find("fatal-long"), std::string::npos);
+  EXPECT_EQ(BoxOf(run.err).text, std::string(1023, 'm'));
 }
 
-TEST(FatalError, AllocatorMisuseIsFatal) {
+TEST(FatalError, FailuresOfTheLibraryEndTheProcessWithTheirMessage) {
   struct Case {
-    const char* mode;
+    std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"realloc-zero", "\nReallocate zero size\r\n\n"},
-      {"deallocate-null", "\nDeallocate NULL\r\n\n"},
+      {{"realloc-zero"}, "Reallocate zero size"},
+      {{"deallocate-null"}, "Deallocate NULL"},
+      {{"putc-unopened", "/nonexistent-folder/out.txt"},
+       "output to file /nonexistent-folder/out.txt, failed: ERROR_PATH_NOT_FOUND"},
   };
   for (const Case& c : cases) {
-    HelperRun run = RunHelper("common_failure_helper", {c.mode});
-    EXPECT_EQ(run.exit_code, 1) << c.mode;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    HelperRun run = RunHelper("common_failure_helper", c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.message;
+    std::string text = BoxOf(run.err).text;
+    EXPECT_EQ(text.substr(0, text.find('\r')), c.message) << run.err;
   }
-}
-
-TEST(FatalError, WritingAStreamThatDidNotOpenIsFatal) {
-  HelperRun run = RunHelper("common_failure_helper", {"putc-unopened", "/nonexistent-folder/out.txt"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("\noutput to file /nonexistent-folder/out.txt, failed: ERROR_PATH_NOT_FOUND\r\n\n"),
-            std::string::npos)
-      << run.err;
 }
 
 TEST(Warning, ShowsItsBoxAndReturns) {
   HelperRun run = RunHelper("common_failure_helper", {"warning"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err.rfind("warning - Contact ", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\nPrinter north has 3 jobs\r\n\n"), std::string::npos) << run.err;
+  ShownBox box = BoxOf(run.err);
+  EXPECT_EQ(box.caption.rfind("warning - Contact ", 0), 0u) << run.err;
+  EXPECT_EQ(box.text, "Printer north has 3 jobs\r\n\ncommon_failure_helper warning");
   EXPECT_EQ(run.out, "answer 1\n");
 }
 
@@ -158,13 +173,11 @@ TEST(FatalError, CrashLineWithAHugeCommandLineStaysWithinItsBuffer) {
 TEST(ReportFatalError, KeepsTheMessageAndCutsTheCommandLineTo500Characters) {
   HelperRun run = RunHelper("common_failure_helper_report", {"fatal", std::string(600, 'w')});
   EXPECT_EQ(run.exit_code, 1);
-  std::string caption_line = run.err.substr(0, run.err.find('\n'));
-  EXPECT_EQ(caption_line.rfind("PROBLEM - Write down the details. Contact Quillan Computer on ", 0), 0u);
-  std::string text = run.err.substr(caption_line.size() + 1);
-  text.pop_back();  // the line end after the box text
-  EXPECT_EQ(text.size(), 500u);
-  EXPECT_EQ(text.rfind("Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\ncommon_failure_helper_report fatal www", 0), 0u)
-      << text;
+  ShownBox box = BoxOf(run.err);
+  EXPECT_EQ(box.caption.rfind("PROBLEM - Write down the details. Contact Quillan Computer on ", 0), 0u);
+  EXPECT_EQ(box.text.size(), 500u);
+  EXPECT_EQ(box.text.rfind("Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\ncommon_failure_helper_report fatal www", 0), 0u)
+      << box.text;
 }
 
 }  // namespace
