@@ -168,8 +168,9 @@ TEST_F(GrammarTest, MalformedScriptsShowTheCompileBoxAndExitWith1) {
     DumpResult run = Dump(c.script);
     EXPECT_EQ(run.exitCode, 1) << c.script;
     EXPECT_EQ(run.out, "") << c.script;
-    EXPECT_EQ(run.err, "Zov Compile Time Error\nZov error parsing, \"" + folder_ +
-                           "/script.zov\", " + c.message + (c.message[0] == '?' ? "\n\n" : "\n"))
+    EXPECT_EQ(run.err, "[message box] Zov Compile Time Error\nZov error parsing, \"" + folder_ +
+                           "/script.zov\", " + c.message + (c.message[0] == '?' ? "\n\n" : "\n") +
+                           "[answer] OK\n")
         << c.script;
   }
 }
@@ -178,8 +179,8 @@ TEST_F(GrammarTest, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
   std::string inner = Write("inner.zov", "a;\nb;\nc )");
   DumpResult run = Dump("x;\ninclude \"" + inner + "\"\ny");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "Zov Compile Time Error\nZov error parsing, \"" + inner +
-                         "\", ?Line 3, syntax error\n\n");
+  EXPECT_EQ(run.err, "[message box] Zov Compile Time Error\nZov error parsing, \"" + inner +
+                         "\", ?Line 3, syntax error\n\n[answer] OK\n");
 }
 
 TEST_F(GrammarTest, AMissingScriptIsACompileError) {
@@ -187,8 +188,8 @@ TEST_F(GrammarTest, AMissingScriptIsACompileError) {
                         "/absent.zov >/dev/null 2>" + folder_ + "/err";
   int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Read(folder_ + "/err"), "Zov Compile Time Error\nZov error parsing, \"\", Cannot CreateFile \"" +
-                                        folder_ + "/absent.zov\" because ERROR_FILE_NOT_FOUND\n");
+  EXPECT_EQ(Read(folder_ + "/err"), "[message box] Zov Compile Time Error\nZov error parsing, \"\", Cannot CreateFile \"" +
+                                        folder_ + "/absent.zov\" because ERROR_FILE_NOT_FOUND\n[answer] OK\n");
 }
 
 }  // namespace
