@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -126,12 +127,26 @@ void HandleSentMessages(MessageQueue& queue) {
   }
 }
 
-// Waits for the answer while handling what is sent to the calling thread meanwhile.
-LRESULT AwaitAnswer(SentMessage& sent) {
+// Waits for the answer while handling what is sent to the calling thread meanwhile; false
+// (last error 1460) when `timeoutMs` passed first.
+bool AwaitAnswer(SentMessage& sent, uint32_t timeoutMs) {
   auto queue = CurrentQueue();
   Waitable* list[] = {&sent.answered, queue.get()};
-  while (WaitForAny(list, kInfinite) != kWaitObject0) HandleSentMessages(*queue);
-  return sent.result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    uint32_t wait = kInfinite;
+    if (timeoutMs != kInfinite) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+    }
+    uint32_t woke = WaitForAny(list, wait);
+    if (woke == kWaitObject0) return true;
+    if (woke == kWaitTimeout) {
+      SetLastError(kErrorTimeout);
+      return false;
+    }
+    HandleSentMessages(*queue);
+  }
 }
 
 // Forgets the windows of a thread that ended without destroying them.
@@ -461,24 +476,50 @@ LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
+  LRESULT result = 0;
+  SendMessageTimeout(hwnd, message, wParam, lParam, kInfinite, &result);
+  return result;
+}
+
+bool SendMessageTimeout(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t timeoutMs,
+                        LRESULT* result) {
+  *result = 0;
   if (auto record = Local(hwnd)) {
-    if (record->thread == CurrentThreadId()) return CallProc(hwnd, message, wParam, lParam);
+    if (record->thread == CurrentThreadId()) {
+      *result = CallProc(hwnd, message, wParam, lParam);
+      return true;
+    }
     auto sent = std::make_shared<SentMessage>(hwnd, message, wParam, lParam);
-    if (!record->queue->Send(sent)) return 0;
-    return AwaitAnswer(*sent);
+    if (!record->queue->Send(sent) || !AwaitAnswer(*sent, timeoutMs)) return false;
+    *result = sent->result;
+    return true;
   }
   auto entry = window_table::Find(hwnd);
   if (!entry) {
     SetLastError(kErrorInvalidWindowHandle);
-    return 0;
+    return false;
   }
   if (CarriesPointer(message)) {
     SetLastError(kErrorMessageSyncOnly);
-    return 0;
+    return false;
   }
   auto sent = std::make_shared<SentMessage>(hwnd, message, wParam, lParam);
-  if (!RemoteSend(entry->pid, sent)) return 0;
-  return AwaitAnswer(*sent);
+  if (!RemoteSend(entry->pid, sent) || !AwaitAnswer(*sent, timeoutMs)) return false;
+  *result = sent->result;
+  return true;
+}
+
+int32_t BroadcastSystemMessage(uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t timeoutMs) {
+  const uint32_t self = static_cast<uint32_t>(getpid());
+  int32_t answered = 0;
+  for (const WindowEntry& entry : window_table::All()) {
+    LRESULT ignored;
+    if (entry.parent == 0 && entry.pid != self &&
+        SendMessageTimeout(entry.handle, message, wParam, lParam, timeoutMs, &ignored)) {
+      ++answered;
+    }
+  }
+  return answered;
 }
 
 int32_t GetMessage(Message* message, HWND hwnd, uint32_t first, uint32_t last) {

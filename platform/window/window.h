@@ -61,6 +61,14 @@ void PostQuitMessage(int32_t exitCode);
 // On the window's own thread a direct call; otherwise blocks until the window's thread has
 // handled it, while handling messages sent to the calling thread. 0 when the window is gone.
 LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
+// SendMessage with a time limit: false (last error 1460) when the window had not answered
+// within `timeoutMs`; the answer it gives later is dropped.
+bool SendMessageTimeout(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t timeoutMs,
+                        LRESULT* result);
+// Sends to every top-level window of the other processes of the desktop, one after another;
+// a window that has not answered within `timeoutMs` (a hung one) is passed over. The number
+// of windows that answered.
+int32_t BroadcastSystemMessage(uint32_t message, WPARAM wParam, LPARAM lParam, uint32_t timeoutMs = 5000);
 // 1 for a message, 0 for WM_QUIT, -1 for a bad filter window.
 int32_t GetMessage(Message* message, HWND hwnd, uint32_t first, uint32_t last);
 bool PeekMessage(Message* message, HWND hwnd, uint32_t first, uint32_t last, uint32_t remove);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <memory>
 #include <sstream>
 
@@ -68,8 +69,11 @@ TEST(DesktopMessages, PostAndSendReachAWindowOfAnotherProcessFoundByTitle) {
 }
 
 namespace {
+std::atomic<int> ownWindowAsked{0};
+
 LRESULT AnswerTimesTen(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER + 5) return static_cast<LRESULT>(wParam * 10);
+  if (message == WM_USER + 1) ++ownWindowAsked;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 }  // namespace
@@ -81,6 +85,16 @@ TEST(DesktopMessages, ASenderAnswersWhatIsSentToItWhileItWaits) {
   Peer a = StartPeer("Asks Back");
   EXPECT_EQ(SendMessage(a.hwnd, WM_USER + 4, mine, 0), 41);
   EXPECT_EQ(a.process->ReadLineStartingWith("got 1028"), "got 1028 " + std::to_string(mine) + " 0");
+  DestroyWindow(mine);
+}
+
+TEST(DesktopMessages, SystemBroadcastSendsToTheOtherProcessesOnly) {
+  RegisterClass(WindowClass{"TimesTen", AnswerTimesTen, 0});
+  HWND mine = CreateWindowEx(0, "TimesTen", "mine", 0, 0, 0, 10, 10, 0, 0, nullptr);
+  Peer peers[2] = {StartPeer("first"), StartPeer("second")};
+  EXPECT_EQ(BroadcastSystemMessage(WM_USER + 1, 3, 0), 2);
+  for (Peer& p : peers) EXPECT_EQ(p.process->ReadLineStartingWith("got "), "got 1025 3 0");
+  EXPECT_EQ(ownWindowAsked.load(), 0);
   DestroyWindow(mine);
 }
 

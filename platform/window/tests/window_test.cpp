@@ -204,6 +204,27 @@ TEST(Windows, SendAcrossThreadsWaitsWhileServingSendsToTheSender) {
   DestroyWindow(pingWindow);
 }
 
+TEST(Windows, SendWithATimeLimitPassesOverABusyThread) {
+  RegisterClass(WindowClass{"Pong", PongProc, 0});
+  Event made(true, false);
+  Event goOn(true, false);
+  HWND busy = 0;
+  auto thread = Thread::Start([&]() -> uint32_t {
+    busy = CreateWindowEx(0, "Pong", "busy", 0, 0, 0, 10, 10, 0, 0, nullptr);
+    made.Set();
+    WaitFor(goOn, kInfinite);
+    DestroyWindow(busy);
+    return 0;
+  });
+  WaitFor(made, kInfinite);
+  LRESULT result = 5;
+  EXPECT_FALSE(SendMessageTimeout(busy, WM_USER + 9, 0, 0, 50, &result));
+  EXPECT_EQ(GetLastError(), kErrorTimeout);
+  EXPECT_EQ(result, 0);
+  goOn.Set();
+  EXPECT_EQ(WaitFor(*thread, 10000), kWaitObject0);
+}
+
 TEST(Windows, InvalidRegionsGrowUntilPaintedAndBeginPaintTakesThem) {
   HWND hwnd = MakeWindow("paint");
   Drain(0);
