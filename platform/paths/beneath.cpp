@@ -19,15 +19,9 @@ namespace platform {
 namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasRefusedCharacter(std::string_view name) {
-  for (unsigned char c : name)
-    if (c < 32 || std::string_view("<>:\"|?*").find(char(c)) != std::string_view::npos) return true;
-  return false;
-}
-
 // The trimmed components of an outside name, or nullopt when its form is refused.
 std::optional<std::vector<std::string>> CheckedComponents(std::string_view name) {
-  if (name.empty() || IsSeparator(name[0]) || HasRefusedCharacter(name)) return std::nullopt;
+  if (name.empty() || IsSeparator(name[0]) || HasInvalidNameCharacter(name)) return std::nullopt;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= name.size()) {

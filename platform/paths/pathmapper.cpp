@@ -55,7 +55,7 @@ std::optional<std::vector<std::string>> SplitComponents(std::string_view rest, b
     start = end + 1;
     if (raw.empty()) continue;
     std::string_view name = TrimName(raw);
-    if (name.empty() || IsDeviceName(name)) return std::nullopt;
+    if (name.empty() || IsDeviceName(name) || HasInvalidNameCharacter(name)) return std::nullopt;
     if (name == ".") continue;
     if (name == "..") {
       if (!parts.empty() && parts.back() != "..")
@@ -113,6 +113,12 @@ bool EndsWithExe(std::string_view path) {
   return path.size() > 4 && Upper(path.substr(path.size() - 4)) == ".EXE";
 }
 }  // namespace
+
+bool HasInvalidNameCharacter(std::string_view name) {
+  for (unsigned char c : name)
+    if (c < 32 || std::string_view("<>:\"|?*").find(char(c)) != std::string_view::npos) return true;
+  return false;
+}
 
 std::string_view TrimName(std::string_view name) {
   if (name == "." || name == "..") return name;

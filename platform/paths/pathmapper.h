@@ -39,6 +39,10 @@ class PathMapper {
 // with or without an extension, trailing blanks and dots ignored.
 bool IsDeviceName(std::string_view name);
 
+// True when a name holds a character Windows never allows in one: < > : " | ? * or a
+// control character.
+bool HasInvalidNameCharacter(std::string_view name);
+
 // A name as Windows stores it: trailing blanks and dots dropped ("." and ".." stay).
 std::string_view TrimName(std::string_view name);
 

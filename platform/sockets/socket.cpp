@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/base/lasterror.h"
+#include "platform/sockets/socketevents.h"
 
 namespace platform {
 
@@ -76,6 +77,9 @@ Socket AcceptSocket(Socket socket, SocketAddress* peer) {
   Socket accepted;
   do accepted = accept4(socket, reinterpret_cast<sockaddr*>(&address.storage), &address.length, SOCK_CLOEXEC);
   while (accepted < 0 && errno == EINTR);
+  int err = errno;
+  NotifySocketAccepted(socket);
+  errno = err;
   if (accepted < 0) return FailSocket();
   Succeed();
   return accepted;
@@ -111,6 +115,7 @@ bool ConnectSocket(Socket socket, const SocketAddress& address, int32_t timeout_
     if (connect(socket, address.get(), address.length) == 0) return Succeed();
     // A non-blocking connect under way is "would block" to WinSock programs.
     if (caller_non_blocking && errno == EINPROGRESS) {
+      NotifySocketConnectStarted(socket);
       SetLastError(kWsaEwouldblock);
       return false;
     }
@@ -133,6 +138,10 @@ int32_t SendSocket(Socket socket, const void* bytes, int32_t length) {
   ssize_t sent;
   do sent = send(socket, bytes, size_t(length), MSG_NOSIGNAL);
   while (sent < 0 && errno == EINTR);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    NotifySocketSendWouldBlock(socket);
+    errno = EWOULDBLOCK;
+  }
   if (sent < 0) return FailCount();
   Succeed();
   return int32_t(sent);
@@ -146,6 +155,9 @@ int32_t ReceiveSocket(Socket socket, void* bytes, int32_t length) {
   ssize_t got;
   do got = recv(socket, bytes, size_t(length), 0);
   while (got < 0 && errno == EINTR);
+  int err = errno;
+  NotifySocketReceived(socket);
+  errno = err;
   if (got < 0) return FailCount();
   Succeed();
   return int32_t(got);
@@ -157,6 +169,7 @@ bool ShutdownSocket(Socket socket, ShutdownHow how) {
 }
 
 bool CloseSocket(Socket socket) {
+  NotifySocketClosing(socket);
   if (close(socket) != 0 && errno != EINTR) return Fail();
   return Succeed();
 }

@@ -97,6 +97,9 @@ TEST_F(PathMapperTest, RefusesFormsWithTheirErrors) {
       {"C:\\Docs\\nul.txt", kErrorInvalidName},
       {"lpt1", kErrorInvalidName},
       {"C:\\Docs\\...\\x", kErrorInvalidName},
+      {"C:\\Docs\\report.txt:stream", kErrorInvalidName},
+      {"C:\\Docs\\*.txt", kErrorInvalidName},
+      {"C:\\Docs\\a|b", kErrorInvalidName},
   };
   PathMapper mapper = Mapper();
   for (const Case& t : cases) {
