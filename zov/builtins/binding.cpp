@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zov/builtins/base64builtins.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/eval.h"
 
@@ -22,7 +23,10 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"curL", CurLNode},
     {"curX", CurXNode},
     {"curY", CurYNode},
+    {"debug", DebugNode},
+    {"decodebase64", DecodeBase64Node},
     {"ellipse", EllipseNode},
+    {"encodebase64", EncodeBase64Node},
     {"font", FontNode},
     {"fontangle", FontAngleNode},
     {"getbrush", GetBrushNode},
@@ -31,28 +35,30 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"getlayer", GetLayerNode},
     {"getpen", GetPenNode},
     {"gettextcolour", GetTextColourNode},
+    {"gettype", GetTypeNode},
     {"gradient", GradientNode},
     {"hotcolour", HotColourNode},
     {"indent", IndentNode},
+    {"iswhitespace", IsWhitespaceNode},
     {"justify", JustifyNode},
     {"layer", LayerNode},
     {"leading", LeadingNode},
     {"line", LineNode},
+    {"lv", LvNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"rcoffset", RcOffsetNode},
     {"rect", RectNode},
+    {"removeoccurance", RemoveOccuranceNode},
     {"roundrect", RoundRectNode},
     {"setrop", SetRopNode},
+    {"sort", SortNode},
+    {"splitbase64", SplitBase64Node},
     {"switch", SwitchNode},
     {"textcolour", TextColourNode},
     {"transparent", TransparentNode},
     {"underlinetext", UnderlineTextNode},
     {"yline", YLineNode},
-    {"debug", DebugNode},
-    {"gettype", GetTypeNode},
-    {"lv", LvNode},
-    {"sort", SortNode},
 };
 
 struct BindingIndex {
