@@ -27,7 +27,6 @@ class Screen {
   virtual bool IsHeadless() const = 0;
   virtual void Show(bool visible) = 0;
   virtual void SetTitle(std::string_view cp1252) = 0;
-  virtual void Move(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void Resize(int32_t width, int32_t height) = 0;
   // Copies part of the surface to the screen.
   virtual void Present(cairo_surface_t* surface, const Rect& area) = 0;

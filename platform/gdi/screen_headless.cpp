@@ -11,7 +11,6 @@ class HeadlessScreen final : public Screen {
   bool IsHeadless() const override { return true; }
   void Show(bool) override {}
   void SetTitle(std::string_view) override {}
-  void Move(int32_t, int32_t, int32_t, int32_t) override {}
   void Resize(int32_t, int32_t) override {}
   void Present(cairo_surface_t*, const Rect&) override {}
   int ConnectionFd() const override { return -1; }

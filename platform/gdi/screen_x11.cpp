@@ -53,11 +53,6 @@ class X11Screen final : public Screen {
     XFlush(display_);
   }
 
-  void Move(int32_t x, int32_t y, int32_t width, int32_t height) override {
-    XMoveResizeWindow(display_, window_, x, y, std::max(1, width), std::max(1, height));
-    XFlush(display_);
-  }
-
   void Resize(int32_t width, int32_t height) override {
     XResizeWindow(display_, window_, std::max(1, width), std::max(1, height));
     XFlush(display_);

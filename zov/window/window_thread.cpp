@@ -147,7 +147,8 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   OWindow* w = NewOWindowRecord().release();
   w->title = title;
   w->show_command = show_command;
-  w->flags = flags | (show_command == 0 ? kWfHiddenUntilOutput : 0);
+  w->flags = flags;
+  if (show_command == 0) w->flags |= kWfHiddenUntilOutput;
   w->flags2 = flags2;
   w->flags3 = flags3;
   w->parent = parent;
