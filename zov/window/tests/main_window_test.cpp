@@ -68,6 +68,8 @@ TEST_F(MainWindow, ScriptThatDrawsKeepsItsWindowUntilClosed) {
       << list.lines[1];
   EXPECT_EQ(list.lines[2].rfind("  rect 1200 2400 3600 3600 ", 0), 0u) << list.lines[2];
 
+  // Every item is in the list: once the window thread is idle, it has painted them all.
+  ASSERT_TRUE(control.Request("idle").ok);
   std::string png = dir_ / "window.png";
   ASSERT_TRUE(control.Request("png " + hwnd + " " + png).ok);
   platform::Bitmap picture = platform::Bitmap::Load(png);

@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
   w->pen_colour = platform::MakeColour(200, 0, 0);
   w->brush = w->brush_cache->Get({platform::kBsSolid, platform::MakeColour(0, 120, 255), 0});
   AddRectItem(w, 2400, 900);
-  for (int i = 0; i < 2000 && !platform::AllUiThreadsIdle(); ++i) platform::Sleep(5);
+  // Idle twice in a row a moment apart: a paint in flight between threads is not missed.
+  for (int quiet = 0, i = 0; quiet < 2 && i < 4000; ++i) {
+    quiet = platform::AllUiThreadsIdle() ? quiet + 1 : 0;
+    platform::Sleep(5);
+  }
   if (!w->surface->SavePng(argv[1])) return 3;
   std::printf("ready %s\n", w->surface->screen().IsHeadless() ? "headless" : "screen");
   std::fflush(stdout);

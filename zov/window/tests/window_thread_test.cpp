@@ -15,7 +15,10 @@ const bool private_desktop = platform::testing::UsePrivateDesktop();
 
 // Waits until the window thread has handled everything sent to it, paint included.
 void WaitIdle() {
-  for (int i = 0; i < 2000 && !platform::AllUiThreadsIdle(); ++i) platform::Sleep(5);
+  for (int quiet = 0, i = 0; quiet < 2 && i < 4000; ++i) {
+    quiet = platform::AllUiThreadsIdle() ? quiet + 1 : 0;
+    platform::Sleep(5);
+  }
 }
 
 }  // namespace
