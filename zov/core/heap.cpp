@@ -20,7 +20,9 @@ constexpr int64_t kLargeLimitStep = 2500000;
 bool compiling = true;
 bool collectOnEveryAllocation = false;
 std::thread::id interpreterThread = std::this_thread::get_id();
-BlockHeader* allBlocks = nullptr;
+// Live blocks larger than kSmallBlockLimit, doubly linked; small blocks are found by
+// walking the chunks they were cut from.
+BlockHeader* largeBlocks = nullptr;
 BlockHeader* freeLists[kSmallBlockLimit];
 HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
 std::vector<RootMarker> rootMarkers;
@@ -28,37 +30,61 @@ ValueMarker valueMarkers[ARRAY_RV + 1];
 
 void* PayloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kBlockHeaderSize; }
 
-void LinkAtHead(BlockHeader* header) {
-  header->next = allBlocks;
-  header->previous = nullptr;
-  if (allBlocks) allBlocks->previous = header;
-  allBlocks = header;
-}
-
 // Small blocks never go back to the plain allocator (released ones wait on the free
-// lists), so new ones are cut from large zero-filled chunks rather than allocated one by one.
+// lists), so they are cut one after another from large zero-filled chunks; the sweep
+// walks the chunks in address order. An unused chunk tail reads as a block of size 0.
 constexpr int32_t kChunkSize = 1 << 20;
+std::vector<char*> chunks;
 char* chunkNext = nullptr;
 char* chunkEnd = nullptr;
 
-void* CutSmallBlock(uint32_t total) {
-  uint32_t size = (total + 7) & ~7u;
+uint32_t CutSize(uint32_t total) { return (total + 7) & ~7u; }
+
+BlockHeader* NewSmallBlock(uint32_t total) {
+  uint32_t size = CutSize(total);
   if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) {
     chunkNext = static_cast<char*>(Allocate(kChunkSize));
     chunkEnd = chunkNext + kChunkSize;
+    chunks.push_back(chunkNext);
   }
-  void* block = chunkNext;
+  auto* header = reinterpret_cast<BlockHeader*>(chunkNext);
   chunkNext += size;
-  return block;
-}
-
-BlockHeader* NewBlock(uint32_t total) {
-  void* memory = total > kSmallBlockLimit ? Allocate(static_cast<int32_t>(total)) : CutSmallBlock(total);
-  auto* header = static_cast<BlockHeader*>(memory);
   header->total = total;
   header->mark = 0;
-  LinkAtHead(header);
   return header;
+}
+
+BlockHeader* NewLargeBlock(uint32_t total) {
+  auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+  header->total = total;
+  header->mark = 0;
+  header->next = largeBlocks;
+  header->previous = nullptr;
+  if (largeBlocks) largeBlocks->previous = header;
+  largeBlocks = header;
+  return header;
+}
+
+void ReleaseSmallBlock(BlockHeader* header) {
+  uint32_t total = header->total;
+  header->mark = kFreeMark;
+  header->next = freeLists[total - 1];
+  freeLists[total - 1] = header;
+  stats.freeBytes += total;
+  stats.freeCount++;
+  stats.allocBytes -= total;
+  stats.allocCount--;
+}
+
+void ReleaseLargeBlock(BlockHeader* header) {
+  if (header->previous)
+    header->previous->next = header->next;
+  else
+    largeBlocks = header->next;
+  if (header->next) header->next->previous = header->previous;
+  stats.externalBytes -= header->total;
+  stats.externalCount--;
+  Deallocate(header);
 }
 
 // After a collection a limit with less than one step of headroom grows by a step, and
@@ -187,41 +213,25 @@ void* Alloc(int32_t size) {
   if (total > kSmallBlockLimit) {
     stats.externalCount++;
     stats.externalBytes += total;
-    return PayloadOf(NewBlock(total));
+    return PayloadOf(NewLargeBlock(total));
   }
   stats.allocCount++;
   stats.allocBytes += total;
   BlockHeader* header = freeLists[total - 1];
-  if (!header) return PayloadOf(NewBlock(total));
+  if (!header) return PayloadOf(NewSmallBlock(total));
   freeLists[total - 1] = header->next;
   stats.freeCount--;
   stats.freeBytes -= total;
   header->mark = 0;
-  LinkAtHead(header);
   return PayloadOf(header);
 }
 
 void GcFree(void* payload) {
   BlockHeader* header = HeaderOf(payload);
-  if (header->previous)
-    header->previous->next = header->next;
+  if (header->total > kSmallBlockLimit)
+    ReleaseLargeBlock(header);
   else
-    allBlocks = header->next;
-  if (header->next) header->next->previous = header->previous;
-  header->previous = nullptr;
-  uint32_t total = header->total;
-  if (total > kSmallBlockLimit) {
-    stats.externalBytes -= total;
-    stats.externalCount--;
-    Deallocate(header);
-    return;
-  }
-  header->next = freeLists[total - 1];
-  freeLists[total - 1] = header;
-  stats.freeBytes += total;
-  stats.freeCount++;
-  stats.allocBytes -= total;
-  stats.allocCount--;
+    ReleaseSmallBlock(header);
 }
 
 void GcMark(void* payload) {
@@ -242,13 +252,24 @@ void MarkEnvironment(Binding* environment) {
 }
 
 void GcSweep() {
-  BlockHeader* header = allBlocks;
-  while (header) {
+  for (char* chunk : chunks) {
+    char* end = chunk + kChunkSize;
+    for (char* at = chunk; end - at >= kBlockHeaderSize;) {
+      auto* header = reinterpret_cast<BlockHeader*>(at);
+      if (header->total == 0) break;
+      if (header->mark == 1)
+        header->mark = 0;
+      else if (header->mark == 0)
+        ReleaseSmallBlock(header);
+      at += CutSize(header->total);
+    }
+  }
+  for (BlockHeader* header = largeBlocks; header;) {
     BlockHeader* next = header->next;
     if (header->mark)
       header->mark = 0;
     else
-      GcFree(PayloadOf(header));
+      ReleaseLargeBlock(header);
     header = next;
   }
 }

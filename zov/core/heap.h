@@ -10,10 +10,11 @@
 struct BlockHeader {
   uint32_t total;  // header + requested size
   uint32_t mark;   // 0 or 1; kPermanentMark for blocks that are never collected
-  BlockHeader* next;
-  BlockHeader* previous;
+  BlockHeader* next;      // large blocks: the live list; small blocks: the free list
+  BlockHeader* previous;  // large blocks: the live list
 };
 constexpr uint32_t kPermanentMark = 2;
+constexpr uint32_t kFreeMark = 3;  // on a free list
 constexpr int32_t kBlockHeaderSize = static_cast<int32_t>(sizeof(BlockHeader));
 // Blocks of up to this total size are recycled through exact-size free lists.
 constexpr int32_t kSmallBlockLimit = 512;
