@@ -3,6 +3,7 @@
 #include "platform/window/socket_notifier.h"
 
 #include "platform/base/lasterror.h"
+#include "platform/sockets/socketevents.h"
 #include "platform/window/event_loop.h"
 #include "platform/window/window.h"
 
@@ -38,7 +39,11 @@ struct Notifier {
 };
 
 Notifier& TheNotifier() {
-  static Notifier* notifier = new Notifier();
+  static Notifier* notifier = [] {
+    // The socket calls tell the notifier when an event is to be asked for again.
+    SetSocketEventHooks({SocketReceived, SocketAccepted, SocketSendWouldBlock, SocketConnectStarted, SocketClosing});
+    return new Notifier();
+  }();
   return *notifier;
 }
 

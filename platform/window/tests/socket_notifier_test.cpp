@@ -1,5 +1,6 @@
 // Socket events arrive as window messages and are not repeated until re-armed.
 #include "platform/base/lasterror.h"
+#include "platform/sockets/socket.h"
 #include "platform/window/socket_notifier.h"
 #include "platform/window/window.h"
 
@@ -103,5 +104,31 @@ TEST(SocketNotifier, AcceptReadWriteConnectAndCloseArriveAsMessages) {
   close(listener);
   SocketClosing(client);
   EXPECT_FALSE(AsyncSelect(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), 0x7FFFFFF0, WM_USER, FD_READ));
+  DestroyWindow(hwnd);
+}
+
+TEST(SocketNotifier, TheSocketCallsAskForTheNextEvent) {
+  RegisterClass(WindowClass{"SocketOwner", PlainProc, 0});
+  HWND hwnd = CreateWindowEx(0, "SocketOwner", "sockets", 0, 0, 0, 10, 10, 0, 0, nullptr);
+  Socket listener = ListenTcp("127.0.0.1", 0, 4);
+  ASSERT_GE(listener, 0);
+  SocketAddress address;
+  ASSERT_TRUE(LocalAddress(listener, &address));
+  Socket client = ConnectTcp("127.0.0.1", AddressPort(address), 5000);
+  ASSERT_GE(client, 0);
+  Socket server = AcceptSocket(listener);
+  ASSERT_GE(server, 0);
+  ASSERT_TRUE(AsyncSelect(server, hwnd, WM_USER + 11, FD_READ | FD_CLOSE));
+
+  ASSERT_EQ(SendSocket(client, "ab", 2), 2);
+  EXPECT_EQ(NextEvent(), (Event{WM_USER + 11, server, FD_READ, 0}));
+  ASSERT_EQ(SendSocket(client, "c", 1), 1);
+  char buffer[4];
+  ASSERT_EQ(ReceiveSocket(server, buffer, 1), 1);  // bytes remain: the read event comes again
+  EXPECT_EQ(NextEvent(), (Event{WM_USER + 11, server, FD_READ, 0}));
+
+  CloseSocket(server);  // forgotten by the notifier before the descriptor goes
+  CloseSocket(client);
+  CloseSocket(listener);
   DestroyWindow(hwnd);
 }
