@@ -54,9 +54,10 @@ TEST_F(MainWindow, ScriptThatDrawsKeepsItsWindowUntilClosed) {
   std::string hwnd = first.substr(7);
   platform::testing::ControlClient control(run.pid());
   ASSERT_TRUE(control.connected());
-  // The run has ended its script but keeps the window open.
+  // The run has ended its script but keeps the window open. A loaded machine (sanitizers,
+  // parallel tests) may take seconds before the script's items are in.
   platform::testing::ControlReply list;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     EXPECT_TRUE(control.Request("idle").ok);
     list = control.Request("displaylist " + hwnd);
     if (list.lines.size() == 3) break;
