@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs the zov interpreter on a short tour of the language and shows what it prints.
+set -euo pipefail
+bin=$1
+here=$(cd "$(dirname "$0")/../.." && pwd)
+echo "zov sample/scripts/LanguageTour.zov:"
+"$bin/zov" "$here/sample/scripts/LanguageTour.zov"
+echo
