@@ -1,0 +1,137 @@
+// Reassembly of Tdp messages from queued chunks, and server sends. The reassembly list is
+// touched by the interpreter thread only.
+#include "common/tdpserver.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/memory.h"
+#include "common/tdp.h"
+#include "platform/base/lasterror.h"
+#include "platform/desktop/bytes.h"
+#include "platform/sockets/socket.h"
+#include "platform/threads/waitable.h"
+
+namespace {
+
+constexpr int32_t kWouldBlock = 10035;
+constexpr int32_t kFragmentSize = 0x8000;
+
+struct PartialMessage {
+  int32_t socket;
+  std::vector<uint8_t> bytes;
+  // The stream broke (impossible length word): its bytes are dropped until its close.
+  bool refused = false;
+};
+
+std::vector<PartialMessage> partial_messages;
+
+PartialMessage& EntryOf(int32_t socket) {
+  for (PartialMessage& entry : partial_messages) {
+    if (entry.socket == socket) return entry;
+  }
+  partial_messages.push_back(PartialMessage{socket, {}});
+  return partial_messages.back();
+}
+
+}  // namespace
+
+void TdpQueueChunk(ProCon* queue, int32_t socket, int32_t length, uint8_t* block) {
+  uint64_t address = reinterpret_cast<uintptr_t>(block);
+  SemWait(queue->excsem);
+  ProduceInt(queue, socket);
+  ProduceInt(queue, length);
+  ProduceInt(queue, static_cast<int32_t>(static_cast<uint32_t>(address)));
+  ProduceInt(queue, static_cast<int32_t>(static_cast<uint32_t>(address >> 32)));
+  SemSignal(queue->excsem);
+}
+
+void TdpQueueClose(ProCon* queue, int32_t socket) {
+  SemWait(queue->excsem);
+  ProduceInt(queue, 0);
+  ProduceInt(queue, socket);
+  SemSignal(queue->excsem);
+}
+
+int32_t TdpReadChunk(ProCon* queue, int32_t* socket, int32_t* length, uint8_t* buffer) {
+  int32_t first = ConsumeInt(queue);
+  if (first == 0) {
+    *socket = ConsumeInt(queue);
+    *length = 0;
+    return 0;
+  }
+  *socket = first;
+  *length = ConsumeInt(queue);
+  uint64_t low = static_cast<uint32_t>(ConsumeInt(queue));
+  uint64_t high = static_cast<uint32_t>(ConsumeInt(queue));
+  uint8_t* block = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(low | (high << 32)));
+  std::memcpy(buffer, block, static_cast<size_t>(*length));
+  Deallocate(block);
+  return 1;
+}
+
+uint8_t* TdpReadMessage(int32_t* socket, int32_t* length) {
+  static uint8_t chunk[kTdpChunkSize];
+  for (;;) {
+    for (PartialMessage& entry : partial_messages) {
+      if (entry.refused || entry.bytes.size() < 4) continue;
+      uint32_t size = platform::bytes::GetU32(entry.bytes.data());
+      if (size < 4 || size > kTdpMaxMessage) {
+        entry.refused = true;
+        entry.bytes = {};
+        platform::ShutdownSocket(entry.socket, platform::ShutdownHow::kBoth);
+        continue;
+      }
+      if (entry.bytes.size() < size) continue;
+      uint8_t* message = static_cast<uint8_t*>(Allocate(static_cast<int32_t>(size)));
+      std::memcpy(message, entry.bytes.data(), size);
+      entry.bytes.erase(entry.bytes.begin(), entry.bytes.begin() + size);
+      *socket = entry.socket;
+      *length = static_cast<int32_t>(size);
+      return message;
+    }
+    int32_t got = 0;
+    if (TdpReadChunk(ClientDataQueue, socket, &got, chunk) == 0 || got == 0) {
+      TdpForgetSocket(*socket);
+      *length = 0;
+      return nullptr;
+    }
+    PartialMessage& entry = EntryOf(*socket);
+    if (!entry.refused) entry.bytes.insert(entry.bytes.end(), chunk, chunk + got);
+  }
+}
+
+void TdpForgetSocket(int32_t socket) {
+  for (auto entry = partial_messages.begin(); entry != partial_messages.end(); ++entry) {
+    if (entry->socket == socket) {
+      partial_messages.erase(entry);
+      return;
+    }
+  }
+}
+
+int32_t TdpSendFrag(int32_t socket, const uint8_t* bytes, int32_t length) {
+  int32_t sent = 0;
+  // A short send is followed by the rest: a cut message would break the client's stream.
+  while (sent < length) {
+    int32_t went = platform::SendSocket(socket, bytes + sent, length - sent);
+    if (went >= 0) {
+      sent += went;
+      continue;
+    }
+    int32_t error = static_cast<int32_t>(platform::GetLastError());
+    if (error != kWouldBlock) return error;
+    platform::Sleep(5);
+  }
+  return 0;
+}
+
+int32_t TdpServerSend(int32_t socket, const void* bytes, int32_t length) {
+  const uint8_t* next = static_cast<const uint8_t*>(bytes);
+  for (int32_t done = 0; done < length; done += kFragmentSize) {
+    int32_t part = length - done < kFragmentSize ? length - done : kFragmentSize;
+    int32_t error = TdpSendFrag(socket, next + done, part);
+    if (error != 0) return error;
+  }
+  return 0;
+}
