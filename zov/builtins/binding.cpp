@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "zov/builtins/base64builtins.h"
+#include "zov/builtins/byte_values.h"
+#include "zov/builtins/digests.h"
+#include "zov/builtins/etr.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/eval.h"
 
@@ -59,6 +62,25 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"transparent", TransparentNode},
     {"underlinetext", UnderlineTextNode},
     {"yline", YLineNode},
+    {"r2b", R2bNode},
+    {"b2r", B2rNode},
+    {"n2b", N2bNode},
+    {"b2n", B2nNode},
+    {"s2b", S2bNode},
+    {"b2s", B2sNode},
+    {"byte", ByteNode},
+    {"f2b", F2bNode},
+    {"memcpy", MemcpyNode},
+    {"hex2b", Hex2bNode},
+    {"etr2t", Etr2TNode},
+    {"md5", Md5Node},
+    {"rc", RcNode},
+    {"sha256", Sha256Node},
+    {"t2etr", T2EtrNode},
+    {"debug", DebugNode},
+    {"gettype", GetTypeNode},
+    {"lv", LvNode},
+    {"sort", SortNode},
 };
 
 struct BindingIndex {
