@@ -12,6 +12,8 @@
 #include "zov/builtins/digests.h"
 #include "zov/builtins/etr.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/splitting.h"
+#include "zov/builtins/strings.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -77,6 +79,38 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"rc", RcNode},
     {"sha256", Sha256Node},
     {"t2etr", T2EtrNode},
+    {"stem", StemNode},
+    {"stern", SternNode},
+    {"last", LastNode},
+    {"front", FrontNode},
+    {"char", CharNode},
+    {"ascii", AsciiNode},
+    {"space", SpaceNode},
+    {"length", LengthNode},
+    {"blank", BlankNode},
+    {"upper", UpperNode},
+    {"lower", LowerNode},
+    {"unspace", UnspaceNode},
+    {"isnumeric", IsNumericNode},
+    {"isalphanumeric", IsAlphanumericNode},
+    {"issubstring", IsSubstringNode},
+    {"charcount", CharCountNode},
+    {"hex", HexNode},
+    {"nextpart", NextPartNode},
+    {"cat", CatNode},
+    {"cats", CatsNode},
+    {"catc", CatcNode},
+    {"catl", CatlNode},
+    {"hts", HtsNode},
+    {"keyform", KeyformNode},
+    {"xmltag", XmltagNode},
+    {"words", WordsNode},
+    {"whitesplit", WhitesplitNode},
+    {"whitesplitter", WhitesplitterNode},
+    {"linesplit", LinesplitNode},
+    {"csvsplit", CsvsplitNode},
+    {"split", SplitNode},
+    {"subst", SubstNode},
     {"debug", DebugNode},
     {"gettype", GetTypeNode},
     {"lv", LvNode},
