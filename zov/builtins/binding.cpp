@@ -111,10 +111,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"csvsplit", CsvsplitNode},
     {"split", SplitNode},
     {"subst", SubstNode},
-    {"debug", DebugNode},
-    {"gettype", GetTypeNode},
-    {"lv", LvNode},
-    {"sort", SortNode},
 };
 
 struct BindingIndex {
