@@ -1,0 +1,164 @@
+// POSIX files for the stores: pread/pwrite, open-file-description locks, fsync.
+#include "zov/stores/storefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/base/lasterror.h"
+
+namespace {
+
+bool Fail() {
+  platform::SetLastFileError(errno);
+  return false;
+}
+
+}  // namespace
+
+StoreFile::StoreFile(StoreFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+StoreFile& StoreFile::operator=(StoreFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+StoreFile::~StoreFile() { Close(); }
+
+bool StoreFile::Open(const std::string& path, Mode mode) {
+  Close();
+  int flags = O_RDWR | O_CLOEXEC;
+  if (mode == Mode::kCreateNew) flags |= O_CREAT | O_EXCL;
+  int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) return Fail();
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    int err = errno;
+    close(fd);
+    if (err == EAGAIN || err == EACCES) {
+      platform::SetLastError(platform::kErrorSharingViolation);
+      return false;
+    }
+    platform::SetLastFileError(err);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void StoreFile::Close() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool StoreFile::Size(int64_t& size) const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Fail();
+  size = st.st_size;
+  return true;
+}
+
+bool StoreFile::ReadAt(int64_t offset, void* buffer, int64_t length, int64_t& got) const {
+  got = 0;
+  char* out = static_cast<char*>(buffer);
+  while (got < length) {
+    ssize_t n = pread(fd_, out + got, static_cast<size_t>(length - got), offset + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+bool StoreFile::WriteAt(int64_t offset, const void* buffer, int64_t length) {
+  const char* in = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < length) {
+    ssize_t n = pwrite(fd_, in + done, static_cast<size_t>(length - done), offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail();
+    }
+    if (n == 0) {
+      platform::SetLastError(platform::kErrorDiskFull);
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool StoreFile::Truncate(int64_t size) {
+  if (ftruncate(fd_, size) != 0) return Fail();
+  return true;
+}
+
+bool StoreFile::Sync() {
+  if (fsync(fd_) != 0) return Fail();
+  return true;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+  return Fail();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (unlink(path.c_str()) == 0) return true;
+  return Fail();
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  return Fail();
+}
+
+bool SyncFolder(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  bool ok = fsync(fd) == 0;
+  int err = errno;
+  close(fd);
+  if (!ok) platform::SetLastFileError(err);
+  return ok;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool BufferedAppender::Append(const void* bytes, int64_t length) {
+  constexpr size_t kFlushAt = 1 << 20;
+  buffer_.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return buffer_.size() < kFlushAt || Flush();
+}
+
+bool BufferedAppender::Flush() {
+  if (!file_.WriteAt(written_, buffer_.data(), static_cast<int64_t>(buffer_.size()))) {
+    return false;
+  }
+  written_ += static_cast<int64_t>(buffer_.size());
+  buffer_.clear();
+  return true;
+}

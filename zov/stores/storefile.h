@@ -1,0 +1,58 @@
+// One open file of a store or tree: positioned reads and writes, size, truncation and sync,
+// held exclusively by its opener. Every failing call returns false with the Windows-numbered
+// last error set, so that the caller can name it in its own message.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class StoreFile {
+ public:
+  enum class Mode { kExisting, kCreateNew };
+
+  StoreFile() = default;
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+  StoreFile(StoreFile&& other) noexcept;
+  StoreFile& operator=(StoreFile&& other) noexcept;
+  ~StoreFile();
+
+  // Opens for reading and writing and takes an exclusive lock on the whole file; another
+  // holder gives ERROR_SHARING_VIOLATION.
+  bool Open(const std::string& path, Mode mode);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  bool Size(int64_t& size) const;
+  // Reads up to length bytes at offset; got is how many there were before the end.
+  bool ReadAt(int64_t offset, void* buffer, int64_t length, int64_t& got) const;
+  bool WriteAt(int64_t offset, const void* buffer, int64_t length);
+  bool Truncate(int64_t size);
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+};
+
+// Makes a folder; true when it was made or already exists.
+bool MakeFolder(const std::string& path);
+bool FileExists(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+// Makes the folder's own entries (creations, renames, removals) durable.
+bool SyncFolder(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Sequential writing from the start of a new file through a buffer, for compaction.
+class BufferedAppender {
+ public:
+  explicit BufferedAppender(StoreFile& file) : file_(file) {}
+  bool Append(const void* bytes, int64_t length);
+  bool Flush();
+  // Bytes appended so far, flushed or not.
+  int64_t Position() const { return written_ + static_cast<int64_t>(buffer_.size()); }
+
+ private:
+  StoreFile& file_;
+  std::string buffer_;
+  int64_t written_ = 0;
+};

@@ -1,0 +1,46 @@
+// Temporary folders and file helpers for the store tests.
+#include "zov/stores/tests/tempfolder.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "zov/stores/lebytes.h"
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zovstoresXXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+int64_t FileBytes(const std::string& path) {
+  return static_cast<int64_t>(std::filesystem::file_size(path));
+}
+
+uint32_t U32At(const std::string& bytes, size_t offset) {
+  return GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
+
+uint64_t U64At(const std::string& bytes, size_t offset) {
+  return GetLe64(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
