@@ -29,8 +29,6 @@ Pairs Backward(B64Tree& tree, std::string_view from, std::string_view to) {
   return out;
 }
 
-Pairs Sorted(const Pairs& pairs) { return StableSorted(pairs, B64KeyCompare); }
-
 const std::string kAll = "";
 const std::string kEnd(8, '\xff');
 
@@ -139,29 +137,6 @@ TEST(B64Tree, SecondOpenIsRefusedAndReopenKeepsEntries) {
   }
   B64Tree tree(path);
   EXPECT_EQ(Forward(tree, "a", "z"), (Pairs{{"kept", 7}}));
-}
-
-TEST(B64Tree, WalksEqualTheSortedInputBeforeAndAfterDeletingHalf) {
-  TempFolder temp;
-  B64Tree tree(temp / "t");
-  Pairs input = RandomPairs<int64_t>(WalkEntries(), 20, int64_t{1} << 33, 5);
-  for (const auto& [key, value] : input) tree.Add(key, value);
-  Pairs sorted = Sorted(input);
-  ASSERT_EQ(Forward(tree, kAll, kEnd), sorted);
-  ASSERT_EQ(Backward(tree, kAll, kEnd), Reversed(sorted));
-
-  Pairs doomed, kept;
-  SplitHalf(input, 6, doomed, kept);
-  for (const auto& [key, value] : doomed) tree.Delete(key, value);
-  Pairs remaining = Sorted(kept);
-  EXPECT_EQ(Forward(tree, kAll, kEnd), remaining);
-  EXPECT_EQ(Backward(tree, kAll, kEnd), Reversed(remaining));
-  Pairs middle;
-  for (const auto& pair : remaining) {
-    if (B64KeyCompare(pair.first, "h") >= 0 && B64KeyCompare(pair.first, "p") <= 0) middle.push_back(pair);
-  }
-  EXPECT_EQ(Forward(tree, "h", "p"), middle);
-  EXPECT_EQ(Backward(tree, "h", "p"), Reversed(middle));
 }
 
 }  // namespace

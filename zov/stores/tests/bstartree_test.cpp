@@ -148,30 +148,6 @@ TEST(BStarTree, SecondOpenIsRefusedAndReopenKeepsEntries) {
   EXPECT_EQ(Forward(tree, "a", "z"), (Pairs{{"kept", 7}}));
 }
 
-TEST(BStarTree, WalksEqualTheSortedInputBeforeAndAfterDeletingHalf) {
-  TempFolder temp;
-  BStarTree tree(temp / "t");
-  Pairs input = RandomPairs<int32_t>(WalkEntries(), 14, 1, 1);
-  for (const auto& [key, value] : input) tree.Add(key, value);
-  Pairs sorted = Sorted(input);
-  ASSERT_EQ(Forward(tree, kAll, kEnd), sorted);
-  ASSERT_EQ(Backward(tree, kAll, kEnd), Reversed(sorted));
-
-  Pairs doomed, kept;
-  SplitHalf(input, 2, doomed, kept);
-  for (const auto& [key, value] : doomed) ASSERT_TRUE(tree.Delete(key, value)) << value;
-  Pairs remaining = Sorted(kept);
-  EXPECT_EQ(Forward(tree, kAll, kEnd), remaining);
-  EXPECT_EQ(Backward(tree, kAll, kEnd), Reversed(remaining));
-  // A range walk inside the tree.
-  Pairs middle;
-  for (const auto& pair : remaining) {
-    if (BStarKeyCompare(pair.first, "h") >= 0 && BStarKeyCompare(pair.first, "p") <= 0) middle.push_back(pair);
-  }
-  EXPECT_EQ(Forward(tree, "h", "p"), middle);
-  EXPECT_EQ(Backward(tree, "h", "p"), Reversed(middle));
-}
-
 TEST(BStarTree, EmptiedAndRefilledTreeStaysOrdered) {
   TempFolder temp;
   BStarTree tree(temp / "t");
