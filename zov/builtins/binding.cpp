@@ -15,14 +15,40 @@
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
 #include "zov/core/eval.h"
+#include "zov/stores/storebuiltins.h"
 
 namespace {
 
 const std::vector<BuiltinBinding> kBuiltins = {
     {"absco", AbscoNode},
+    {"b64add", B64AddNode},
+    {"b64bck", B64BckNode},
+    {"b64close", B64CloseNode},
+    {"b64del", B64DelNode},
+    {"b64diagnose", B64DiagnoseNode},
+    {"b64fwd", B64FwdNode},
+    {"b64open", B64OpenNode},
+    {"badd", BAddNode},
+    {"bclose", BCloseNode},
+    {"bdel", BDelNode},
+    {"bdiagmap", BDiagMapNode},
+    {"bincompress", BinCompressNode},
+    {"bindelete", BinDeleteNode},
+    {"binfreestats", BinFreeStatsNode},
+    {"binget", BinGetNode},
+    {"binnext", BinNextNode},
+    {"binput", BinPutNode},
+    {"binputback", BinPutBackNode},
+    {"binsize", BinSizeNode},
+    {"binstoresizes", BinStoreSizesNode},
     {"bitmap", BitmapNode},
+    {"bmap", BMapNode},
+    {"bmapb", BMapBNode},
+    {"bopen", BOpenNode},
     {"boundingrectangle", BoundingRectangleNode},
     {"brush", BrushNode},
+    {"bselect", BSelectNode},
+    {"closebinstore", CloseBinStoreNode},
     {"coord", CoordNode},
     {"curI", CurINode},
     {"curL", CurLNode},
@@ -50,6 +76,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"leading", LeadingNode},
     {"line", LineNode},
     {"lv", LvNode},
+    {"openbinstore", OpenBinStoreNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"rcoffset", RcOffsetNode},
