@@ -61,14 +61,7 @@ B64Tree::B64Tree(const std::string& path) {
   }
   if (!file_.Size(size_)) StoreSystemFailure("SetFilePointerEx in ReadB64Admin failed because ");
   uint8_t bytes[8] = {};
-  int64_t got = 0;
-  if (!file_.ReadAt(0, bytes, 8, got)) {
-    StoreSystemFailure("ReadFile in ReadB64Admin failed because ");
-  }
-  if (got != 8) {
-    platform::SetLastError(platform::kErrorHandleEof);
-    StoreSystemFailure("ReadFile in ReadB64Admin failed because ");
-  }
+  if (!file_.ReadExactly(0, bytes, 8)) StoreSystemFailure("ReadFile in ReadB64Admin failed because ");
   root_ = Load(static_cast<int64_t>(GetLe64(bytes)));
 }
 
@@ -85,12 +78,7 @@ B64Tree::Node B64Tree::Load(int64_t offset) {
     StoreSystemFailure("SetFilePointerEx in ReadB64Node failed because ");
   }
   Node node{offset, pool_.Take()};
-  int64_t got = 0;
-  if (!file_.ReadAt(offset, node.bytes.data(), kNodeSize, got)) {
-    StoreSystemFailure("ReadFile in ReadB64Node failed because ");
-  }
-  if (got != kNodeSize) {
-    platform::SetLastError(platform::kErrorHandleEof);
+  if (!file_.ReadExactly(offset, node.bytes.data(), kNodeSize)) {
     StoreSystemFailure("ReadFile in ReadB64Node failed because ");
   }
   if (Used(node.bytes) < 0 || Used(node.bytes) > kLargestUsed) {

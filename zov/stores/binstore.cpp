@@ -117,12 +117,7 @@ void BinStore::WriteBlock(int64_t offset, const void* bytes, int64_t length) {
 
 std::string BinStore::ReadBlock(int64_t offset, int64_t length) {
   std::string bytes(static_cast<size_t>(length), '\0');
-  int64_t got = 0;
-  if (!data_.ReadAt(offset, bytes.data(), length, got)) StoreSystemFailure("BINStore _Rb - ");
-  if (got != length) {
-    platform::SetLastError(platform::kErrorHandleEof);
-    StoreSystemFailure("BINStore _Rb - ");
-  }
+  if (!data_.ReadExactly(offset, bytes.data(), length)) StoreSystemFailure("BINStore _Rb - ");
   return bytes;
 }
 

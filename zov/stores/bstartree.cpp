@@ -83,12 +83,7 @@ BStarTree::Node BStarTree::Load(uint32_t offset) {
     StoreFailure("Reading B* tree node failed because Size of file less than seek size");
   }
   Node node{offset, pool_.Take()};
-  int64_t got = 0;
-  if (!file_.ReadAt(offset, node.bytes.data(), kNodeSize, got)) {
-    StoreSystemFailure("Reading B* tree node failed because ");
-  }
-  if (got != kNodeSize) {
-    platform::SetLastError(platform::kErrorHandleEof);
+  if (!file_.ReadExactly(offset, node.bytes.data(), kNodeSize)) {
     StoreSystemFailure("Reading B* tree node failed because ");
   }
   if (Used(node.bytes) < kNodeHead || Used(node.bytes) > kNodeSize) StoreFailure("Failed to ReadInKey");

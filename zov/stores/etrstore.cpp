@@ -110,12 +110,7 @@ void EtrStore::WriteBlock(int64_t offset, const void* bytes, int64_t length) {
 
 std::string EtrStore::ReadBlock(int64_t offset, int64_t length) {
   std::string bytes(static_cast<size_t>(length), '\0');
-  int64_t got = 0;
-  if (!data_.ReadAt(offset, bytes.data(), length, got)) StoreSystemFailure("ETRStore Rb - ");
-  if (got != length) {
-    platform::SetLastError(platform::kErrorHandleEof);
-    StoreSystemFailure("ETRStore Rb - ");
-  }
+  if (!data_.ReadExactly(offset, bytes.data(), length)) StoreSystemFailure("ETRStore Rb - ");
   return bytes;
 }
 

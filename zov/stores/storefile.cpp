@@ -84,6 +84,14 @@ bool StoreFile::ReadAt(int64_t offset, void* buffer, int64_t length, int64_t& go
   return true;
 }
 
+bool StoreFile::ReadExactly(int64_t offset, void* buffer, int64_t length) const {
+  int64_t got = 0;
+  if (!ReadAt(offset, buffer, length, got)) return false;
+  if (got == length) return true;
+  platform::SetLastError(platform::kErrorHandleEof);
+  return false;
+}
+
 bool StoreFile::WriteAt(int64_t offset, const void* buffer, int64_t length) {
   const char* in = static_cast<const char*>(buffer);
   int64_t done = 0;

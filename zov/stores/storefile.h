@@ -25,6 +25,8 @@ class StoreFile {
   bool Size(int64_t& size) const;
   // Reads up to length bytes at offset; got is how many there were before the end.
   bool ReadAt(int64_t offset, void* buffer, int64_t length, int64_t& got) const;
+  // Reads exactly length bytes at offset; a file that ends sooner fails with ERROR_HANDLE_EOF.
+  bool ReadExactly(int64_t offset, void* buffer, int64_t length) const;
   bool WriteAt(int64_t offset, const void* buffer, int64_t length);
   bool Truncate(int64_t size);
   bool Sync();
