@@ -2,6 +2,8 @@
 // that HeapBlockSize answers exactly what was asked (string values rely on it).
 #include "common/memory.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,21 @@ void CountBytes(int32_t delta) {
     FatalError("Reallocate - mp_realloc failed for size %d", size);
   FatalError("Reallocate - HeapReAlloc failed %s, for size %d", LastErrorName(), size);
 }
+
+// The interpreter's value heap takes and releases large blocks all the time (strings
+// grown a character at a time, tuples, byte values). Left to its defaults the C library
+// maps each large block afresh and hands freed memory straight back to the system, so
+// every such block costs page faults and clearing by the kernel. The interpreter keeps
+// freed memory for reuse instead.
+struct KeepFreedMemoryForReuse {
+  KeepFreedMemoryForReuse() {
+    if constexpr (kLibraryConfiguration == LibraryConfiguration::kInterpreter) {
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+      mallopt(M_TRIM_THRESHOLD, 64 << 20);
+      mallopt(M_TOP_PAD, 16 << 20);
+    }
+  }
+} keepFreedMemoryForReuse;
 
 }  // namespace
 
