@@ -11,6 +11,7 @@
 #include "zov/builtins/byte_values.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/etr.h"
+#include "zov/builtins/etrstorebuiltins.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
@@ -49,6 +50,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"brush", BrushNode},
     {"bselect", BSelectNode},
     {"closebinstore", CloseBinStoreNode},
+    {"closeetrstore", CloseEtrStoreNode},
     {"coord", CoordNode},
     {"curI", CurINode},
     {"curL", CurLNode},
@@ -58,6 +60,15 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"decodebase64", DecodeBase64Node},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
+    {"etrcompress", EtrCompressNode},
+    {"etrdelete", EtrDeleteNode},
+    {"etrfreestats", EtrFreeStatsNode},
+    {"etrget", EtrGetNode},
+    {"etrnext", EtrNextNode},
+    {"etrput", EtrPutNode},
+    {"etrputback", EtrPutBackNode},
+    {"etrsize", EtrSizeNode},
+    {"etrstoresizes", EtrStoreSizesNode},
     {"font", FontNode},
     {"fontangle", FontAngleNode},
     {"getbrush", GetBrushNode},
@@ -77,6 +88,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"line", LineNode},
     {"lv", LvNode},
     {"openbinstore", OpenBinStoreNode},
+    {"openetrstore", OpenEtrStoreNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"rcoffset", RcOffsetNode},
