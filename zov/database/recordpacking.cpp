@@ -1,0 +1,164 @@
+// Building a record from a tuple by its DDS, and reading one back into a tuple.
+#include "zov/database/recordpacking.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "common/dbfiles/layout.h"
+#include "common/dbfiles/lebytes.h"
+#include "zov/core/execerror.h"
+#include "zov/core/tree.h"
+
+namespace {
+
+constexpr uint32_t kKeyTextOffset = 10;
+
+enum FieldType : int32_t { kKeyText = 1, kText = 2, kInteger = 3, kDate = 4, kTime = 5, kNumeric = 6 };
+
+struct FieldLine {
+  const char* name;
+  int32_t type;
+  int32_t length;
+};
+
+[[noreturn]] void Refuse(const Operand* operand, const char* message) {
+  ExecError("%s line %d, %s", operand->file, operand->line, message);
+}
+
+FieldLine CheckLine(RV line, const Operand* operand) {
+  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Refuse(operand, "Line of DDS not a 3-tuple");
+  RV name = TupleItem(line, 0)->held;
+  RV type = TupleItem(line, 1)->held;
+  RV length = TupleItem(line, 2)->held;
+  if (type->type != REF_RV) Refuse(operand, "DDS line 2nd item must be ref");
+  if (length->type != REF_RV) Refuse(operand, "DDS line 3rd item must be ref");
+  if (name->type != STRING_RV) Refuse(operand, "DDS line 1st item, must be string");
+  if (IntegerOf(type) < kKeyText || IntegerOf(type) > kNumeric) Refuse(operand, "Undefined DDS field type");
+  return {StringText(name), IntegerOf(type), IntegerOf(length)};
+}
+
+uint32_t FieldWidth(const FieldLine& field) {
+  switch (field.type) {
+    case kKeyText:
+    case kText: return static_cast<uint32_t>(field.length);
+    case kNumeric: return 8;
+    default: return 4;
+  }
+}
+
+// Moves the cursor to the field's place and answers it; a field that would end past the
+// record buffer (or has a negative length) ends the script.
+uint32_t PlaceField(const FieldLine& field, uint32_t& cursor, const Operand* operand) {
+  if (field.type != kKeyText && cursor < dbfiles::kMinRecordSize) cursor = dbfiles::kMinRecordSize;
+  if (field.type >= kInteger && cursor % 2 != 0) ++cursor;
+  const bool negative = field.type <= kText && field.length < 0;
+  if (negative || FieldWidth(field) > kRecordCapacity - cursor) {
+    ExecError("%s line %d, DDS field %s does not fit in a record of %u bytes", operand->file,
+              operand->line, field.name, kRecordCapacity);
+  }
+  const uint32_t place = cursor;
+  cursor += FieldWidth(field);
+  return place;
+}
+
+int32_t ExpectedValueType(int32_t fieldType) {
+  switch (fieldType) {
+    case kInteger: return REF_RV;
+    case kDate: return DATE_RV;
+    case kTime: return TIME_RV;
+    case kNumeric: return NUM_RV;
+    default: return STRING_RV;
+  }
+}
+
+const char* MismatchText(int32_t fieldType) {
+  switch (fieldType) {
+    case kInteger: return "ref";
+    case kDate: return "date";
+    case kTime: return "time";
+    case kNumeric: return "num";
+    default: return "string";
+  }
+}
+
+void PutDouble(uint8_t* p, double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  PutU32(p, static_cast<uint32_t>(bits));
+  PutU32(p + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+double GetDouble(const uint8_t* p) {
+  return std::bit_cast<double>(static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32));
+}
+
+void StoreValue(const FieldLine& field, RV value, uint8_t* place) {
+  switch (field.type) {
+    case kKeyText:
+    case kText: {
+      std::memset(place, ' ', static_cast<size_t>(field.length));
+      if (value == nullptr) return;
+      const char* text = StringText(value);
+      const int32_t length = StringLength(value);
+      for (int32_t i = 0; i < field.length && i < length && text[i] != 0; ++i) place[i] = static_cast<uint8_t>(text[i]);
+      return;
+    }
+    case kNumeric: PutDouble(place, value == nullptr ? 0.0 : NumericOf(value)); return;
+    default: PutU32(place, value == nullptr ? 0 : static_cast<uint32_t>(IntegerOf(value))); return;
+  }
+}
+
+RV ReadValue(const FieldLine& field, const uint8_t* place) {
+  switch (field.type) {
+    case kKeyText:
+    case kText: {
+      const void* end = std::memchr(place, 0, static_cast<size_t>(field.length));
+      const int32_t length = end == nullptr ? field.length : static_cast<int32_t>(static_cast<const uint8_t*>(end) - place);
+      return MakeStringN(reinterpret_cast<const char*>(place), length);
+    }
+    case kInteger: return MakeInteger(static_cast<int32_t>(GetU32(place)));
+    case kDate: return MakeDate(static_cast<int32_t>(GetU32(place)));
+    case kTime: return MakeTime(static_cast<int32_t>(GetU32(place)));
+    default: return MakeNumeric(GetDouble(place));
+  }
+}
+
+}  // namespace
+
+void CheckDdsHead(RV dds, const Operand* operand, const char* orderMessage) {
+  if (AsTuple(dds)->order < 2) Refuse(operand, orderMessage);
+  if (TupleItem(dds, 0)->held->type != STRING_RV) Refuse(operand, "DDS type not a string");
+}
+
+std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* record,
+                       uint32_t& length, bool mismatchReported) {
+  std::memset(record + dbfiles::kKeyOffset, ' ', dbfiles::kKeySize);
+  uint32_t cursor = kKeyTextOffset;
+  const int32_t lines = AsTuple(dds)->order;
+  const int32_t given = AsTuple(values)->order;
+  for (int32_t i = 1; i < lines; ++i) {
+    const FieldLine field = CheckLine(TupleItem(dds, i)->held, operand);
+    RV value = i - 1 < given ? TupleItem(values, i - 1)->held : nullptr;
+    if (value != nullptr && value->type != ExpectedValueType(field.type)) {
+      char message[512];
+      std::snprintf(message, sizeof message, "%s line %d, Put %s - non %s", operand->file, operand->line,
+                    field.name, MismatchText(field.type));
+      if (mismatchReported) return message;
+      ExecError("%s", message);
+    }
+    StoreValue(field, value, record + PlaceField(field, cursor, operand));
+  }
+  length = cursor < dbfiles::kMinRecordSize ? dbfiles::kMinRecordSize : cursor;
+  return "";
+}
+
+RV UnpackRecord(RV dds, const uint8_t* record, const Operand* operand) {
+  RV result = Protect(MakeTuple());
+  uint32_t cursor = kKeyTextOffset;
+  const int32_t lines = AsTuple(dds)->order;
+  for (int32_t i = 1; i < lines; ++i) {
+    const FieldLine field = CheckLine(TupleItem(dds, i)->held, operand);
+    AppendValue(result, ReadValue(field, record + PlaceField(field, cursor, operand)));
+  }
+  return Unprotect1(result);
+}

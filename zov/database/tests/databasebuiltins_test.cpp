@@ -1,0 +1,346 @@
+// The database builtins seen from scripts run by the real zov program, against the sample
+// company made by makesample or a new empty database: what a script prints, the record
+// bytes it leaves in data.acc, the index the checker walks, and the messages of bad calls.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "common/dbfiles/database.h"
+#include "zov/main/tests/run_zov.h"
+
+namespace {
+
+// Record type AB: a 6-character key code, an 11-character name (so the integer after it
+// skips the odd offset 71) and an amount: 84 bytes.
+const std::string kAb = "let dds = (\"AB\", (\"code\", 1, 6), (\"name\", 2, 11), (\"qty\", 3, 4), (\"amount\", 6, 8)) in ";
+
+// The body runs after opening with the entity HJ01: a sequence of statements, or one let.
+std::string Opened(const std::string& body) {
+  const bool let = body.rfind("let ", 0) == 0;
+  return "let o = opentarvo () in valof (setentity \"HJ01\"; " + (let ? "(" + body + ")" : body) + ")";
+}
+
+std::string U16(uint16_t value) { return std::string{static_cast<char>(value), static_cast<char>(value >> 8)}; }
+
+std::string U32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+std::string Double(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  return U32(static_cast<uint32_t>(bits)) + U32(static_cast<uint32_t>(bits >> 32));
+}
+
+// A whole record: size, checksum over bytes 4 .. end, then the bytes.
+std::string Sealed(const std::string& body) {
+  uint32_t sum = 0;
+  for (unsigned char c : body) sum += c;
+  return U16(static_cast<uint16_t>(body.size() + 4)) + U16(static_cast<uint16_t>(sum)) + body;
+}
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+class NewDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateDatabase(sandbox_.folder(), variant_)); }
+
+  ZovRun Run(const std::string& script) { return sandbox_.RunText(script); }
+  std::string Data() { return ReadFile(sandbox_.folder() + "/data.acc"); }
+  std::string Script() { return sandbox_.folder() + "/script.zov"; }
+  std::string Check() {
+    return sandbox_.Run({sandbox_.folder()}, {}, std::string(getenv("TARVO_TEST_BIN")) + "/dbcheck").out;
+  }
+
+  dbfiles::Variant variant_ = dbfiles::Variant::Acc;
+  ZovSandbox sandbox_;
+};
+
+TEST_F(NewDatabase, PutWritesAlignedZeroFilledRecordsThatRowReadsBack) {
+  // The second tuple's strings are longer than their fields and it lacks the amount.
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"C1\", \"Hammer\", 5, 2.5)) in let b = putr (dds, (\"LONGCODE\", \"A name far too long\", -7)) in "
+      "res (o, a, b, row (dds, a), row (dds, b), getentity ())"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(, 1024, 1108, (C1    , Hammer     , 5, 2.500000), (LONGCO, A name far , -7, 0.000000), HJ01)\r\n");
+  const std::string data = Data();
+  ASSERT_EQ(data.size(), 1024u + 84 + 84);
+  EXPECT_EQ(data.substr(1024, 84),
+            Sealed("HJ01AB" "C1" + Blanks(48) + "Hammer     " + std::string(1, '\0') + U32(5) + Double(2.5)));
+  EXPECT_EQ(data.substr(1108, 84),
+            Sealed("HJ01AB" "LONGCO" + Blanks(44) + "A name far " + std::string(1, '\0') + U32(-7) + Double(0)));
+  EXPECT_EQ(Check().substr(0, 14), "ok: 2 records,");
+}
+
+TEST_F(NewDatabase, ThousandsOfPutsLeaveAnIndexTheCheckerAccepts) {
+  ZovRun run = Run(kAb + Opened(
+      "for i = 1 to 5000 in put (dds, (hex ((i * 7919) rem 10007), \"n\", i));"
+      "res (first (\"AB\", hex 7919)) 1"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "1024\r\n");
+  EXPECT_EQ(Check().substr(0, 17), "ok: 5000 records,");
+}
+
+TEST_F(NewDatabase, CheckReportsAMismatchAndWritesNothing) {
+  // A date value comes from reading the integer field as a date.
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"C1\", \"Hammer\", 5, 2.5)) in "
+      "let when = (row ((\"AB\", (\"code\", 1, 6), (\"name\", 2, 11), (\"when\", 4, 4)), a)) 2 in "
+      "let before = datasize () in "
+      "res (check (dds, (\"C2\", \"Saw\", when)), check (dds, (\"C2\", \"Saw\", 1, 1)), check (dds, (\"C2\", \"Saw\", 1, 1.0)), "
+      "datasize () - before)"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(" + Script() + " line 1, Put qty - non ref, " + Script() + " line 1, Put amount - non num, , 0)\r\n");
+}
+
+TEST_F(NewDatabase, PutBackRewritesInPlaceOrMovesALongerRecord) {
+  const std::string shortDds = "(\"AB\", (\"code\", 1, 6), (\"name\", 2, 4))";
+  const std::string longDds = "(\"AB\", (\"code\", 1, 6), (\"name\", 2, 30))";
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"P1\", \"Hammer\", 5, 2.5)) in valof ("
+      "putback (dds, (\"P1\", \"Saw\", 6, 1.0), a);"
+      "(row (dds, a), datasize ());"
+      "putback (" + shortDds + ", (\"P1\", \"Axe\"), a);"
+      "(row (dds, a), datasize ());"
+      "putback (" + longDds + ", (\"P1\", \"Chisel\"), a);"
+      "res ((first (\"AB\", \"P1\")) 1, (find (\"AB\", \"P1\")) 1, row (" + longDds + ", 1108), datasize ()))"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out,
+            "((P1    , Saw        , 6, 1.000000), 1108)"
+            "((P1    , Axe , 0, 0.000000), 1108)"
+            "(1108, 1108, (P1    , Chisel                        ), 1198)\r\n");
+  const std::string data = Data();
+  // The shorter rewrite kept the size and zeroed the tail; the move left a deleted record.
+  EXPECT_EQ(data.substr(1024, 84), U16(84) + std::string(82, '\0'));
+  EXPECT_EQ(Check().substr(0, 14), "ok: 1 records,");
+}
+
+TEST_F(NewDatabase, WalksVisitTheirRangeDeleteAndEndEarly) {
+  ZovRun run = Run(kAb + Opened(
+      "let out = () and codes = (fn x . (row (dds, x 1)) 0) in valof ("
+      "foreach c of (\"K1\", \"K2\", \"K3\", \"K4\", \"K5\") in put (dds, (c, \"k\", 1));"
+      "map (\"AB\", \"K2\", \"K4\", (fn x . out := out au codes x));"
+      "mapb (\"AB\", \"K2\", \"K4\", (fn x . out := out au codes x));"
+      "scan (\"HJ01ABK4\", \"HJ01ABz\", (fn x . out := out au x));"
+      "map (\"AB\", \"K3\", \"K3\", (fn x . delete ()));"
+      "map (\"AB\", \"\", \"z\", (fn x . valof (out := out au codes x; if codes x = \"K2    \" do endmap (); res 0)));"
+      "map (\"AB\", \"K1\", \"K1\", (fn x . map (\"AB\", \"K5\", \"K5\", (fn y . out := out au inmap ()))));"
+      "map (\"AB\", \"K5\", \"K5\", (fn x . putback (dds, (\"K5\", \"changed\", 9, 9.5), x 1)));"
+      "scanb (\"HJ01AB\", \"HJ01ABz\", (fn x . out := out au codes x));"
+      "res (out, inmap (), (first (\"AB\", \"K3\")) 1, row (dds, (first (\"AB\", \"K5\")) 1)))"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  const std::string k4 = "HJ01ABK4" + Blanks(48);
+  const std::string k5 = "HJ01ABK5" + Blanks(48);
+  EXPECT_EQ(run.out,
+            "((K2    , K3    , K4    , K4    , K3    , K2    , (" + k4 + ", 1276), (" + k5 + ", 1360), "
+            "K1    , K2    , 2, K5    , K4    , K2    , K1    ), 0, 0, (K5    , changed    , 9, 9.500000))\r\n");
+  // The deleted record keeps its size and nothing else.
+  EXPECT_EQ(Data().substr(1192, 84), U16(84) + std::string(82, '\0'));
+}
+
+TEST_F(NewDatabase, SearchesOverEqualKeysAndTheNextKeyOfAType) {
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"EQ\", \"a\")) in let b = putr (dds, (\"EQ\", \"b\")) in let c = putr (dds, (\"EQ\", \"c\")) in "
+      "let f = putr (dds, (\"F1\", \"f\")) in let x = putr (dds, (\"ZZ\", \"other type\")) in "
+      "let k = (first (\"AB\", \"EQ\")) 0 and p = a in valof ("
+      "(\"first find\", (first (\"AB\", \"EQ\")) 1 = a, (find (\"AB\", \"EQ\")) 1 = c, (first (\"AB\", \"none\")) 1);"
+      "like (k, p); (\"like\", p = b);"
+      "p := c; like (k, p); (\"like last\", p);"
+      "p := 99; like (k, p); (\"like unknown\", p);"
+      "p := c; succ (k, p); (\"succ\", p = f, k);"
+      "p := x; k := (first (\"AB\", \"ZZ\")) 0; succ (k, p); res (\"succ past the type\", p))"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out,
+            "(first find, 1, 1, 0)(like, 1)(like last, 0)(like unknown, 0)"
+            "(succ, 1, HJ01ABF1" + Blanks(48) + ")(succ past the type, 0)\r\n");
+}
+
+TEST_F(NewDatabase, NextRowStepsToTheNextRecordAndStopsAtTheEnd) {
+  // A blank entity steps to every next record.
+  ZovRun run = Run(kAb +
+      "let o = opentarvo () in let a = putr (dds, (\"R1\", \"one\")) in let b = putr (dds, (\"R2\", \"two\")) in "
+      "let p = a in (nextrow (dds, p), p = b, nextrow (dds, p), p)");
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "((R2    , two        , 0, 0.000000), 1, (), 0)\r\n");
+}
+
+TEST_F(NewDatabase, NewRecordIsUnindexedUntilAddBtree) {
+  ZovRun run = Run(kAb + Opened(
+      "let r = newrecord (dds, (\"N1\", \"new\", 1, 1.0)) in valof ("
+      "(r, (first (\"AB\", \"N1\")) 1);"
+      "addbtree (r 0, r 1);"
+      "res (first (\"AB\", \"N1\")) 1)"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "((HJ01ABN1" + Blanks(48) + ", 1024), 0)1024\r\n");
+  EXPECT_EQ(Check().substr(0, 14), "ok: 1 records,");
+}
+
+TEST_F(NewDatabase, RawBytesEndPointerAndDataFile) {
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"W1\", \"raw\", 1, 1.0)) and z = datasize () - datasize () in valof ("
+      "(length (readbytes 0), length (readbytes a), is_a34 ());"
+      "writebytes (readbytes a, 0);"
+      "((find (\"AB\", \"W1\")) 1, datasize ());"
+      "(b2s (readdata (z + 1032, 4)), length (readdata (z + 5000, 3)));"
+      "dbasepointer 4096;"
+      "res putr (dds, (\"W2\", \"after\")))"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(1024, 84, 0)(1108, 1192)(ABW1, 3)4096\r\n");
+}
+
+TEST_F(NewDatabase, EntityIsPaddedWithBlanks) {
+  ZovRun run = Run(
+      "let o = opentarvo () in let before = getentity 0 in valof (setentity \"X\"; res (before . \"|\", getentity () . \"|\"))");
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(    |, X   |)\r\n");
+}
+
+class NewA34Database : public NewDatabase {
+ protected:
+  NewA34Database() { variant_ = dbfiles::Variant::A34; }
+};
+
+TEST_F(NewA34Database, AddressesCountFourByteUnits) {
+  ZovRun run = Run(
+      "let dds = (\"AB\", (\"code\", 1, 6), (\"odd\", 2, 1)) in let o = opentarvo () in "
+      "let a = putr (dds, (\"A\", \"x\")) in let b = putr (dds, (\"B\", \"y\")) in (o, is_a34 (), a, b, row (dds, b))");
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(, 1, 256, 272, (B     , y))\r\n");
+}
+
+TEST(DatabaseBuiltins, OpeningWithoutADatabaseReportsAndLaterReadsStop) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText(
+      "let o = opentarvo () in valof (o; row ((\"AB\", (\"code\", 1, 6)), 1024))");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.out.substr(0, 23), "data.a34 file not found");
+  EXPECT_NE(run.err.find("Read called with tarvo database not opened"), std::string::npos) << run.err;
+}
+
+// The sample company: debtor names read through the index, and a damaged record.
+class SampleCompany : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZovRun made = sandbox_.Run({sandbox_.folder()}, {}, BuiltProgram("makesample"));
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  }
+  ZovSandbox sandbox_;
+};
+
+const std::string kDebtorNames =
+    "let debtor = (\"09\", (\"DebtorKey\", 1, 12), (\"Terms\", 3, 4), (\"gap\", 2, 8), (\"LastSale\", 4, 4), (\"Balance\", 6, 8)) "
+    "and name = (\"02\", (\"NameKey\", 1, 12), (\"Name\", 2, 30)) and out = () in "
+    "let o = opentarvo () in valof (setentity \"HJ01\"; "
+    "map (\"09\", \"\", \"z\", (fn x . let d = row (debtor, x 1) in "
+    "out := out au (row (name, (first (\"02\", d 0)) 1)) 1)); res out)";
+
+TEST_F(SampleCompany, DebtorNamesInKeyOrder) {
+  ZovRun run = sandbox_.RunText(kDebtorNames);
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  const char* names[] = {"Bayside Builders", "Cove Kitchens", "Dunmore Homes", "Ellis & Daughters",
+                         "Fairlight Renovations", "Grange Property Group", "Hartley Architects",
+                         "Ironbark Constructions", "Jetty Cafe", "Kestrel School", "Lantern Hotel",
+                         "Mariner Apartments"};
+  std::string expected = "(";
+  for (const char* n : names) expected += std::string(n) + Blanks(30 - std::string(n).size()) + ", ";
+  expected.replace(expected.size() - 2, 2, ")\r\n");
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(SampleCompany, ADamagedRecordStopsTheReadWithItsAddressAndKey) {
+  Database db;
+  ASSERT_EQ(OpenDatabase(db, sandbox_.folder()), "");
+  std::memcpy(db.entity, "HJ01", 4);
+  uint8_t key[57];
+  MakeKey(db, key, "02", "COVE");
+  const uint32_t address = FirstEqual(db, key);
+  CloseDatabase(db);
+  ASSERT_NE(address, 0u);
+  const std::string path = sandbox_.folder() + "/data.acc";
+  std::string data = ReadFile(path);
+  data[address + 65] ^= 0x20;
+  std::ofstream(path, std::ios::binary) << data;
+
+  const std::string message = "Bad record checksum at " + std::to_string(address) + ", record type HJ0102COVE" + Blanks(46) + ".";
+  ZovRun run = sandbox_.RunText(kDebtorNames);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  ZovRun soft = sandbox_.RunText("let o = opentarvo () in (readbytes " + std::to_string(address) + ", length (readbad " +
+                                 std::to_string(address) + "))");
+  EXPECT_EQ(soft.exitCode, 0) << soft.err << sandbox_.ErrorLog();
+  EXPECT_EQ(soft.out, "(" + message + ", 482)\r\n");
+}
+
+TEST(DatabaseBuiltins, BadCallsEndTheScript) {
+  struct Case {
+    std::string script;
+    const char* message;  // after "<script> line 1, "
+  };
+  const std::string dds = "(\"AB\", (\"code\", 1, 6), (\"qty\", 3, 4))";
+  const Case cases[] = {
+      {"setentity 5", "setentity requires string"},
+      {"row 5", "row requires tuple of order 2"},
+      {"row (1, 2)", "Row requires tuple of form (tuple_rv, ref_rv)"},
+      {"nextrow ((\"AB\"), 2)", "Row requires tuple of form (tuple_rv, ref_rv)"},
+      {"row (() au \"AB\", 2)", "DDS order < 2"},
+      {"row ((1, 2), 2)", "DDS type not a string"},
+      {"row (" + dds + ", 0)", "row given address zero"},
+      {"succaddress \"x\"", "succrow requires (ref, string) or ref"},
+      {"put (" + dds + ")", "put/putback requires tuple of order 2/3"},
+      {"putback (" + dds + ", (\"a\", 1))", "put/putback requires tuple of order 2/3"},
+      {"put (" + dds + ", 1)", "put/putback requires tuple of form (tuple_rv, tuple_rv)"},
+      {"put (() au \"AB\", ())", "DDS order < 2"},
+      {"putback (" + dds + ", (\"a\", 1), \"x\")", "put/putback requires ref as 3rd arg"},
+      {"put ((\"AB\", (\"code\", 1)), ())", "Line of DDS not a 3-tuple"},
+      {"put ((\"AB\", (\"code\", \"1\", 6)), ())", "DDS line 2nd item must be ref"},
+      {"put ((\"AB\", (\"code\", 1, \"6\")), ())", "DDS line 3rd item must be ref"},
+      {"put ((\"AB\", (7, 1, 6)), ())", "DDS line 1st item, must be string"},
+      {"put ((\"AB\", (\"code\", 7, 6)), ())", "Undefined DDS field type"},
+      {"put ((\"AB\", (\"code\", 2, 9000)), ())", "DDS field code does not fit in a record of 8192 bytes"},
+      {"put (" + dds + ", (1, 1))", "Put code - non string"},
+      {"put (" + dds + ", (\"a\", \"1\"))", "Put qty - non ref"},
+      {"newrecord 1", "newrecord requires tuple of order 2"},
+      {"newrecord (1, 2)", "newrecord requires tuple of form (tuple, tuple)"},
+      {"newrecord (() au \"AB\", ())", "newrecord DDS order < 2"},
+      {"addbtree (\"k\")", "addbtree requires tuple of order 2"},
+      {"addbtree (1, 2)", "addbtree requires tuple of form (string, ref)"},
+      {"readbytes \"x\"", "readbytes requires ref arg"},
+      {"readbad \"x\"", "readbad requires ref arg"},
+      {"writebytes 1", "writebytes requires tuple of order 2"},
+      {"writebytes (\"ab\", 1)", "writebytes requires (BYTE, REF)"},
+      {"writebytes (byte 59, 0)", "writebytes record length 59 is outside 60 .. 8192"},
+      {"first \"x\"", "first requires tuple of order 2"},
+      {"find (\"AB\", 1)", "find requires tuple of form (string_rv, string_rv)"},
+      {"succ (\"k\", \"a\")", "succ requires tuple of form (string_rv, ref_rv)"},
+      {"like (\"k\")", "like requires tuple of order 2"},
+      {"map (\"AB\", \"a\", \"b\")", "map requires tuple of order 4"},
+      {"mapb (\"AB\", \"a\", \"b\", 1)", "mapb requires tuple of form (string_rv, string_rv, string_rv, lambda_rv)"},
+      {"scan (\"a\", \"b\")", "scan requires tuple of order 3"},
+      {"scanb (\"a\", 1, (fn x . x))", "scanb requires tuple of form (string_rv, string_rv, lambda_rv)"},
+      {"dbasepointer \"x\"", "Invalid type for dbasepointer, string    "},
+      {"readdata (1, 1)", "Invalid type for readdata, integer    as 1st operand"},
+  };
+  for (const Case& c : cases) {
+    ZovSandbox sandbox;
+    std::string path = sandbox.WriteScript("script.zov", c.script);
+    ZovRun run = sandbox.Run({path});
+    EXPECT_EQ(run.exitCode, 1) << c.script;
+    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
+    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << c.script << "\nlog: " << sandbox.ErrorLog();
+  }
+}
+
+TEST_F(NewDatabase, PutInsideAWalkIsRefused) {
+  const std::string path = sandbox_.WriteScript(
+      "script.zov", kAb + Opened("put (dds, (\"M1\", \"m\")); map (\"AB\", \"\", \"z\", (fn x . put (dds, (\"M2\", \"m\")))); res 0"));
+  ZovRun run = sandbox_.Run({path});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(sandbox_.ErrorLog().find(path + " line 1, put can not be called in map"), std::string::npos) << sandbox_.ErrorLog();
+}
+
+}  // namespace
