@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/procon.h"
 #include "platform/window/messages.h"
 
 // Largest message any Tdp peer accepts; a length word above it is a broken stream.
@@ -23,10 +24,24 @@ const char* CanonicalHostName();
 // Connects to the action server, retrying for ten seconds; a server that cannot be reached
 // ends the process. 1, or 0 when no socket could be made.
 int32_t TdpConnect(const char* host, int32_t port);
+// tarvo's and the report programs' form: `tries` attempts 1 s apart (0 or 1: one), the
+// last failure fatal; with notify set, socket message 1030 on the window brings the
+// socket's data into TdpClientQueue. Also sets IsLAN when the server shares our network.
+int32_t TdpConnect(platform::HWND window, const char* host, int32_t port, int32_t notify, int32_t tries);
 // Connects without ending the process: "" on success, else the reason. tries 0 or 1: one
 // attempt. A nonzero event code asks for socket message 1030 on the window.
 const char* TdpClientConnect(platform::HWND window, const char* host, int32_t port, int32_t eventCode,
                              int32_t tries, int32_t secure);
+// The report programs' form: as their TdpConnect, its fatal text without the server hint.
+int32_t TdpClientConnect(platform::HWND window, const char* host, int32_t port, int32_t notify, int32_t tries);
+// 1 once the client's TdpConnect found the server on our own network (the first three
+// octets of both addresses equal); only the client's own command clears it.
+extern int32_t IsLAN;
+// tarvo and the report programs: the queue of the client socket's data (records as the
+// server side's), made by their TdpConnect; null before.
+ProCon* TdpClientQueue();
+// The window thread's write notification of the client socket.
+void TdpClientSocketWritable();
 // The socket of the last successful connect (0: none) and the event code given with it.
 int32_t TdpClientSocket();
 void SetTdpClientSocket(int32_t socket);

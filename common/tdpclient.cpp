@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,14 @@
 
 #include "common/configuration.h"
 #include "common/failure.h"
+#include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
 #include "platform/window/socket_notifier.h"
+
+int32_t IsLAN = 0;
 
 namespace {
 
@@ -38,6 +42,11 @@ constexpr int32_t kWouldBlock = 10035;
 bool started = false;
 int32_t client_socket = 0;
 int32_t client_event_code = 0;
+uint32_t local_address = 0;
+// tarvo and the report programs: their client socket's data, queued by the window thread,
+// and the signal of its write notifications that wakes a send that would block.
+std::atomic<ProCon*> client_queue{nullptr};
+platform::Semaphore send_semaphore(0, 1);
 char address_text[16] = "";
 std::string canonical_host_name;
 std::string connect_error;
@@ -78,12 +87,17 @@ bool HostAddress(const char* host, uint32_t* networkAddress) {
   return true;
 }
 
-// What both connects do once connected: keep the socket, the host name and our address.
+// What every connect does once connected: keep the socket, the host name and our address.
 void KeepConnection(platform::Socket socket) {
   client_socket = socket;
+  TdpOwnSocket(socket);
   LocalHostName();
   platform::SocketAddress local;
-  if (!platform::LocalAddress(socket, &local)) Warning("getsockname %s", LastSocketErrorName());
+  if (!platform::LocalAddress(socket, &local)) {
+    Warning("getsockname %s", LastSocketErrorName());
+    return;
+  }
+  if (local.storage.ss_family == AF_INET) local_address = reinterpret_cast<const sockaddr_in*>(local.get())->sin_addr.s_addr;
 }
 
 const char* ConnectError(const char* format, const char* host) {
@@ -91,6 +105,58 @@ const char* ConnectError(const char* format, const char* host) {
   std::snprintf(text, sizeof text, format, host, LastSocketErrorName());
   connect_error = text;
   return connect_error.c_str();
+}
+
+enum class Attempt { kConnected, kNoSocket, kRefused };
+
+// The part all connects share: up to `attempts` tries (at least one) 1 s apart, each with
+// a new socket. Connected: the socket is kept as the client socket. Otherwise the last
+// error is set and the client socket is 0.
+Attempt ConnectAttempts(uint32_t networkAddress, int32_t port, int32_t attempts) {
+  platform::SocketAddress address = Ipv4Address(networkAddress, port);
+  for (int32_t attempt = 1;; ++attempt) {
+    platform::Socket socket = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
+    if (socket == platform::kInvalidSocket) {
+      client_socket = 0;
+      return Attempt::kNoSocket;
+    }
+    if (platform::ConnectSocket(socket, address, -1)) {
+      KeepConnection(socket);
+      return Attempt::kConnected;
+    }
+    uint32_t error = platform::GetLastError();
+    platform::CloseSocket(socket);
+    client_socket = 0;
+    if (attempt >= attempts) {
+      platform::SetLastError(error);
+      return Attempt::kRefused;
+    }
+    platform::Sleep(kRetryDelayMs);
+  }
+}
+
+// The set-up of the connects that end the process: the address, or the fatal box.
+uint32_t AddressOrFatal(const char* host) {
+  TdpStartup();
+  uint32_t networkAddress = 0;
+  if (!HostAddress(host, &networkAddress)) {
+    FatalError("Internet Domain Name Server lookup for \"%s\" failed because %s", host, LastSocketErrorName());
+  }
+  return networkAddress;
+}
+
+[[noreturn]] void ActionServerUnreachable(const char* host) {
+  FatalError(
+      "Cannot connect to \"%s\" because %s\r\n\nCheck to see if the Action server process is running on your "
+      "TARVO server.",
+      host, LastSocketErrorName());
+}
+
+void SelectClientNotifications(platform::HWND window) {
+  if (!platform::AsyncSelect(client_socket, window, kClientSocketMessage,
+                             platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE)) {
+    FatalError("At Accept WSAAsyncSelect() failed because %s", LastSocketErrorName());
+  }
 }
 
 }  // namespace
@@ -117,33 +183,28 @@ void LocalHostName() {
 const char* CanonicalHostName() { return canonical_host_name.c_str(); }
 
 int32_t TdpConnect(const char* host, int32_t port) {
-  TdpStartup();
-  uint32_t networkAddress = 0;
-  if (!HostAddress(host, &networkAddress)) {
-    FatalError("Internet Domain Name Server lookup for \"%s\" failed because %s", host, LastSocketErrorName());
+  Attempt result = ConnectAttempts(AddressOrFatal(host), port, kConnectAttempts);
+  if (result == Attempt::kNoSocket) {
+    Warning("Cannot create TdpServer because %s", LastSocketErrorName());
+    return 0;
   }
-  platform::SocketAddress address = Ipv4Address(networkAddress, port);
-  for (int32_t attempt = 1;; ++attempt) {
-    platform::Socket socket = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
-    if (socket == platform::kInvalidSocket) {
-      Warning("Cannot create TdpServer because %s", LastSocketErrorName());
-      client_socket = 0;
-      return 0;
-    }
-    if (platform::ConnectSocket(socket, address, -1)) {
-      KeepConnection(socket);
-      return 1;
-    }
-    uint32_t error = platform::GetLastError();
-    platform::CloseSocket(socket);
-    if (attempt == kConnectAttempts) {
-      FatalError(
-          "Cannot connect to \"%s\" because %s\r\n\nCheck to see if the Action server process is running on your "
-          "TARVO server.",
-          host, ErrorName(static_cast<int32_t>(error)));
-    }
-    platform::Sleep(kRetryDelayMs);
+  if (result == Attempt::kRefused) ActionServerUnreachable(host);
+  return 1;
+}
+
+int32_t TdpConnect(platform::HWND window, const char* host, int32_t port, int32_t notify, int32_t tries) {
+  if (client_queue.load() == nullptr) client_queue.store(CreateProCon());
+  uint32_t networkAddress = AddressOrFatal(host);
+  Attempt result = ConnectAttempts(networkAddress, port, tries);
+  if (result == Attempt::kNoSocket) {
+    Warning("Cannot create TdpServer because %s", LastSocketErrorName());
+    return 0;
   }
+  if (result == Attempt::kRefused) ActionServerUnreachable(host);
+  // The first three octets are the first three bytes of an address in network order.
+  if (std::memcmp(&networkAddress, &local_address, 3) == 0) IsLAN = 1;
+  if (notify != 0) SelectClientNotifications(window);
+  return 1;
 }
 
 const char* TdpClientConnect(platform::HWND window, const char* host, int32_t port, int32_t eventCode,
@@ -153,30 +214,16 @@ const char* TdpClientConnect(platform::HWND window, const char* host, int32_t po
   if (!HostAddress(host, &networkAddress)) {
     return ConnectError("Internet Domain Name Server lookup for %s failed because %s", host);
   }
-  platform::SocketAddress address = Ipv4Address(networkAddress, port);
-  int32_t attempts = tries > 1 ? tries : 1;
-  // Payment connections need the secure socket layer, which this system does not have.
-  if (secure != 0) attempts = 1;
-  for (int32_t attempt = 1;; ++attempt) {
-    platform::Socket socket = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
-    if (socket == platform::kInvalidSocket) {
-      client_socket = 0;
-      connect_error = std::string("Cannot create TdpServer because ") + LastSocketErrorName();
-      return connect_error.c_str();
-    }
-    if (platform::ConnectSocket(socket, address, -1)) {
-      KeepConnection(socket);
-      break;
-    }
-    uint32_t error = platform::GetLastError();
-    platform::CloseSocket(socket);
-    client_socket = 0;
-    if (attempt >= attempts) {
-      platform::SetLastError(error);
-      return ConnectError(secure != 0 ? "WSAConnect failed connecting to %s because %s" : "Cannot connect to %s because %s",
-                          host);
-    }
-    platform::Sleep(kRetryDelayMs);
+  // Payment connections need the secure socket layer, which this system does not have: a
+  // secure connect is one plain attempt reported as the secure connect's failure.
+  Attempt result = ConnectAttempts(networkAddress, port, secure != 0 ? 1 : tries);
+  if (result == Attempt::kNoSocket) {
+    connect_error = std::string("Cannot create TdpServer because ") + LastSocketErrorName();
+    return connect_error.c_str();
+  }
+  if (result == Attempt::kRefused) {
+    return ConnectError(secure != 0 ? "WSAConnect failed connecting to %s because %s" : "Cannot connect to %s because %s",
+                        host);
   }
   if (eventCode != 0 &&
       !platform::AsyncSelect(client_socket, window, kClientSocketMessage, platform::FD_READ | platform::FD_CLOSE)) {
@@ -185,6 +232,21 @@ const char* TdpClientConnect(platform::HWND window, const char* host, int32_t po
   client_event_code = eventCode;
   return "";
 }
+
+int32_t TdpClientConnect(platform::HWND window, const char* host, int32_t port, int32_t notify, int32_t tries) {
+  Attempt result = ConnectAttempts(AddressOrFatal(host), port, tries);
+  if (result == Attempt::kNoSocket) {
+    Warning("Cannot create TdpServer because %s", LastSocketErrorName());
+    return 0;
+  }
+  if (result == Attempt::kRefused) FatalError("Cannot connect to %s because %s", host, LastSocketErrorName());
+  if (notify != 0) SelectClientNotifications(window);
+  return 1;
+}
+
+ProCon* TdpClientQueue() { return client_queue.load(); }
+
+void TdpClientSocketWritable() { send_semaphore.Release(1); }
 
 int32_t TdpClientSocket() { return client_socket; }
 void SetTdpClientSocket(int32_t socket) { client_socket = socket; }
@@ -204,7 +266,12 @@ int32_t TdpClientSend(int32_t socket, const void* bytes, int32_t length, bool ex
     if (error == kNoBuffers) {
       platform::Sleep(10000);
     } else if (error == kWouldBlock) {
-      platform::Sleep(10);
+      // tarvo and the report programs are woken early by the socket's write notification.
+      if constexpr (kLibraryConfiguration == LibraryConfiguration::kInterpreter) {
+        platform::Sleep(10);
+      } else {
+        platform::WaitFor(send_semaphore, 10);
+      }
     } else if (error == kNotInitialised) {
       return kNotInitialised;
     } else if (error == kConnectionReset && exitOnReset) {

@@ -1,12 +1,15 @@
-// Reassembly of Tdp messages from queued chunks, and server sends. The reassembly list is
-// touched by the interpreter thread only.
+// Reassembly of Tdp messages from queued chunks, records of one client taken out of turn,
+// and server sends. The reassembly list and the records held back are touched by the
+// interpreter thread only.
 #include "common/tdpserver.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "common/memory.h"
 #include "common/tdp.h"
+#include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
 #include "platform/desktop/bytes.h"
 #include "platform/sockets/socket.h"
@@ -25,6 +28,35 @@ struct PartialMessage {
 };
 
 std::vector<PartialMessage> partial_messages;
+
+// A record of the client-data queue: data (block of length bytes) or a close (no block).
+struct QueuedRecord {
+  int32_t socket;
+  int32_t length;
+  uint8_t* block;
+};
+
+// Records of other clients met while one client's records were wanted; they come out of
+// the client-data queue first, in the order they arrived.
+std::deque<QueuedRecord> held_records;
+
+QueuedRecord ConsumeRecord(ProCon* queue) {
+  int32_t first = ConsumeInt(queue);
+  if (first == 0) return QueuedRecord{ConsumeInt(queue), 0, nullptr};
+  int32_t length = ConsumeInt(queue);
+  uint64_t low = static_cast<uint32_t>(ConsumeInt(queue));
+  uint64_t high = static_cast<uint32_t>(ConsumeInt(queue));
+  return QueuedRecord{first, length, reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(low | (high << 32)))};
+}
+
+QueuedRecord NextRecord(ProCon* queue) {
+  if (queue == ClientDataQueue && !held_records.empty()) {
+    QueuedRecord record = held_records.front();
+    held_records.pop_front();
+    return record;
+  }
+  return ConsumeRecord(queue);
+}
 
 PartialMessage& EntryOf(int32_t socket) {
   for (PartialMessage& entry : partial_messages) {
@@ -54,21 +86,44 @@ void TdpQueueClose(ProCon* queue, int32_t socket) {
 }
 
 int32_t TdpReadChunk(ProCon* queue, int32_t* socket, int32_t* length, uint8_t* buffer) {
-  int32_t first = ConsumeInt(queue);
-  if (first == 0) {
-    *socket = ConsumeInt(queue);
-    *length = 0;
+  QueuedRecord record = NextRecord(queue);
+  *socket = record.socket;
+  *length = record.length;
+  if (record.block == nullptr) {
+    // The close has reached its reader: only now may the number go back to the system.
+    TdpCloseSocket(record.socket);
     return 0;
   }
-  *socket = first;
-  *length = ConsumeInt(queue);
-  uint64_t low = static_cast<uint32_t>(ConsumeInt(queue));
-  uint64_t high = static_cast<uint32_t>(ConsumeInt(queue));
-  uint8_t* block = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(low | (high << 32)));
-  std::memcpy(buffer, block, static_cast<size_t>(*length));
-  Deallocate(block);
+  std::memcpy(buffer, record.block, static_cast<size_t>(record.length));
+  Deallocate(record.block);
   return 1;
 }
+
+TdpSocketRecord TdpTakeRecordOf(int32_t socket, bool wait) {
+  // The record is used up here: data is dropped, a close closes the socket.
+  auto useUp = [](const QueuedRecord& record) {
+    if (record.block == nullptr) {
+      TdpCloseSocket(record.socket);
+      return TdpSocketRecord::kClose;
+    }
+    Deallocate(record.block);
+    return TdpSocketRecord::kData;
+  };
+  for (auto held = held_records.begin(); held != held_records.end(); ++held) {
+    if (held->socket != socket) continue;
+    QueuedRecord record = *held;
+    held_records.erase(held);
+    return useUp(record);
+  }
+  while (wait || PeekP()) {
+    QueuedRecord record = ConsumeRecord(ClientDataQueue);
+    if (record.socket == socket) return useUp(record);
+    held_records.push_back(record);
+  }
+  return TdpSocketRecord::kNone;
+}
+
+bool TdpClientDataWaiting() { return !held_records.empty() || PeekP(); }
 
 uint8_t* TdpReadMessage(int32_t* socket, int32_t* length) {
   static uint8_t chunk[kTdpChunkSize];
