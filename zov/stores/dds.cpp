@@ -1,0 +1,295 @@
+// DDS record packing: the field lines' checks, the field encodings, and the packed and
+// aligned walks over a record buffer.
+#include "zov/stores/dds.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "common/dbfiles/lebytes.h"
+#include "zov/core/execerror.h"
+
+namespace {
+
+struct DdsLine {
+  const char* name;
+  int32_t type;
+  int32_t length;
+};
+
+// The texts of a field line's checks; each caller has its own wording.
+struct LineTexts {
+  const char* notTriple;
+  const char* typeNotRef;
+  const char* lengthNotRef;
+  const char* nameNotString;
+  const char* outsideRecord;  // %s: the field's name
+};
+
+constexpr LineTexts kMakeRecTexts = {
+    "MakeRec line of DDS not a 3-tuple", "MakeRec DDS line 2nd item must be ref",
+    "MakeRec DDS line 3rd item must be ref", "MakeRec DDS line 1st item, must be string",
+    "MakeRec DDS field %s does not fit in the record"};
+constexpr LineTexts kRec2TupleTexts = {
+    "Rec2Tuple line of DDS not a 3-tuple", "Rec2Tuple DDS line 2nd item must be ref",
+    "Rec2Tuple DDS line 3rd item must be ref", "Rec2Tuple DDS line 1st item, must be string",
+    "Rec2Tuple DDS field %s does not fit in the record"};
+constexpr LineTexts kAlignedTexts = {
+    "Line of DDS not a 3-tuple", "DDS line 2nd item must be ref", "DDS line 3rd item must be ref",
+    "DDS line 1st item, must be string", "DDS field %s does not fit in the record"};
+
+// Ends the run; with a place the text gets its file and line in front.
+[[noreturn]] void Fail(Operand* place, const std::string& text) {
+  if (place != nullptr) ExecError("%s line %d, %s", place->file, place->line, text.c_str());
+  ExecError("%s", text.c_str());
+}
+
+std::string Format(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  std::string text(static_cast<size_t>(vsnprintf(nullptr, 0, format, arguments)), '\0');
+  vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  va_end(arguments);
+  return text;
+}
+
+RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+
+DdsLine ReadLine(RV line, Operand* place, const LineTexts& texts) {
+  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Fail(place, texts.notTriple);
+  RV type = Item(line, 1);
+  RV length = Item(line, 2);
+  RV name = Item(line, 0);
+  if (type->type != REF_RV) Fail(place, texts.typeNotRef);
+  if (length->type != REF_RV) Fail(place, texts.lengthNotRef);
+  if (name->type != STRING_RV) Fail(place, texts.nameNotString);
+  if (IntegerOf(type) < kDdsKeyText || IntegerOf(type) > kDdsNumeric) Fail(place, "Undefined DDS field type");
+  return {StringText(name), IntegerOf(type), IntegerOf(length)};
+}
+
+int32_t Width(const DdsLine& line) {
+  switch (line.type) {
+    case kDdsKeyText:
+    case kDdsText:
+      return line.length;
+    case kDdsNumeric:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+// A DDS may state any length: a field that would leave the record buffer ends the run.
+void CheckFits(const DdsLine& line, int32_t offset, Operand* place, const LineTexts& texts) {
+  int32_t width = Width(line);
+  if (width < 0 || offset < 0 || width > kDdsRecordCapacity - offset)
+    Fail(place, Format(texts.outsideRecord, line.name));
+}
+
+// The value type a field of this type takes.
+int32_t ValueTypeOf(int32_t fieldType) {
+  switch (fieldType) {
+    case kDdsKeyText:
+    case kDdsText:
+      return STRING_RV;
+    case kDdsInteger:
+      return REF_RV;
+    case kDdsDate:
+      return DATE_RV;
+    case kDdsTime:
+      return TIME_RV;
+    default:
+      return NUM_RV;
+  }
+}
+
+// Writes a field; without a value strings are blanks and numbers zero. A string is cut at
+// its first zero byte and at the field's length.
+void WriteField(uint8_t* record, int32_t offset, const DdsLine& line, RV value) {
+  uint8_t* at = record + offset;
+  switch (line.type) {
+    case kDdsKeyText:
+    case kDdsText: {
+      memset(at, ' ', static_cast<size_t>(line.length));
+      if (value != nullptr)
+        memcpy(at, StringText(value), strnlen(StringText(value), static_cast<size_t>(std::min(line.length, StringLength(value)))));
+      break;
+    }
+    case kDdsNumeric: {
+      uint64_t bits = 0;
+      if (value != nullptr) {
+        double number = NumericOf(value);
+        memcpy(&bits, &number, sizeof bits);
+      }
+      PutU32(at, static_cast<uint32_t>(bits));
+      PutU32(at + 4, static_cast<uint32_t>(bits >> 32));
+      break;
+    }
+    default:
+      PutU32(at, value != nullptr ? static_cast<uint32_t>(IntegerOf(value)) : 0);
+  }
+}
+
+RV ReadField(const uint8_t* record, int32_t offset, const DdsLine& line, bool stringsEndAtZero) {
+  const uint8_t* at = record + offset;
+  switch (line.type) {
+    case kDdsKeyText:
+    case kDdsText: {
+      const char* text = reinterpret_cast<const char*>(at);
+      size_t length = stringsEndAtZero ? strnlen(text, static_cast<size_t>(line.length)) : static_cast<size_t>(line.length);
+      return MakeStringN(text, static_cast<int32_t>(length));
+    }
+    case kDdsInteger:
+      return MakeInteger(static_cast<int32_t>(GetU32(at)));
+    case kDdsDate:
+      return MakeDate(static_cast<int32_t>(GetU32(at)));
+    case kDdsTime:
+      return MakeTime(static_cast<int32_t>(GetU32(at)));
+    default: {
+      uint64_t bits = GetU32(at) | (static_cast<uint64_t>(GetU32(at + 4)) << 32);
+      double number;
+      memcpy(&number, &bits, sizeof number);
+      return MakeNumeric(number);
+    }
+  }
+}
+
+// The field lines: the cells after the record type.
+Cell* FirstLine(RV dds) { return AsTuple(dds)->first->next; }
+
+void CheckPackedValue(RV value, int32_t fieldType) {
+  int32_t type = value->type;
+  if (type != NUM_RV && type != REF_RV && type != STRING_RV && type != DATE_RV && type != TIME_RV)
+    Fail(nullptr, "Unsupported field type");
+  if (type == ValueTypeOf(fieldType)) return;
+  Fail(nullptr, fieldType == kDdsKeyText ? "MakeRec DDS type and tuple type dont match"
+                                         : "MakeRec DDS type and tuple dont dont match");
+}
+
+const char* AlignedMismatchFormat(int32_t fieldType) {
+  switch (fieldType) {
+    case kDdsKeyText:
+    case kDdsText:
+      return "%s line %d, Put %s - non string";
+    case kDdsInteger:
+      return "%s line %d, Put %s - non ref";
+    case kDdsDate:
+      return "%s line %d, Put %s - non date";
+    case kDdsTime:
+      return "%s line %d, Put %s - non time";
+    default:
+      return "%s line %d, Put %s - non num";
+  }
+}
+
+// The aligned cursor before a field: body fields start at 60 at the earliest, numbers at
+// an even offset (the skipped byte is written as 0 when a record is given).
+int32_t AlignedOffset(int32_t cursor, int32_t fieldType, uint8_t* record) {
+  if (fieldType != kDdsKeyText && cursor < kDdsBodyOffset) cursor = kDdsBodyOffset;
+  if (fieldType >= kDdsInteger && cursor % 2 != 0) {
+    if (record != nullptr && cursor < kDdsRecordCapacity) record[cursor] = 0;
+    cursor++;
+  }
+  return cursor;
+}
+
+}  // namespace
+
+std::string DdsKeyType(RV dds) {
+  RV type = Item(dds, 0);
+  std::string keyType(StringText(type), strnlen(StringText(type), std::min(2, StringLength(type))));
+  keyType.resize(2, ' ');
+  return keyType;
+}
+
+void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]) {
+  if (tuple->type != TUPLE_RV || dds->type != TUPLE_RV || AsTuple(dds)->order < 1)
+    Fail(nullptr, "MakeRec Argument non-tuple");
+  if (AsTuple(tuple)->order > AsTuple(dds)->order) Fail(nullptr, "MakeRec order(t) is greater than dds format");
+  memset(record + 4, ' ', kDdsRecordCapacity - 4);
+  PutU16(record + 2, 0);
+  memcpy(record + 4, entity, 4);
+  if (Item(dds, 0)->type != STRING_RV) Fail(nullptr, "ValidateDDS DDS type is not a string");
+  memcpy(record + 8, DdsKeyType(dds).data(), 2);
+
+  int32_t keyCursor = kDdsKeyTextOffset;
+  int32_t bodyCursor = kDdsBodyOffset;
+  Cell* element = AsTuple(tuple)->first;
+  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
+    DdsLine line = ReadLine(cell->lv->held, nullptr, kMakeRecTexts);
+    RV value = nullptr;
+    if (element != nullptr) {
+      value = element->lv->held;
+      element = element->next;
+      CheckPackedValue(value, line.type);
+    }
+    int32_t& cursor = line.type == kDdsKeyText ? keyCursor : bodyCursor;
+    CheckFits(line, cursor, nullptr, kMakeRecTexts);
+    WriteField(record, cursor, line, value);
+    cursor += Width(line);
+  }
+  PutU16(record, static_cast<uint16_t>(bodyCursor));
+}
+
+RV Rec2Tuple(const uint8_t* record, RV dds) {
+  if (dds->type != TUPLE_RV || AsTuple(dds)->order < 1) Fail(nullptr, "Rec2Tuple Argument non-tuple");
+  if (Item(dds, 0)->type != STRING_RV) Fail(nullptr, "ValidateDDS DDS type is not a string");
+  Protect(dds);
+  RV tuple = Protect(MakeTuple());
+  int32_t cursor = kDdsKeyTextOffset;
+  bool inBody = false;
+  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
+    DdsLine line = ReadLine(cell->lv->held, nullptr, kRec2TupleTexts);
+    if (!inBody && line.type != kDdsKeyText) {
+      cursor = kDdsBodyOffset;
+      inBody = true;
+    }
+    CheckFits(line, cursor, nullptr, kRec2TupleTexts);
+    AppendValue(tuple, ReadField(record, cursor, line, false));
+    cursor += Width(line);
+  }
+  return Unprotect2(tuple);
+}
+
+int32_t PackAligned(Operand* place, RV dds, RV tuple, uint8_t* record, std::string* mismatch) {
+  memset(record + 4, ' ', kDdsBodyOffset - 4);
+  int32_t cursor = kDdsKeyTextOffset;
+  Cell* element = AsTuple(tuple)->first;
+  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
+    DdsLine line = ReadLine(cell->lv->held, place, kAlignedTexts);
+    cursor = AlignedOffset(cursor, line.type, record);
+    RV value = nullptr;
+    if (element != nullptr) {
+      value = element->lv->held;
+      element = element->next;
+      if (value->type != ValueTypeOf(line.type)) {
+        std::string text = Format(AlignedMismatchFormat(line.type), place->file, place->line, line.name);
+        if (mismatch == nullptr) ExecError("%s", text.c_str());
+        *mismatch = text;
+        return 0;
+      }
+    }
+    CheckFits(line, cursor, place, kAlignedTexts);
+    WriteField(record, cursor, line, value);
+    cursor += Width(line);
+  }
+  return cursor;
+}
+
+RV UnpackAligned(Operand* place, RV dds, const uint8_t* record) {
+  Protect(dds);
+  RV tuple = Protect(MakeTuple());
+  int32_t cursor = kDdsKeyTextOffset;
+  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
+    DdsLine line = ReadLine(cell->lv->held, place, kAlignedTexts);
+    cursor = AlignedOffset(cursor, line.type, nullptr);
+    CheckFits(line, cursor, place, kAlignedTexts);
+    AppendValue(tuple, ReadField(record, cursor, line, true));
+    cursor += Width(line);
+  }
+  return Unprotect2(tuple);
+}
