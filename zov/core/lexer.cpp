@@ -2,7 +2,10 @@
 // belongs to the next token leave that character as the look-ahead.
 #include "zov/core/lexer.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/memory.h"
 #include "zov/builtins/binding.h"
@@ -30,6 +33,16 @@ bool IsHexDigit(int32_t c) {
 }
 
 void Advance() { current = NextSourceChar(); }
+
+// The double nearest to a text of digits and one '.' (either side may be empty). Texts
+// beyond the double's range give infinity, or 0 for a fraction too small.
+double DecimalToDouble(const std::string& text) {
+  std::string number = "0" + text;
+  double real = 0.0;
+  if (std::from_chars(number.data(), number.data() + number.size(), real).ec == std::errc::result_out_of_range)
+    return number.find_first_not_of('0') < number.find('.') ? HUGE_VAL : 0.0;
+  return real;
+}
 
 // Takes c as the token's last character: notes where the token ended, then reads on.
 int Take(int token, SourcePlace* place) {
@@ -59,8 +72,9 @@ int ScanHex(TokenValue* value, SourcePlace* place) {
   return Token::HEX;
 }
 
-// Integer or real. Digits accumulate as a wrapping 32-bit integer and as a double; the
-// fraction's digits are added to the double and divided out afterwards.
+// Integer or real. Digits accumulate as a wrapping 32-bit integer; a real is the double
+// nearest to its decimal text (dividing the digits out by tens step by step would round
+// some literals, such as 1.005, to a neighbouring double).
 int ScanNumber(TokenValue* value, SourcePlace* place) {
   *place = CurrentSourcePlace();
   if (current == '0') {
@@ -71,10 +85,10 @@ int ScanNumber(TokenValue* value, SourcePlace* place) {
     }
   }
   uint32_t integer = 0;
-  double real = 0.0;
+  std::string digits;
   while (IsDigit(current)) {
     integer = integer * 10u + static_cast<uint32_t>(current - '0');
-    real = real * 10.0 + (current - '0');
+    digits += static_cast<char>(current);
     *place = CurrentSourcePlace();
     Advance();
   }
@@ -84,16 +98,13 @@ int ScanNumber(TokenValue* value, SourcePlace* place) {
   }
   *place = CurrentSourcePlace();
   Advance();
-  int32_t fractionDigits = 0;
+  digits += '.';
   while (IsDigit(current)) {
-    real = real * 10.0 + (current - '0');
-    ++fractionDigits;
+    digits += static_cast<char>(current);
     *place = CurrentSourcePlace();
     Advance();
   }
-  for (; fractionDigits >= 8; fractionDigits -= 8) real /= 100000000.0;
-  for (; fractionDigits > 0; --fractionDigits) real /= 10.0;
-  value->real = real;
+  value->real = DecimalToDouble(digits);
   return Token::REAL;
 }
 

@@ -100,13 +100,28 @@ TEST_F(LexerTest, Numbers) {
   for (const Case& c : cases) EXPECT_EQ(Scan(c.text), c.tokens) << c.text;
 }
 
-TEST_F(LexerTest, RealsDivideOutTheirFractionDigits) {
-  ResetLexer();
-  OpenSource(Write("script.zov", "0.123456789012").c_str());
-  TokenValue value;
-  SourcePlace place;
-  ASSERT_EQ(ScanToken(&value, &place), Token::REAL);
-  EXPECT_EQ(value.real, 123456789012.0 / 100000000.0 / 10.0 / 10.0 / 10.0 / 10.0);
+TEST_F(LexerTest, RealsAreTheNearestDouble) {
+  struct Case {
+    const char* text;
+    double real;
+  };
+  const Case cases[] = {
+      {"1.005", 1.005},  // dividing 1005 by ten three times gives the double above
+      {"0.123456789012", 0.123456789012},
+      {"2.345", 2.345},
+      {"0.1", 0.1},
+      {"4.35", 4.35},
+      {"123456789.987654321", 123456789.987654321},
+      {"0.000000000000000000000000000001", 1e-30},
+  };
+  for (const Case& c : cases) {
+    ResetLexer();
+    OpenSource(Write("script.zov", c.text).c_str());
+    TokenValue value;
+    SourcePlace place;
+    ASSERT_EQ(ScanToken(&value, &place), Token::REAL) << c.text;
+    EXPECT_EQ(value.real, c.real) << c.text;
+  }
 }
 
 TEST_F(LexerTest, OperatorsTakeTheLongestMatch) {
