@@ -9,12 +9,15 @@
 
 #include "zov/builtins/base64builtins.h"
 #include "zov/builtins/byte_values.h"
+#include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/etr.h"
 #include "zov/builtins/etrstorebuiltins.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/numbers.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
+#include "zov/core/datebuiltins.h"
 #include "zov/core/eval.h"
 #include "zov/database/databasebuiltins.h"
 #include "zov/stores/storebuiltins.h"
@@ -184,6 +187,50 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"csvsplit", CsvsplitNode},
     {"split", SplitNode},
     {"subst", SubstNode},
+    {"date", DateNode},
+    {"time", TimeNode},
+    {"today", TodayNode},
+    {"clock", ClockNode},
+    {"milliseconds", MillisecondsNode},
+    {"systemtime", SystemTimeNode},
+    {"localtime", LocalTimeNode},
+    {"filetime", FileTimeNode},
+    {"localfiletime", LocalFileTimeNode},
+    {"timezone", TimeZoneNode},
+    {"atodate", AtoDateNode},
+    {"atodatecomp", AtoDateCompNode},
+    {"s2r", S2rNode},
+    {"u2r", U2rNode},
+    {"s2n", S2nNode},
+    {"hex2d", Hex2dNode},
+    {"r2s", R2sNode},
+    {"r2sz", R2szNode},
+    {"n2r", N2rNode},
+    {"r2n", R2nNode},
+    {"i32", I32Node},
+    {"i64", I64Node},
+    {"abs", AbsNode},
+    {"round", RoundNode},
+    {"sig", SigNode},
+    {"sum", SumNode},
+    {"urefcmp", UrefcmpNode},
+    {"sin", SinNode},
+    {"cos", CosNode},
+    {"tan", TanNode},
+    {"atan", AtanNode},
+    {"asin", AsinNode},
+    {"acos", AcosNode},
+    {"atan2", Atan2Node},
+    {"d2s", D2sNode},
+    {"date2string", Date2StringNode},
+    {"date2string4", Date2String4Node},
+    {"time2string", Time2StringNode},
+    {"s2t", S2tNode},
+    {"s2tex", S2texNode},
+    {"s2dex", S2dexNode},
+    {"s2d", S2dNode},
+    {"d2r", D2rNode},
+    {"t2r", T2rNode},
 };
 
 struct BindingIndex {
