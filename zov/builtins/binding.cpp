@@ -17,6 +17,8 @@
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
+#include "zov/builtins/twid_conversions.h"
+#include "zov/builtins/urlcanonical.h"
 #include "zov/core/datebuiltins.h"
 #include "zov/core/eval.h"
 #include "zov/database/databasebuiltins.h"
@@ -231,6 +233,12 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"s2d", S2dNode},
     {"d2r", D2rNode},
     {"t2r", T2rNode},
+    {"tw2x", Tw2xNode},
+    {"tw2y", Tw2yNode},
+    {"x2tw", X2twNode},
+    {"y2tw", Y2twNode},
+    {"getwsize", GetWSizeNode},
+    {"urlcanonicalize", UrlCanonicalizeNode},
 };
 
 struct BindingIndex {

@@ -231,6 +231,8 @@ void WhenWindow(RV v) {
 
 }  // namespace
 
+OWindow* DrawingWindow() { return Window(); }
+
 void RegisterGraphicValuePrinters() {
   SetValuePrinter(COORD_RV, WhenWindow<PrintCoord>);
   SetValuePrinter(ABSCO_RV, WhenWindow<PrintAbsco>);

@@ -7,6 +7,12 @@
 #include "zov/core/tree.h"
 #include "zov/core/value.h"
 
+struct OWindow;
+
+// The window whose resolution, zoom and drawing state builtins use: the current output
+// window, or before the first window exists a record of its own that no screen shows.
+OWindow* DrawingWindow();
+
 // coord, absco, rect, line and ellipse: a pair of twid values.
 struct PairGraphicValue : Value {
   int32_t a;

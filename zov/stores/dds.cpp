@@ -1,5 +1,5 @@
-// DDS record packing: the field lines' checks, the field encodings, and the packed and
-// aligned walks over a record buffer.
+// DDS record packing: the field lines' checks, the field encodings, and the packed walks
+// over a record buffer.
 #include "zov/stores/dds.h"
 
 #include <algorithm>
@@ -35,15 +35,9 @@ constexpr LineTexts kRec2TupleTexts = {
     "Rec2Tuple line of DDS not a 3-tuple", "Rec2Tuple DDS line 2nd item must be ref",
     "Rec2Tuple DDS line 3rd item must be ref", "Rec2Tuple DDS line 1st item, must be string",
     "Rec2Tuple DDS field %s does not fit in the record"};
-constexpr LineTexts kAlignedTexts = {
-    "Line of DDS not a 3-tuple", "DDS line 2nd item must be ref", "DDS line 3rd item must be ref",
-    "DDS line 1st item, must be string", "DDS field %s does not fit in the record"};
 
-// Ends the run; with a place the text gets its file and line in front.
-[[noreturn]] void Fail(Operand* place, const std::string& text) {
-  if (place != nullptr) ExecError("%s line %d, %s", place->file, place->line, text.c_str());
-  ExecError("%s", text.c_str());
-}
+// Ends the run; these texts carry no file and line.
+[[noreturn]] void Fail(const std::string& text) { ExecError("%s", text.c_str()); }
 
 std::string Format(const char* format, ...) {
   va_list arguments;
@@ -59,15 +53,15 @@ std::string Format(const char* format, ...) {
 
 RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
 
-DdsLine ReadLine(RV line, Operand* place, const LineTexts& texts) {
-  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Fail(place, texts.notTriple);
+DdsLine ReadLine(RV line, const LineTexts& texts) {
+  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Fail(texts.notTriple);
   RV type = Item(line, 1);
   RV length = Item(line, 2);
   RV name = Item(line, 0);
-  if (type->type != REF_RV) Fail(place, texts.typeNotRef);
-  if (length->type != REF_RV) Fail(place, texts.lengthNotRef);
-  if (name->type != STRING_RV) Fail(place, texts.nameNotString);
-  if (IntegerOf(type) < kDdsKeyText || IntegerOf(type) > kDdsNumeric) Fail(place, "Undefined DDS field type");
+  if (type->type != REF_RV) Fail(texts.typeNotRef);
+  if (length->type != REF_RV) Fail(texts.lengthNotRef);
+  if (name->type != STRING_RV) Fail(texts.nameNotString);
+  if (IntegerOf(type) < kDdsKeyText || IntegerOf(type) > kDdsNumeric) Fail("Undefined DDS field type");
   return {StringText(name), IntegerOf(type), IntegerOf(length)};
 }
 
@@ -84,10 +78,10 @@ int32_t Width(const DdsLine& line) {
 }
 
 // A DDS may state any length: a field that would leave the record buffer ends the run.
-void CheckFits(const DdsLine& line, int32_t offset, Operand* place, const LineTexts& texts) {
+void CheckFits(const DdsLine& line, int32_t offset, const LineTexts& texts) {
   int32_t width = Width(line);
   if (width < 0 || offset < 0 || width > kDdsRecordCapacity - offset)
-    Fail(place, Format(texts.outsideRecord, line.name));
+    Fail(Format(texts.outsideRecord, line.name));
 }
 
 // The value type a field of this type takes.
@@ -134,14 +128,12 @@ void WriteField(uint8_t* record, int32_t offset, const DdsLine& line, RV value) 
   }
 }
 
-RV ReadField(const uint8_t* record, int32_t offset, const DdsLine& line, bool stringsEndAtZero) {
+RV ReadField(const uint8_t* record, int32_t offset, const DdsLine& line) {
   const uint8_t* at = record + offset;
   switch (line.type) {
     case kDdsKeyText:
     case kDdsText: {
-      const char* text = reinterpret_cast<const char*>(at);
-      size_t length = stringsEndAtZero ? strnlen(text, static_cast<size_t>(line.length)) : static_cast<size_t>(line.length);
-      return MakeStringN(text, static_cast<int32_t>(length));
+      return MakeStringN(reinterpret_cast<const char*>(at), line.length);
     }
     case kDdsInteger:
       return MakeInteger(static_cast<int32_t>(GetU32(at)));
@@ -164,37 +156,10 @@ Cell* FirstLine(RV dds) { return AsTuple(dds)->first->next; }
 void CheckPackedValue(RV value, int32_t fieldType) {
   int32_t type = value->type;
   if (type != NUM_RV && type != REF_RV && type != STRING_RV && type != DATE_RV && type != TIME_RV)
-    Fail(nullptr, "Unsupported field type");
+    Fail("Unsupported field type");
   if (type == ValueTypeOf(fieldType)) return;
-  Fail(nullptr, fieldType == kDdsKeyText ? "MakeRec DDS type and tuple type dont match"
+  Fail(fieldType == kDdsKeyText ? "MakeRec DDS type and tuple type dont match"
                                          : "MakeRec DDS type and tuple dont dont match");
-}
-
-const char* AlignedMismatchFormat(int32_t fieldType) {
-  switch (fieldType) {
-    case kDdsKeyText:
-    case kDdsText:
-      return "%s line %d, Put %s - non string";
-    case kDdsInteger:
-      return "%s line %d, Put %s - non ref";
-    case kDdsDate:
-      return "%s line %d, Put %s - non date";
-    case kDdsTime:
-      return "%s line %d, Put %s - non time";
-    default:
-      return "%s line %d, Put %s - non num";
-  }
-}
-
-// The aligned cursor before a field: body fields start at 60 at the earliest, numbers at
-// an even offset (the skipped byte is written as 0 when a record is given).
-int32_t AlignedOffset(int32_t cursor, int32_t fieldType, uint8_t* record) {
-  if (fieldType != kDdsKeyText && cursor < kDdsBodyOffset) cursor = kDdsBodyOffset;
-  if (fieldType >= kDdsInteger && cursor % 2 != 0) {
-    if (record != nullptr && cursor < kDdsRecordCapacity) record[cursor] = 0;
-    cursor++;
-  }
-  return cursor;
 }
 
 }  // namespace
@@ -208,19 +173,19 @@ std::string DdsKeyType(RV dds) {
 
 void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]) {
   if (tuple->type != TUPLE_RV || dds->type != TUPLE_RV || AsTuple(dds)->order < 1)
-    Fail(nullptr, "MakeRec Argument non-tuple");
-  if (AsTuple(tuple)->order > AsTuple(dds)->order) Fail(nullptr, "MakeRec order(t) is greater than dds format");
+    Fail("MakeRec Argument non-tuple");
+  if (AsTuple(tuple)->order > AsTuple(dds)->order) Fail("MakeRec order(t) is greater than dds format");
   memset(record + 4, ' ', kDdsRecordCapacity - 4);
   PutU16(record + 2, 0);
   memcpy(record + 4, entity, 4);
-  if (Item(dds, 0)->type != STRING_RV) Fail(nullptr, "ValidateDDS DDS type is not a string");
+  if (Item(dds, 0)->type != STRING_RV) Fail("ValidateDDS DDS type is not a string");
   memcpy(record + 8, DdsKeyType(dds).data(), 2);
 
   int32_t keyCursor = kDdsKeyTextOffset;
   int32_t bodyCursor = kDdsBodyOffset;
   Cell* element = AsTuple(tuple)->first;
   for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, nullptr, kMakeRecTexts);
+    DdsLine line = ReadLine(cell->lv->held, kMakeRecTexts);
     RV value = nullptr;
     if (element != nullptr) {
       value = element->lv->held;
@@ -228,7 +193,7 @@ void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]) {
       CheckPackedValue(value, line.type);
     }
     int32_t& cursor = line.type == kDdsKeyText ? keyCursor : bodyCursor;
-    CheckFits(line, cursor, nullptr, kMakeRecTexts);
+    CheckFits(line, cursor, kMakeRecTexts);
     WriteField(record, cursor, line, value);
     cursor += Width(line);
   }
@@ -236,59 +201,20 @@ void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]) {
 }
 
 RV Rec2Tuple(const uint8_t* record, RV dds) {
-  if (dds->type != TUPLE_RV || AsTuple(dds)->order < 1) Fail(nullptr, "Rec2Tuple Argument non-tuple");
-  if (Item(dds, 0)->type != STRING_RV) Fail(nullptr, "ValidateDDS DDS type is not a string");
+  if (dds->type != TUPLE_RV || AsTuple(dds)->order < 1) Fail("Rec2Tuple Argument non-tuple");
+  if (Item(dds, 0)->type != STRING_RV) Fail("ValidateDDS DDS type is not a string");
   Protect(dds);
   RV tuple = Protect(MakeTuple());
   int32_t cursor = kDdsKeyTextOffset;
   bool inBody = false;
   for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, nullptr, kRec2TupleTexts);
+    DdsLine line = ReadLine(cell->lv->held, kRec2TupleTexts);
     if (!inBody && line.type != kDdsKeyText) {
       cursor = kDdsBodyOffset;
       inBody = true;
     }
-    CheckFits(line, cursor, nullptr, kRec2TupleTexts);
-    AppendValue(tuple, ReadField(record, cursor, line, false));
-    cursor += Width(line);
-  }
-  return Unprotect2(tuple);
-}
-
-int32_t PackAligned(Operand* place, RV dds, RV tuple, uint8_t* record, std::string* mismatch) {
-  memset(record + 4, ' ', kDdsBodyOffset - 4);
-  int32_t cursor = kDdsKeyTextOffset;
-  Cell* element = AsTuple(tuple)->first;
-  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, place, kAlignedTexts);
-    cursor = AlignedOffset(cursor, line.type, record);
-    RV value = nullptr;
-    if (element != nullptr) {
-      value = element->lv->held;
-      element = element->next;
-      if (value->type != ValueTypeOf(line.type)) {
-        std::string text = Format(AlignedMismatchFormat(line.type), place->file, place->line, line.name);
-        if (mismatch == nullptr) ExecError("%s", text.c_str());
-        *mismatch = text;
-        return 0;
-      }
-    }
-    CheckFits(line, cursor, place, kAlignedTexts);
-    WriteField(record, cursor, line, value);
-    cursor += Width(line);
-  }
-  return cursor;
-}
-
-RV UnpackAligned(Operand* place, RV dds, const uint8_t* record) {
-  Protect(dds);
-  RV tuple = Protect(MakeTuple());
-  int32_t cursor = kDdsKeyTextOffset;
-  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, place, kAlignedTexts);
-    cursor = AlignedOffset(cursor, line.type, nullptr);
-    CheckFits(line, cursor, place, kAlignedTexts);
-    AppendValue(tuple, ReadField(record, cursor, line, true));
+    CheckFits(line, cursor, kRec2TupleTexts);
+    AppendValue(tuple, ReadField(record, cursor, line));
     cursor += Width(line);
   }
   return Unprotect2(tuple);

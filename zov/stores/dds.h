@@ -1,11 +1,8 @@
 // DDS record descriptions: a tuple of the record type (its first two characters are the
 // key type) followed by (field name, field type, length) lines, with which scripts turn
-// tuples into fixed-layout database records and back.
-//
-// Two packings share the field encodings. The packed form (MakeRec, Rec2Tuple) is the one
-// of records exchanged with the action server: body fields follow each other without gaps.
-// The aligned form is the one of the database builtins that read and write data.acc:
-// integer, date, time and numeric fields start at even record offsets.
+// tuples into fixed-layout records and back. This is the packed form of the records
+// exchanged with the action server: body fields follow each other without gaps. (The
+// database builtins' aligned form lives with them, in zov/database/recordpacking.)
 //
 // Record layout: 0 u16 size, 2 u16 checksum, 4 entity (4 characters), 8 key type,
 // 10 key text (50 bytes, the key fields), 60 body.
@@ -33,19 +30,10 @@ constexpr int32_t kDdsBodyOffset = 60;
 // caller has checked that the element is a string.
 std::string DdsKeyType(RV dds);
 
-// Packed form. Fills the kDdsRecordCapacity-byte buffer from the tuple: blanks from offset
+// Fills the kDdsRecordCapacity-byte buffer from the tuple: blanks from offset
 // 4, the entity, the DDS's key type, the key and body fields, the size field; the checksum
 // field stays 0 for the writer of the record. Field lines without an element of the tuple
 // get blanks or zeros. Errors end the run with texts that carry no file and line.
 void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]);
 // A new tuple of one value per field line; strings keep their full field width.
 RV Rec2Tuple(const uint8_t* record, RV dds);
-
-// Aligned form; place gives the file and line of the error texts, and the caller has
-// checked the DDS's order and first element. Blanks the key bytes (offsets 4-59), leaves
-// the entity and key type to the writer, and answers the record's length (the end of the
-// last field). A value of the wrong type for its field ends the run, or, when mismatch is
-// given, is reported there as the field's message and the answer is 0.
-int32_t PackAligned(Operand* place, RV dds, RV tuple, uint8_t* record, std::string* mismatch);
-// A new tuple of one value per field line; strings end at their first zero byte.
-RV UnpackAligned(Operand* place, RV dds, const uint8_t* record);

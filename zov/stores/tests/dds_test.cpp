@@ -1,5 +1,5 @@
-// DDS record packing in memory: where each field lands in the packed and aligned forms,
-// what missing and surplus elements do, reading records back, and the error texts.
+// DDS record packing in memory: where each field lands, what missing and surplus elements
+// do, reading records back, and the error texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,13 +24,6 @@ RV T(std::initializer_list<RV> items) {
 RV Line(const char* name, int32_t type, int32_t length) { return T({S(name), I(type), I(length)}); }
 
 const uint8_t kEntity[4] = {'0', '1', 'C', 'O'};
-
-Operand Place() {
-  Operand operand{};
-  operand.file = "dds.zov";
-  operand.line = 7;
-  return operand;
-}
 
 std::string Bytes(const std::vector<uint8_t>& record, size_t from, size_t to) {
   return std::string(record.begin() + static_cast<long>(from), record.begin() + static_cast<long>(to));
@@ -58,25 +51,10 @@ TEST(Dds, PackedRecordPlacesKeyAndBodyFields) {
   EXPECT_EQ(record[8191], ' ');
 }
 
-TEST(Dds, NumbersAlignOnlyInTheAlignedForm) {
-  struct Case {
-    int32_t nameLength;
-    int32_t packedAt;
-    int32_t alignedAt;
-  };
-  for (Case c : {Case{20, 80, 80}, Case{21, 81, 82}}) {
-    RV dds = CodeNameQty(c.nameLength);
-    RV tuple = T({S("XY"), S("Widget"), I(-2)});
-    std::vector<uint8_t> packed = Packed(tuple, dds);
-    EXPECT_EQ(static_cast<int32_t>(GetU32(packed.data() + c.packedAt)), -2) << c.nameLength;
-    EXPECT_EQ(GetU16(packed.data()), c.packedAt + 4);
-
-    std::vector<uint8_t> aligned(kDdsRecordCapacity, 0);
-    Operand place = Place();
-    EXPECT_EQ(PackAligned(&place, dds, tuple, aligned.data(), nullptr), c.alignedAt + 4);
-    EXPECT_EQ(static_cast<int32_t>(GetU32(aligned.data() + c.alignedAt)), -2) << c.nameLength;
-    EXPECT_EQ(Bytes(aligned, 4, 12), "      XY") << "entity and key type are the writer's";
-  }
+TEST(Dds, NumbersFollowTheTextWithoutGaps) {
+  std::vector<uint8_t> record = Packed(T({S("XY"), S("Widget"), I(-2)}), CodeNameQty(21));
+  EXPECT_EQ(static_cast<int32_t>(GetU32(record.data() + 81)), -2);
+  EXPECT_EQ(GetU16(record.data()), 85);
 }
 
 TEST(Dds, MissingElementsArePackedEmptyAndLongStringsCut) {
@@ -119,39 +97,6 @@ TEST(Dds, EveryFieldTypeReadsBackInBothForms) {
   EXPECT_EQ(IntegerOf(TupleItem(back, 4)->held), 77400);
   EXPECT_EQ(NumericOf(TupleItem(back, 5)->held), -12.375);
 
-  Operand place = Place();
-  std::vector<uint8_t> aligned(kDdsRecordCapacity, 0xEE);
-  EXPECT_EQ(PackAligned(&place, dds, tuple, aligned.data(), nullptr), 88);
-  EXPECT_EQ(aligned[67], 0) << "skipped alignment byte";
-  RV alignedBack = Protect(UnpackAligned(&place, dds, aligned.data()));
-  ASSERT_EQ(AsTuple(alignedBack)->order, 6);
-  RV alignedText = TupleItem(alignedBack, 1)->held;
-  EXPECT_EQ(std::string(StringText(alignedText)), "a      ");
-  EXPECT_EQ(IntegerOf(TupleItem(alignedBack, 3)->held), 45365);
-  EXPECT_EQ(NumericOf(TupleItem(alignedBack, 5)->held), -12.375);
-}
-
-TEST(Dds, AlignedStringsEndAtTheirFirstZeroByte) {
-  RV dds = T({S("QQ"), Line("text", 2, 6)});
-  std::vector<uint8_t> record(kDdsRecordCapacity, 0);
-  memcpy(record.data() + 60, "ab\0cd ", 6);
-  Operand place = Place();
-  RV back = Protect(UnpackAligned(&place, dds, record.data()));
-  EXPECT_EQ(StringLength(TupleItem(back, 0)->held), 2);
-  RV packedBack = Protect(Rec2Tuple(record.data(), dds));
-  EXPECT_EQ(StringLength(TupleItem(packedBack, 0)->held), 6);
-}
-
-TEST(Dds, AlignedMismatchIsReportedOrEndsTheRun) {
-  RV dds = T({S("AB"), Line("code", 1, 2), Line("qty", 3, 4)});
-  RV tuple = T({S("XY"), Protect(MakeDate(3))});
-  std::vector<uint8_t> record(kDdsRecordCapacity, 0);
-  Operand place = Place();
-  std::string mismatch;
-  EXPECT_EQ(PackAligned(&place, dds, tuple, record.data(), &mismatch), 0);
-  EXPECT_EQ(mismatch, "dds.zov line 7, Put qty - non ref");
-  EXPECT_EXIT(PackAligned(&place, dds, tuple, record.data(), nullptr), ::testing::ExitedWithCode(1),
-              "dds.zov line 7, Put qty - non ref");
 }
 
 TEST(DdsDeathTest, BadDescriptionsAndValuesEndTheRun) {
@@ -184,11 +129,6 @@ TEST(DdsDeathTest, BadDescriptionsAndValuesEndTheRun) {
               "Rec2Tuple line of DDS not a 3-tuple");
   EXPECT_EXIT(Rec2Tuple(record.data(), T({S("AB"), Line("a", 1, 20), Line("b", 2, 8133)})),
               ::testing::ExitedWithCode(1), "Rec2Tuple DDS field b does not fit in the record");
-  Operand place = Place();
-  EXPECT_EXIT(UnpackAligned(&place, T({S("AB"), Line("a", 0, 1)}), record.data()), ::testing::ExitedWithCode(1),
-              "dds.zov line 7, Undefined DDS field type");
-  EXPECT_EXIT(UnpackAligned(&place, T({S("AB"), T({S("a"), I(2), S("x")})}), record.data()),
-              ::testing::ExitedWithCode(1), "dds.zov line 7, DDS line 3rd item must be ref");
 }
 
 TEST(Dds, KeyTypeIsBlankPadded) {
