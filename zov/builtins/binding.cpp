@@ -1,6 +1,14 @@
 // The builtin binding table: every builtin keyword that has its routine. A keyword is
 // added here when its builtin is built, and taken off the list in unavailable.cpp.
 #include "zov/builtins/binding.h"
+#include "zov/builtins/csv_reader.h"
+#include "zov/builtins/entities.h"
+#include "zov/builtins/file_values.h"
+#include "zov/builtins/json_parser.h"
+#include "zov/builtins/markup_attributes.h"
+#include "zov/builtins/rtf_parser.h"
+#include "zov/builtins/text_readers.h"
+#include "zov/builtins/xml_reader.h"
 
 #include <cstring>
 #include <string_view>
@@ -29,6 +37,9 @@ namespace {
 const std::vector<BuiltinBinding> kBuiltins = {
     {"absco", AbscoNode},
     {"addbtree", AddBtreeNode},
+    {"ampup", AmpupNode},
+    {"append", AppendNode},
+    {"attribs", AttribsNode},
     {"b64add", B64AddNode},
     {"b64bck", B64BckNode},
     {"b64close", B64CloseNode},
@@ -40,6 +51,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"bclose", BCloseNode},
     {"bdel", BDelNode},
     {"bdiagmap", BDiagMapNode},
+    {"bin", BinNode},
     {"bincompress", BinCompressNode},
     {"bindelete", BinDeleteNode},
     {"binfreestats", BinFreeStatsNode},
@@ -61,6 +73,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"closeetrstore", CloseEtrStoreNode},
     {"closetarvo", CloseTarvoNode},
     {"coord", CoordNode},
+    {"css", CssNode},
     {"curI", CurINode},
     {"curL", CurLNode},
     {"curX", CurXNode},
@@ -74,6 +87,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
     {"endmap", EndMapNode},
+    {"eof", EofNode},
     {"etrcompress", EtrCompressNode},
     {"etrdelete", EtrDeleteNode},
     {"etrfreestats", EtrFreeStatsNode},
@@ -97,14 +111,18 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"gettype", GetTypeNode},
     {"gradient", GradientNode},
     {"hotcolour", HotColourNode},
+    {"htmltag", HtmltagNode},
     {"indent", IndentNode},
     {"inmap", InMapNode},
+    {"input", InputNode},
     {"is_a34", IsA34Node},
     {"iswhitespace", IsWhitespaceNode},
+    {"json", JsonNode},
     {"justify", JustifyNode},
     {"layer", LayerNode},
     {"leading", LeadingNode},
     {"like", LikeNode},
+    {"lin", LinNode},
     {"line", LineNode},
     {"lv", LvNode},
     {"map", MapNode},
@@ -115,6 +133,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"openbinstore", OpenBinStoreNode},
     {"openetrstore", OpenEtrStoreNode},
     {"opentarvo", OpenTarvoNode},
+    {"output", OutputNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"put", PutNode},
@@ -128,19 +147,26 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"removeoccurance", RemoveOccuranceNode},
     {"roundrect", RoundRectNode},
     {"row", RowNode},
+    {"rtf", RtfNode},
     {"scan", ScanNode},
     {"scanb", ScanBNode},
+    {"segment", SegmentNode},
     {"setentity", SetEntityNode},
     {"setrop", SetRopNode},
     {"sort", SortNode},
     {"splitbase64", SplitBase64Node},
+    {"stin", StinNode},
     {"succ", SuccNode},
     {"succaddress", SuccAddressNode},
     {"switch", SwitchNode},
     {"textcolour", TextColourNode},
+    {"tin", TinNode},
+    {"token", TokenNode},
     {"transparent", TransparentNode},
+    {"unamp", UnampNode},
     {"underlinetext", UnderlineTextNode},
     {"writebytes", WriteBytesNode},
+    {"xml", XmlNode},
     {"yline", YLineNode},
     {"r2b", R2bNode},
     {"b2r", B2rNode},

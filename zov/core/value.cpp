@@ -241,6 +241,8 @@ RV MakeBitmap(int32_t width, int32_t height) {
 static RV MakeFile(BufStream* stream) {
   auto* v = NewValue<FileValue>(FILE_RV);
   v->stream = stream;
+  v->current = 0;
+  v->xml = XmlFilterState{};
   return v;
 }
 

@@ -74,8 +74,19 @@ struct PrimitiveValue : Value {
 struct ResValue : Value {
   RV carried;  // may be null
 };
+// What the XML reader keeps for one file between calls: whether it has started on the
+// file, and the characters its comment filter read past a '<' and still has to hand back.
+struct XmlFilterState {
+  int32_t started;
+  int32_t held[3];
+  int32_t heldCount;
+  int32_t replay;  // index of the next held character to hand back
+};
 struct FileValue : Value {
-  BufStream* stream;
+  BufStream* stream;  // null once the file is closed
+  // The text readers' shared look-ahead: the character looked at last and not consumed.
+  int32_t current;
+  XmlFilterState xml;
 };
 // A file mapped read-only whole (size 0 and a null view when it could not be opened).
 struct FileMapValue : Value {
