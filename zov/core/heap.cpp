@@ -54,13 +54,20 @@ BlockHeader* NewSmallBlock(uint32_t total) {
   return header;
 }
 
+// The backward link of a large block, in the 16 bytes allocated in front of its header.
+constexpr int32_t kLargeLinkSize = 16;
+BlockHeader*& PreviousOf(BlockHeader* header) {
+  return *reinterpret_cast<BlockHeader**>(reinterpret_cast<char*>(header) - kLargeLinkSize);
+}
+
 BlockHeader* NewLargeBlock(uint32_t total) {
-  auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+  auto* header = reinterpret_cast<BlockHeader*>(
+      static_cast<char*>(Allocate(static_cast<int32_t>(total) + kLargeLinkSize)) + kLargeLinkSize);
   header->total = total;
   header->mark = 0;
   header->next = largeBlocks;
-  header->previous = nullptr;
-  if (largeBlocks) largeBlocks->previous = header;
+  PreviousOf(header) = nullptr;
+  if (largeBlocks) PreviousOf(largeBlocks) = header;
   largeBlocks = header;
   return header;
 }
@@ -77,14 +84,15 @@ void ReleaseSmallBlock(BlockHeader* header) {
 }
 
 void ReleaseLargeBlock(BlockHeader* header) {
-  if (header->previous)
-    header->previous->next = header->next;
+  BlockHeader* previous = PreviousOf(header);
+  if (previous)
+    previous->next = header->next;
   else
     largeBlocks = header->next;
-  if (header->next) header->next->previous = header->previous;
+  if (header->next) PreviousOf(header->next) = previous;
   stats.externalBytes -= header->total;
   stats.externalCount--;
-  Deallocate(header);
+  Deallocate(reinterpret_cast<char*>(header) - kLargeLinkSize);
 }
 
 // After a collection a limit with less than one step of headroom grows by a step, and

@@ -5,14 +5,17 @@
 
 #include "zov/core/value.h"
 
-// Header in front of every heap block. Blocks made while compiling carry it too,
-// marked permanent, so a string's length is read the same way for every value.
+// Header in front of every heap block: 16 bytes, so the sizes that memorydata reports
+// are those of the language's own heap. Blocks made while compiling carry it too, marked
+// permanent, so a string's length is read the same way for every value. Large blocks
+// keep the backward link of their live list in front of the header, where small blocks
+// (most values) do without it.
 struct BlockHeader {
   uint32_t total;  // header + requested size
   uint32_t mark;   // 0 or 1; kPermanentMark for blocks that are never collected
-  BlockHeader* next;      // large blocks: the live list; small blocks: the free list
-  BlockHeader* previous;  // large blocks: the live list
+  BlockHeader* next;  // large blocks: the live list; small blocks: the free list
 };
+static_assert(sizeof(BlockHeader) == 16);
 constexpr uint32_t kPermanentMark = 2;
 constexpr uint32_t kFreeMark = 3;  // on a free list
 constexpr int32_t kBlockHeaderSize = static_cast<int32_t>(sizeof(BlockHeader));

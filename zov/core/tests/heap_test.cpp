@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int32_t kLargestSmallRequest = kSmallBlockLimit - kBlockHeaderSize;
+// The largest request whose block (16-byte header included) is still recycled by size.
+constexpr int32_t kLargestSmallRequest = 496;
 
 TEST(Heap, SmallBlocksAreRecycledByExactSize) {
   void* block = Alloc(kLargestSmallRequest);
@@ -51,14 +52,18 @@ TEST(Heap, ShortStringsTriggerCollectionByBytes) {
 }
 
 TEST(Heap, LimitGrowsToTwiceWhatSurvivesACollection) {
+  // With the garbage of earlier work gone, everything made here stays alive, so the
+  // collection that the limit brings finds nothing to release and must raise the limit.
+  GarbageCollect();
   RV kept = Protect(MakeTuple());
-  for (int i = 0; i < 40000; i++) AppendValue(kept, MakeString("a string kept alive by the tuple"));
+  auto keepOne = [&] { AppendValue(kept, MakeString("a string kept alive by the tuple")); };
+  while (GetHeapStatistics().allocBytes < 4000000) keepOne();
   int64_t collections = GetHeapStatistics().garbageCount;
-  while (GetHeapStatistics().garbageCount == collections) MakeString("garbage");
-  // Right after the collection inside that allocation: what survived is about allocBytes.
+  while (GetHeapStatistics().garbageCount == collections) keepOne();
+  // Right after that collection: what survived is allocBytes less the few blocks of the
+  // append that brought it.
   HeapStatistics after = GetHeapStatistics();
-  ASSERT_GT(after.allocBytes, 4000000);
-  EXPECT_GE(after.smallLimit, 2 * after.allocBytes - kSmallBlockLimit);
+  EXPECT_GE(after.smallLimit, 2 * (after.allocBytes - 3 * kSmallBlockLimit));
   Pop();
 }
 
