@@ -40,7 +40,8 @@ constexpr int32_t kNoBuffers = 10055;
 constexpr int32_t kWouldBlock = 10035;
 
 bool started = false;
-int32_t client_socket = 0;
+// Also cleared by the window thread when the peer of tarvo's or a report's socket closes.
+std::atomic<int32_t> client_socket{0};
 int32_t client_event_code = 0;
 uint32_t local_address = 0;
 // tarvo and the report programs: their client socket's data, queued by the window thread,

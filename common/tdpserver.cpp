@@ -132,9 +132,7 @@ uint8_t* TdpReadMessage(int32_t* socket, int32_t* length) {
       if (entry.refused || entry.bytes.size() < 4) continue;
       uint32_t size = platform::bytes::GetU32(entry.bytes.data());
       if (size < 4 || size > kTdpMaxMessage) {
-        entry.refused = true;
-        entry.bytes = {};
-        platform::ShutdownSocket(entry.socket, platform::ShutdownHow::kBoth);
+        TdpRefuseSocket(entry.socket);
         continue;
       }
       if (entry.bytes.size() < size) continue;
@@ -154,6 +152,13 @@ uint8_t* TdpReadMessage(int32_t* socket, int32_t* length) {
     PartialMessage& entry = EntryOf(*socket);
     if (!entry.refused) entry.bytes.insert(entry.bytes.end(), chunk, chunk + got);
   }
+}
+
+void TdpRefuseSocket(int32_t socket) {
+  PartialMessage& entry = EntryOf(socket);
+  entry.refused = true;
+  entry.bytes = {};
+  platform::ShutdownSocket(socket, platform::ShutdownHow::kBoth);
 }
 
 void TdpForgetSocket(int32_t socket) {

@@ -55,6 +55,9 @@ bool TdpClientDataWaiting();
 // it). A client whose length word is below 4 or above the largest message is shut down and
 // its bytes dropped; its close follows.
 uint8_t* TdpReadMessage(int32_t* socket, int32_t* length);
+// Ends a client whose stream cannot be read: its connection is shut down and its bytes are
+// dropped until its close is read.
+void TdpRefuseSocket(int32_t socket);
 // Frees and removes the socket's partial message.
 void TdpForgetSocket(int32_t socket);
 

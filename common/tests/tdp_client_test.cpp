@@ -14,6 +14,7 @@
 
 #include "common/tdp.h"
 #include "platform/desktop/bytes.h"
+#include "platform/processes/environment.h"
 #include "platform/sockets/socket.h"
 #include "platform/testing/test_process.h"
 
@@ -78,7 +79,9 @@ struct ProgressSandbox {
     char name[] = "/tmp/tdp-progress-XXXXXX";
     folder = mkdtemp(name);
     std::filesystem::create_symlink(platform::testing::TestProgram("tdp_progress_standin"), folder / "zov");
-    setenv("TDP_PROGRESS_LOG", (folder / "log").c_str(), 1);
+    // Children get the process's environment table, which is read from the system's once:
+    // a later setenv would not reach the second child.
+    platform::SetEnvironmentVariable("TDP_PROGRESS_LOG", (folder / "log").string());
     std::filesystem::current_path(folder);
   }
   ~ProgressSandbox() {
@@ -122,6 +125,21 @@ TEST(TdpTransact, ProgressFramesDriveTheProgressChildAndOnlyTheReplyIsReturned) 
   EXPECT_EQ(server.request, request);
 }
 
+// Each transaction starts its own child; the second is found as the first was.
+TEST(TdpTransact, ALaterTransactionFindsItsOwnProgressChild) {
+  ProgressSandbox sandbox;
+  ScriptedServer server;
+  std::string reply = Message("done");
+  server.Serve({ProgressFrame("   5", "Closing period"), ProgressFrame(" 100", "Closing period"), reply});
+  std::string request = Message("02again");
+  char buffer[1024];
+  int32_t received = -1;
+  TdpTransact(ConnectTo(server), request.data(), static_cast<int32_t>(request.size()), buffer, sizeof buffer,
+              &received);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(received)), reply);
+  EXPECT_EQ(sandbox.Log(), "script ProgressBar.zov\ncaption Closing period\ncommand 10100\ncommand -1\n");
+}
+
 TEST(TdpTransact, RepliesArriveWholeHoweverTheyAreCut) {
   std::string big = Message(std::string(3000, 'b'));
   struct Case {
@@ -151,9 +169,9 @@ TEST(TdpTransact, AShortFrameIsNotReadPastAndBytesAfterItAreKept) {
   char name[] = "/tmp/tdp-noprogress-XXXXXX";
   std::filesystem::path folder = mkdtemp(name);
   std::filesystem::path previous = std::filesystem::current_path();
-  std::string path = std::getenv("PATH");
+  std::string path = platform::GetEnvironmentVariable("PATH").value_or("");
   std::filesystem::current_path(folder);
-  setenv("PATH", folder.c_str(), 1);
+  platform::SetEnvironmentVariable("PATH", folder.string());
   ScriptedServer server;
   std::string reply = Message(std::string(200, 'x'));
   server.Serve({Message("PRG" + std::string(12, '.') + "  4") + reply});
@@ -164,7 +182,7 @@ TEST(TdpTransact, AShortFrameIsNotReadPastAndBytesAfterItAreKept) {
   TdpTransact(ConnectTo(server), request.data(), static_cast<int32_t>(request.size()), buffer, sizeof buffer,
               &received);
   std::string warning = testing::internal::GetCapturedStderr();
-  setenv("PATH", path.c_str(), 1);
+  platform::SetEnvironmentVariable("PATH", path);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(received)), reply);
