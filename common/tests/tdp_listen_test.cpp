@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -268,6 +270,35 @@ TEST(TdpListen, RepliesShutdownOfSendingAndCloseActOnlyOnOwnSockets) {
   close(file);
   EXPECT_TRUE(TdpCloseSocket(server));
   EXPECT_FALSE(TdpCloseSocket(server));
+}
+
+std::atomic<std::promise<int32_t>*> event_seen{nullptr};
+
+void RecordClientEvent(platform::HWND, int32_t eventCode) {
+  if (std::promise<int32_t>* seen = event_seen.exchange(nullptr)) seen->set_value(eventCode);
+}
+
+// A script's own client connection with an event code: data arriving on it gives the
+// window that code, and the data stays in the socket for the script's receive.
+TEST(TdpListen, DataOnTheScriptsClientSocketGivesItsEventCode) {
+  SetTdpClientEventSink(RecordClientEvent);
+  std::promise<int32_t> seen;
+  std::future<int32_t> code = seen.get_future();
+  event_seen.store(&seen);
+  platform::Socket listener = platform::ListenTcp("127.0.0.1", 0, 4);
+  platform::SocketAddress bound;
+  platform::LocalAddress(listener, &bound);
+  ASSERT_STREQ(TdpClientConnect(Server().hwnd, "127.0.0.1", platform::AddressPort(bound), 77, 1, 0), "");
+  platform::Socket peer = platform::AcceptSocket(listener);
+  ASSERT_EQ(platform::SendSocket(peer, "ping", 4), 4);
+  ASSERT_EQ(code.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(code.get(), 77);
+  char got[4];
+  EXPECT_EQ(platform::ReceiveSocket(TdpClientSocket(), got, sizeof got), 4);
+  EXPECT_TRUE(TdpCloseSocket(TdpClientSocket()));
+  EXPECT_EQ(TdpClientSocket(), 0);
+  platform::CloseSocket(peer);
+  platform::CloseSocket(listener);
 }
 
 }  // namespace
