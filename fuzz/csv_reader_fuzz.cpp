@@ -1,4 +1,5 @@
 // Feeds an arbitrary file to both comma-separated-value readers, line by line to the end.
+// Seeds: fuzz/csv_corpus.
 #include "common/bufstream.h"
 #include "fuzz/fuzz_start.h"
 #include "zov/builtins/csv_reader.h"

@@ -1,4 +1,5 @@
 // Feeds arbitrary text to the JSON reader: it must come back with a value for any text.
+// Seeds: fuzz/json_corpus.
 #include <string>
 
 #include "fuzz/fuzz_start.h"

@@ -1,4 +1,5 @@
 // Feeds an arbitrary file to the XML element reader, element by element, up to "EOF".
+// Seeds: fuzz/xml_corpus.
 #include <cstring>
 
 #include "common/bufstream.h"
