@@ -101,7 +101,7 @@ bool SystemDay(int32_t day, int32_t month, int32_t year, int32_t* automationDay)
 }
 
 // The system's reading of an hours:minutes text, in seconds; 0 when it is no time.
-int32_t SystemTime(int32_t hour, int32_t minute) {
+int32_t SystemSeconds(int32_t hour, int32_t minute) {
   char text[32];
   snprintf(text, sizeof text, "%02d:%02d", hour, minute);
   platform::DateText read;
@@ -197,9 +197,9 @@ int32_t ParseTimeText(const char* text) {
   platform::SystemTime now = platform::GetLocalTime();
   if (IsLetter(*p)) {
     switch (DateKeyword(p)) {
-      case kNow: return SystemTime(now.hour, now.minute);
-      case kMidnight: return SystemTime(0, 0);
-      case kNoon: return SystemTime(12, 0);
+      case kNow: return SystemSeconds(now.hour, now.minute);
+      case kMidnight: return SystemSeconds(0, 0);
+      case kNoon: return SystemSeconds(12, 0);
       default: return 0;
     }
   }
@@ -211,7 +211,7 @@ int32_t ParseTimeText(const char* text) {
     minute = hour;
     hour = now.hour;
   }
-  return SystemTime(hour, minute);
+  return SystemSeconds(hour, minute);
 }
 
 // Writes the first AM/PM marker of the text (also "a.m", "P m") as two upper-case letters
@@ -351,7 +351,7 @@ int32_t ParseDdmmyy(const char* text) {
     if (year < 1900) return 0;
     return DayNumber(day, month, year);
   }
-  int32_t ymd = day + year * 10000 + month * 100;
+  int32_t ymd = WrapAdd(WrapAdd(day, WrapMul(year, 10000)), WrapMul(month, 100));
   return YmdToDay(year < 40 ? WrapAdd(ymd, 1000000) : ymd);
 }
 
