@@ -1,13 +1,18 @@
 // The builtin binding table: every builtin keyword that has its routine. A keyword is
 // added here when its builtin is built, and taken off the list in unavailable.cpp.
+#include "zov/builtins/atoms.h"
 #include "zov/builtins/binding.h"
+#include "zov/builtins/cam.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/entities.h"
 #include "zov/builtins/file_values.h"
 #include "zov/builtins/json_parser.h"
+#include "zov/builtins/language.h"
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/text_readers.h"
+#include "zov/builtins/tuples.h"
+#include "zov/builtins/typetests.h"
 #include "zov/builtins/xml_reader.h"
 
 #include <cstring>
@@ -39,6 +44,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"addbtree", AddBtreeNode},
     {"ampup", AmpupNode},
     {"append", AppendNode},
+    {"array", ArrayNode},
+    {"assert", AssertNode},
+    {"atom", AtomNode},
+    {"atomname", AtomNameNode},
+    {"atomreset", AtomResetNode},
     {"attribs", AttribsNode},
     {"b64add", B64AddNode},
     {"b64bck", B64BckNode},
@@ -68,11 +78,15 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"boundingrectangle", BoundingRectangleNode},
     {"brush", BrushNode},
     {"bselect", BSelectNode},
+    {"cam", CamFormNode},
+    {"cammap", CamMapNode},
     {"check", CheckNode},
     {"closebinstore", CloseBinStoreNode},
     {"closeetrstore", CloseEtrStoreNode},
     {"closetarvo", CloseTarvoNode},
+    {"col", ColNode},
     {"coord", CoordNode},
+    {"copy", CopyNode},
     {"css", CssNode},
     {"curI", CurINode},
     {"curL", CurLNode},
@@ -97,6 +111,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"etrputback", EtrPutBackNode},
     {"etrsize", EtrSizeNode},
     {"etrstoresizes", EtrStoreSizesNode},
+    {"exeerr", ExeErrNode},
     {"find", FindNode},
     {"first", FirstNode},
     {"font", FontNode},
@@ -110,13 +125,29 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"gettextcolour", GetTextColourNode},
     {"gettype", GetTypeNode},
     {"gradient", GradientNode},
+    {"gulp", GulpNode},
     {"hotcolour", HotColourNode},
     {"htmltag", HtmltagNode},
     {"indent", IndentNode},
     {"inmap", InMapNode},
     {"input", InputNode},
     {"is_a34", IsA34Node},
+    {"isbyte", IsByteNode},
+    {"ischild", IsChildNode},
+    {"iscontrol", IsControlNode},
+    {"isdate", IsDateNode},
+    {"isi64", IsI64Node},
+    {"isimage", IsImageNode},
+    {"islambda", IsLambdaNode},
+    {"isnum", IsNumNode},
+    {"isref", IsRefNode},
+    {"isstring", IsStringNode},
+    {"istime", IsTimeNode},
+    {"istuple", IsTupleNode},
+    {"isundef", IsUndefNode},
     {"iswhitespace", IsWhitespaceNode},
+    {"iszip", IsZipNode},
+    {"join", JoinNode},
     {"json", JsonNode},
     {"justify", JustifyNode},
     {"layer", LayerNode},
@@ -124,15 +155,22 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"like", LikeNode},
     {"lin", LinNode},
     {"line", LineNode},
+    {"linenumber", LineNumberNode},
+    {"lookup", LookupNode},
     {"lv", LvNode},
+    {"manifest", ManifestNode},
     {"map", MapNode},
     {"mapb", MapBNode},
+    {"member", MemberNode},
+    {"memberprefix", MemberPrefixNode},
     {"newrecord", NewRecordNode},
     {"next", NextNode},
     {"nextrow", NextRowNode},
+    {"null", NullNode},
     {"openbinstore", OpenBinStoreNode},
     {"openetrstore", OpenEtrStoreNode},
     {"opentarvo", OpenTarvoNode},
+    {"order", OrderNode},
     {"output", OutputNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
@@ -144,7 +182,9 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"readbytes", ReadBytesNode},
     {"readdata", ReadDataNode},
     {"rect", RectNode},
+    {"remove", RemoveNode},
     {"removeoccurance", RemoveOccuranceNode},
+    {"reverse", ReverseNode},
     {"roundrect", RoundRectNode},
     {"row", RowNode},
     {"rtf", RtfNode},
@@ -159,12 +199,15 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"succ", SuccNode},
     {"succaddress", SuccAddressNode},
     {"switch", SwitchNode},
+    {"t2a", T2aNode},
     {"textcolour", TextColourNode},
     {"tin", TinNode},
     {"token", TokenNode},
     {"transparent", TransparentNode},
+    {"u2b", U2bNode},
     {"unamp", UnampNode},
     {"underlinetext", UnderlineTextNode},
+    {"union", UnionNode},
     {"writebytes", WriteBytesNode},
     {"xml", XmlNode},
     {"yline", YLineNode},

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zov/core/camtree.h"
 #include "zov/core/control.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -169,6 +170,7 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       }
       return slots[i];
     }
+    case CAM_RV: return CamLookup(function, argumentNow());
     default: ApplyError(place, "Invalid type \"%s\" applied", TypeName(function->type));
   }
 }

@@ -13,9 +13,11 @@ namespace {
 
 constexpr size_t kSignificantLength = 32;
 
+// Never destroyed: symbols live until the process ends, and a manifest that the program
+// tree never names is reached only through here.
 std::map<std::string, Symbol*>& Tree() {
-  static std::map<std::string, Symbol*> tree;
-  return tree;
+  static auto* tree = new std::map<std::string, Symbol*>;
+  return *tree;
 }
 
 }  // namespace

@@ -100,12 +100,13 @@ struct ByteValue : Value {
   int32_t length;
   uint8_t* data;
 };
-// Ordered map (cam): a tree of plain-heap nodes of two links and two values.
+// Ordered map (cam): a height-balanced tree of value-heap nodes of two links and two values.
 struct CamNode {
-  CamNode* first;
-  CamNode* second;
+  CamNode* first;   // smaller keys
+  CamNode* second;  // larger keys
   RV key;
   RV data;
+  int32_t height;  // of the subtree rooted here; a leaf has 1
 };
 struct CamValue : Value {
   CamNode* root;
