@@ -30,6 +30,11 @@ void TdpOwnSocket(int32_t socket) {
   Owned().ended.erase(socket);
 }
 
+bool TdpOwnsSocket(int32_t socket) {
+  std::lock_guard<std::mutex> hold(Owned().lock);
+  return Owned().open.count(socket) > 0;
+}
+
 bool TdpSocketEnded(int32_t socket) {
   {
     std::lock_guard<std::mutex> hold(Owned().lock);

@@ -7,6 +7,9 @@
 
 // Takes a new socket into the table.
 void TdpOwnSocket(int32_t socket);
+// True for a socket of the table that is still open: its input arrives through the
+// client-data queue, not by reading the socket.
+bool TdpOwnsSocket(int32_t socket);
 // The peer closed the socket: true the first time (the caller queues the close), false for
 // a socket already ending or not in the table. Its notifications stop; the descriptor stays
 // open until TdpCloseSocket, so its number is not reused while the close is on its way.

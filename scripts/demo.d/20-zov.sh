@@ -4,5 +4,6 @@ set -euo pipefail
 bin=$1
 here=$(cd "$(dirname "$0")/../.." && pwd)
 echo "zov sample/scripts/LanguageTour.zov:"
-"$bin/zov" "$here/sample/scripts/LanguageTour.zov"
+# Without a screen for its window, zov writes what the window shows to standard output.
+TARVO_HEADLESS=1 "$bin/zov" "$here/sample/scripts/LanguageTour.zov"
 echo

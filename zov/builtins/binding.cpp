@@ -5,10 +5,12 @@
 #include "zov/builtins/cam.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/entities.h"
+#include "zov/builtins/file_value_tools.h"
 #include "zov/builtins/file_values.h"
 #include "zov/builtins/json_parser.h"
 #include "zov/builtins/language.h"
 #include "zov/builtins/markup_attributes.h"
+#include "zov/builtins/output_selection.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/text_readers.h"
 #include "zov/builtins/tuples.h"
@@ -81,12 +83,14 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"cam", CamFormNode},
     {"cammap", CamMapNode},
     {"check", CheckNode},
+    {"close", CloseNode},
     {"closebinstore", CloseBinStoreNode},
     {"closeetrstore", CloseEtrStoreNode},
     {"closetarvo", CloseTarvoNode},
     {"col", ColNode},
     {"coord", CoordNode},
     {"copy", CopyNode},
+    {"corruptbyte", CorruptbyteNode},
     {"css", CssNode},
     {"curI", CurINode},
     {"curL", CurLNode},
@@ -98,6 +102,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"decodebase64", DecodeBase64Node},
     {"delete", DeleteNode},
     {"deleteaddress", DeleteAddressNode},
+    {"dword", DwordNode},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
     {"endmap", EndMapNode},
@@ -112,8 +117,10 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"etrsize", EtrSizeNode},
     {"etrstoresizes", EtrStoreSizesNode},
     {"exeerr", ExeErrNode},
+    {"file", FileNode},
     {"find", FindNode},
     {"first", FirstNode},
+    {"flush", FlushNode},
     {"font", FontNode},
     {"fontangle", FontAngleNode},
     {"getbrush", GetBrushNode},
@@ -122,6 +129,8 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"getjustification", GetJustificationNode},
     {"getlayer", GetLayerNode},
     {"getpen", GetPenNode},
+    {"getselect", GetselectNode},
+    {"gettempname", GettempnameNode},
     {"gettextcolour", GetTextColourNode},
     {"gettype", GetTypeNode},
     {"gradient", GradientNode},
@@ -131,6 +140,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"indent", IndentNode},
     {"inmap", InMapNode},
     {"input", InputNode},
+    {"invalid", InvalidNode},
     {"is_a34", IsA34Node},
     {"isbyte", IsByteNode},
     {"ischild", IsChildNode},
@@ -174,6 +184,8 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"output", OutputNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
+    {"popsel", PopselNode},
+    {"pshsel", PshselNode},
     {"put", PutNode},
     {"putback", PutBackNode},
     {"putr", PutRNode},
@@ -188,9 +200,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"roundrect", RoundRectNode},
     {"row", RowNode},
     {"rtf", RtfNode},
+    {"save", SaveNode},
     {"scan", ScanNode},
     {"scanb", ScanBNode},
     {"segment", SegmentNode},
+    {"select", SelectNode},
     {"setentity", SetEntityNode},
     {"setrop", SetRopNode},
     {"sort", SortNode},
@@ -208,6 +222,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"unamp", UnampNode},
     {"underlinetext", UnderlineTextNode},
     {"union", UnionNode},
+    {"word", WordNode},
     {"writebytes", WriteBytesNode},
     {"xml", XmlNode},
     {"yline", YLineNode},

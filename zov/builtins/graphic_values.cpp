@@ -11,6 +11,7 @@
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
+#include "zov/core/output.h"
 #include "zov/core/printer.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
@@ -144,16 +145,24 @@ void RemakeWindowFont(OWindow* w) {
 }
 
 // Printers of graphic values into the current window.
+// When the output is remote, each printer also (or instead) writes its ESC command line.
 void PrintCoord(RV v) {
   OWindow* w = Window();
   auto* p = static_cast<PairGraphicValue*>(v);
   w->current_x = AddInt32(w->current_x, p->a);
   w->current_y = AddInt32(w->current_y, p->b);
+  if (OutputIsRemote()) WriteEscLine("relco %d %d\n", p->a, p->b);
 }
 
 void PrintAbsco(RV v) {
   OWindow* w = Window();
   auto* p = static_cast<PairGraphicValue*>(v);
+  if (OutputIsRemote()) {
+    w->current_x = p->a;
+    w->current_y = p->b;
+    WriteEscLine("coord %d %d\n", p->a, p->b);
+    return;
+  }
   DisplayLock lock(w);
   w->current_x = std::max(p->a, 0);
   w->current_y = std::max(p->b, 0);
@@ -161,17 +170,23 @@ void PrintAbsco(RV v) {
 
 void PrintRect(RV v) {
   auto* p = static_cast<PairGraphicValue*>(v);
-  AddRectItem(Window(), p->a, p->b);
+  if (OutputIsRemote()) WriteEscLine("rect %d %d\n", p->a, p->b);
+  else AddRectItem(Window(), p->a, p->b);
 }
 
 void PrintEllipse(RV v) {
   auto* p = static_cast<PairGraphicValue*>(v);
-  AddEllipseItem(Window(), p->a, p->b);
+  if (OutputIsRemote()) WriteEscLine("ellipse %d %d\n", p->a, p->b);
+  else AddEllipseItem(Window(), p->a, p->b);
 }
 
 void PrintLine(RV v) {
   OWindow* w = Window();
   auto* p = static_cast<PairGraphicValue*>(v);
+  if (OutputIsRemote()) {
+    WriteEscLine("line %d %d\n", p->a, p->b);
+    return;
+  }
   AddLineItem(w, AddInt32(w->current_x, p->a), AddInt32(w->current_y, p->b));
 }
 
@@ -182,10 +197,20 @@ void PrintRoundRect(RV v) {
 
 void PrintPolygon(RV v) {
   auto* p = static_cast<PolygonGraphicValue*>(v);
-  std::vector<platform::Point> points;
   const int32_t* xy = PolygonPoints(p);
+  if (OutputIsRemote()) {
+    WriteEscLine("polygon %d %d\n", p->count, p->count > 0 ? xy[0] : 0);
+    return;
+  }
+  std::vector<platform::Point> points;
   for (int32_t i = 0; i < p->count; ++i) points.push_back({xy[2 * i], xy[2 * i + 1]});
   AddPolygonItem(Window(), points);
+}
+
+// A bitmap item in a window needs the bitmap cache; remote output names the file.
+void PrintBitmap(RV v) {
+  auto* b = static_cast<BitmapGraphicValue*>(v);
+  if (OutputIsRemote()) WriteEscLine("bitmap %s %d %d\n", BitmapFileName(b), b->width, b->height);
 }
 
 void PrintPen(RV v) {
@@ -194,6 +219,7 @@ void PrintPen(RV v) {
   w->pen_colour = p->colour;
   w->pen_width = p->width;
   w->pen_style = p->style;
+  if (OutputIsRemote()) WriteEscLine("pen %d %d\n", static_cast<int32_t>(p->colour), p->width);
 }
 
 void PrintBrush(RV v) {
@@ -203,6 +229,7 @@ void PrintBrush(RV v) {
   w->brush = w->brush_cache->Get({b->style, b->colour, b->hatch});
   w->brush_colour = b->colour;
   w->brush_style = b->style;
+  if (OutputIsRemote()) WriteEscLine("brush %d %d\n", static_cast<int32_t>(b->colour), b->style);
 }
 
 void PrintFont(RV v) {
@@ -213,14 +240,23 @@ void PrintFont(RV v) {
   w->font_width = f->width;
   w->text_colour = f->colour;
   RemakeWindowFont(w);
+  if (OutputIsRemote())
+    WriteEscLine("font \"%s\" %0.2f %0.2f %d %d %d\n", FontFace(f), f->size, f->width,
+                 static_cast<int32_t>(platform::RedOf(f->colour)), static_cast<int32_t>(platform::GreenOf(f->colour)),
+                 static_cast<int32_t>(platform::BlueOf(f->colour)));
 }
 
-void PrintTextColour(RV v) { Window()->text_colour = static_cast<ColourGraphicValue*>(v)->colour; }
+void PrintTextColour(RV v) {
+  uint32_t colour = static_cast<ColourGraphicValue*>(v)->colour;
+  Window()->text_colour = colour;
+  if (OutputIsRemote()) WriteEscLine("tcolour %d\n", static_cast<int32_t>(colour));
+}
 
 void PrintFontAngle(RV v) {
   OWindow* w = Window();
   w->font_angle = static_cast<AngleGraphicValue*>(v)->angle;
   RemakeWindowFont(w);
+  if (OutputIsRemote()) WriteEscLine("fontangle %d\n", w->font_angle);
 }
 
 // Printing without a window to print into changes nothing.
@@ -246,6 +282,7 @@ void RegisterGraphicValuePrinters() {
   SetValuePrinter(ELLIPSE_RV, WhenWindow<PrintEllipse>);
   SetValuePrinter(FONTANGLE_RV, WhenWindow<PrintFontAngle>);
   SetValuePrinter(ROUNDRECT_RV, WhenWindow<PrintRoundRect>);
+  SetValuePrinter(BITMAP_RV, WhenWindow<PrintBitmap>);
 }
 
 RV CoordNode(Operand* operand, Operand*) {
@@ -414,6 +451,7 @@ RV IndentNode(Operand* operand, Operand*) {
   int32_t n = IntegerOperand(operand, "indent requires ref");
   OWindow* w = Window();
   w->current_x = w->indent = n;
+  if (OutputIsRemote()) WriteEscLine("indent %d\n", n);
   return UnitValue;
 }
 
@@ -424,6 +462,7 @@ RV JustifyNode(Operand* operand, Operand*) {
   if ((h != 1 && h != 2) || (vertical != 4 && vertical != 8))
     Fail(operand, "justify requires (LEFT || RIGHT, VERTICAL || HORIZONTAL)");
   Window()->justification = static_cast<uint16_t>(h + vertical);
+  if (OutputIsRemote()) WriteEscLine("align %d %d\n", h, vertical);
   return UnitValue;
 }
 
@@ -445,6 +484,7 @@ RV LeadingNode(Operand* operand, Operand*) {
   int32_t n = 0;
   CheckArgs1(operand, "leading", REF_RV, &n);
   Window()->leading = n;
+  if (OutputIsRemote()) WriteEscLine("leading %d\n", n);
   return UnitValue;
 }
 

@@ -1,4 +1,5 @@
-// The run-time error route: log line, error script (or box), exit code 1.
+// The run-time error route: log line, then the crash line to a client socket (exit code
+// -1), or the error script (or box) and exit code 1.
 #include "zov/core/execerror.h"
 
 #include <fcntl.h>
@@ -12,13 +13,16 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/tdpserver.h"
 #include "platform/processes/thisprocess.h"
+#include "platform/threads/waitable.h"
 #include "zov/core/errorscript.h"
 #include "zov/core/output.h"
 
 namespace {
 
 constexpr size_t kMessageSize = 504;
+constexpr uint32_t kCrashLinePause = 5000;
 
 std::string programDirectory;
 std::string processCommandLine;
@@ -81,8 +85,16 @@ void ExecError(const char* format, ...) {
   vsnprintf(message, sizeof message, format, args);
   va_end(args);
   std::string caption = std::string("Zov Execution-time Error ") + keptCommandLine;
-  FlushOutput();
   AppendErrorLog(message);
+  if (int32_t socket = SelectedOutputSocket()) {
+    // The peer reads the crash line instead of a box; the pause lets it read before the
+    // socket closes with the process.
+    std::string text = TakePendingClientText();
+    text += std::string("\33zovcrash \"") + message + "\" \"" + caption + "\"\n";
+    TdpServerSend(socket, text.data(), static_cast<int32_t>(text.size()));
+    platform::Sleep(kCrashLinePause);
+    platform::ExitProcess(-1);
+  }
   if (!StartErrorScript(programDirectory.c_str(), message, keptCommandLine.c_str()))
     ReportBox(caption.c_str(), nullptr, 0, "%s", message);
   platform::ExitProcess(1);

@@ -1,46 +1,243 @@
-// The current output sink and the writes that go through it.
+// The output target, the writes that go through it, the client socket's line buffer and
+// the end of the output.
 #include "zov/core/output.h"
+
+#include <poll.h>
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "common/bufstream.h"
+#include "common/failure.h"
+#include "common/tdp.h"
+#include "common/tdpserver.h"
+#include "common/tdpsockets.h"
+#include "platform/base/lasterror.h"
+#include "platform/processes/thisprocess.h"
+#include "platform/sockets/socket.h"
+#include "platform/threads/waitable.h"
+#include "zov/core/heap.h"
+#include "zov/core/openstreams.h"
 
 namespace {
 
-StreamSink standardOutput(stdout, false);
-OutputSink* current = &standardOutput;
+constexpr char kEsc = 27;
+constexpr int32_t kLineBufferSize = 1024;
+constexpr int32_t kReportReplySize = 128;
+constexpr int32_t kWouldBlockPause = 100;
+constexpr int32_t kWsaWouldBlock = 10035;
+
+OutputSink* windowSink = nullptr;
+
+// At most one of socket, file and tuple is set; none means the window.
+struct Selection {
+  int32_t socket = 0;
+  BufStream* file = nullptr;
+  RV tuple = nullptr;
+};
+
+Selection current;
+std::vector<Selection> selectionStack;
+bool reportToServer = false;
+char lineBuffer[kLineBufferSize];
+int32_t lineFill = 0;
+void (*closeMainWindow)() = nullptr;
+
+// The collected tuples of the current and the stacked selections stay alive.
+void MarkSelectedTuples() {
+  if (current.tuple) MarkRV(current.tuple);
+  for (const Selection& s : selectionStack)
+    if (s.tuple) MarkRV(s.tuple);
+}
+
+void EnsureRootMarker() {
+  static bool added = false;
+  if (!added) {
+    AddRootMarker(MarkSelectedTuples);
+    added = true;
+  }
+}
+
+void Select(const Selection& s) {
+  current = s;
+  SetOutputSocket(s.socket ? s.socket : -1);
+}
+
+// Takes one piece of what the client sent: data is dropped, a close ends the run. A socket
+// the Tdp layer accepted delivers through the client-data queue; any other is read here.
+// wait: block until the client sends or closes.
+void TakeClientInput(int32_t socket, bool wait) {
+  if (TdpOwnsSocket(socket)) {
+    if (TdpTakeRecordOf(socket, wait) == TdpSocketRecord::kClose) platform::ExitProcess(0);
+    return;
+  }
+  pollfd entry{socket, POLLIN, 0};
+  if (poll(&entry, 1, wait ? -1 : 0) <= 0) return;
+  char chunk[kTdpChunkSize];
+  if (platform::ReceiveSocket(socket, chunk, sizeof chunk) == 0) platform::ExitProcess(0);
+}
+
+void SendLineBuffer() {
+  if (lineFill > 0) ServerSend(lineBuffer, lineFill);
+  lineFill = 0;
+}
+
+// A line feed at the end moves down a line; a carriage return before it (or last) back to
+// the indent.
+void MoveForText(const char* bytes, int32_t length) {
+  if (!windowSink || bytes[0] == kEsc) return;
+  bool lineFeed = bytes[length - 1] == '\n';
+  int32_t last = lineFeed ? length - 2 : length - 1;
+  bool carriageReturn = last >= 0 && bytes[last] == '\r';
+  windowSink->MovePosition(lineFeed, carriageReturn);
+}
+
+void WriteToClient(const char* bytes, int32_t length) {
+  if (lineFill + length > kLineBufferSize) SendLineBuffer();
+  if (length > kLineBufferSize) {
+    ServerSend(bytes, length);
+  } else {
+    memcpy(lineBuffer + lineFill, bytes, static_cast<size_t>(length));
+    lineFill += length;
+    if (lineBuffer[lineFill - 1] == '\n') SendLineBuffer();
+  }
+  MoveForText(bytes, length);
+}
 
 }  // namespace
 
-void StreamSink::Write(const char* bytes, int32_t length) {
-  if (length > 0) fwrite(bytes, 1, static_cast<size_t>(length), stream_);
+void SetOutputSink(OutputSink* sink) { windowSink = sink; }
+
+std::string TakePendingClientText() {
+  std::string pending(lineBuffer, static_cast<size_t>(lineFill));
+  lineFill = 0;
+  return pending;
+}
+OutputSink* CurrentOutputSink() { return windowSink; }
+
+void WriteOutput(const char* bytes, int32_t length) {
+  if (length <= 0) return;
+  if (current.socket) {
+    WriteToClient(bytes, length);
+  } else if (current.tuple) {
+    RV text = Protect(MakeStringN(bytes, length));
+    AppendValue(current.tuple, text);
+    Pop();
+  } else if (current.file) {
+    for (int32_t i = 0; i < length; i++) BufPutc(current.file, static_cast<uint8_t>(bytes[i]));
+  } else if (reportToServer) {
+    TdpClientSend(TdpClientSocket(), bytes, length, true);
+    MoveForText(bytes, length);
+  } else if (windowSink) {
+    windowSink->Write(bytes, length);
+  }
 }
 
-void StreamSink::Flush() { fflush(stream_); }
+void WriteOutputText(const char* text) { WriteOutput(text, static_cast<int32_t>(strlen(text))); }
 
-void SetOutputSink(OutputSink* sink) { current = sink ? sink : &standardOutput; }
-OutputSink* CurrentOutputSink() { return current; }
+namespace {
 
-void WriteOutput(const char* bytes, int32_t length) { current->Write(bytes, length); }
-
-void WriteOutputText(const char* text) {
-  current->Write(text, static_cast<int32_t>(strlen(text)));
-}
-
-void OutputFormat(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void WriteFormatted(const char* prefix, const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int needed = vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
-  if (needed > 0) {
-    std::vector<char> text(static_cast<size_t>(needed) + 1);
-    vsnprintf(text.data(), text.size(), format, args);
-    current->Write(text.data(), needed);
-  }
+  if (needed < 0) return;
+  std::string text(prefix);
+  size_t start = text.size();
+  text.resize(start + static_cast<size_t>(needed) + 1);
+  vsnprintf(text.data() + start, static_cast<size_t>(needed) + 1, format, args);
+  text.resize(start + static_cast<size_t>(needed));
+  WriteOutput(text.data(), static_cast<int32_t>(text.size()));
+}
+
+}  // namespace
+
+void OutputFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted("", format, args);
   va_end(args);
 }
 
-bool OutputIsFile() { return current->IsFile(); }
-void FlushOutput() { current->Flush(); }
+void WriteEscLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const char esc[2] = {kEsc, 0};
+  WriteFormatted(esc, format, args);
+  va_end(args);
+}
+
+bool OutputIsFile() { return current.file != nullptr || (!OutputIsRemote() && !current.tuple && windowSink && windowSink->IsFile()); }
+
+void FlushOutput() {
+  if (current.file) BufFlush(current.file);
+  if (windowSink) windowSink->Flush();
+}
+
+bool OutputIsRemote() { return reportToServer || current.socket != 0; }
+int32_t SelectedOutputSocket() { return current.socket; }
+BufStream* OutputFile() { return current.file; }
+RV OutputTuple() { return current.tuple; }
+void SetReportToServer(bool on) { reportToServer = on; }
+bool ReportsToServer() { return reportToServer; }
+
+void SelectOutputSocket(int32_t socket) { Select({socket, nullptr, nullptr}); }
+
+void SelectOutputTuple(RV tuple) {
+  EnsureRootMarker();
+  Select({0, nullptr, tuple});
+}
+
+void SelectOutputFile(BufStream* stream) { Select({0, stream, nullptr}); }
+
+void PushSelection() {
+  EnsureRootMarker();
+  selectionStack.push_back(current);
+  Select({});
+}
+
+bool PopSelection() {
+  if (selectionStack.empty()) return false;
+  Selection top = selectionStack.back();
+  selectionStack.pop_back();
+  Select(top);
+  return true;
+}
+
+void ServerSend(const char* bytes, int32_t length) {
+  int32_t socket = current.socket;
+  for (;;) {
+    TakeClientInput(socket, false);
+    int32_t sent = platform::SendSocket(socket, bytes, length);
+    if (sent >= 0) {
+      if (sent < length) Warning("TdpSend %d bytes sent of %d", sent, length);
+      return;
+    }
+    int32_t error = static_cast<int32_t>(platform::GetLastError());
+    if (error != kWsaWouldBlock) FatalError("ServerSend Failed: %s", ErrorName(error));
+    platform::Sleep(kWouldBlockPause);
+  }
+}
+
+void SetEndOutputCloser(void (*close_main_window)()) { closeMainWindow = close_main_window; }
+
+void EndOutput() {
+  CloseOpenOutputStreams(current.file);
+  current.file = nullptr;
+  for (Selection& s : selectionStack) s.file = nullptr;
+  if (windowSink) windowSink->Flush();
+  if (current.socket) {
+    WriteEscLine("end\n");
+    TakeClientInput(current.socket, true);
+  } else if (reportToServer) {
+    const char line[] = "\33end\n";
+    int32_t socket = TdpClientSocket();
+    TdpClientSend(socket, line, static_cast<int32_t>(strlen(line)), true);
+    char reply[kReportReplySize];
+    platform::ReceiveSocket(socket, reply, sizeof reply);
+    if (closeMainWindow) closeMainWindow();
+  }
+}

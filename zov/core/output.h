@@ -1,8 +1,16 @@
-// The interpreter's current output: one small sink interface that printed values go through.
+// The interpreter's output target: everything a script prints goes through WriteOutput to
+// a client socket (a remote viewer reads it), a tuple that collects the texts, a file, or
+// the window (through the window's sink). Layout and drawing become ESC command lines when
+// the output is remote. The target can be changed and stacked by the selection builtins.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
+#include "zov/core/value.h"
+
+struct BufStream;
+
+// What "the window" target does with text: the window module draws it as text items.
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
@@ -10,27 +18,53 @@ class OutputSink {
   // Byte values are written raw to a file and as a hex dump anywhere else.
   virtual bool IsFile() const = 0;
   virtual void Flush() = 0;
+  // Remote output moves the window's output position as the text would have, without
+  // drawing: a line feed moves down a line, a carriage return back to the indent.
+  virtual void MovePosition(bool /*line_feed*/, bool /*carriage_return*/) {}
 };
 
-// A sink over a stdio stream; is_file tells whether it stands for an output file.
-class StreamSink : public OutputSink {
- public:
-  StreamSink(FILE* stream, bool is_file) : stream_(stream), is_file_(is_file) {}
-  void Write(const char* bytes, int32_t length) override;
-  bool IsFile() const override { return is_file_; }
-  void Flush() override;
-
- private:
-  FILE* stream_;
-  bool is_file_;
-};
-
-// The current sink (standard output until set); the caller keeps the sink alive.
+// The window target's sink (none until set: text for the window is then dropped).
 void SetOutputSink(OutputSink* sink);
 OutputSink* CurrentOutputSink();
 
+// Writes to the current target; an empty text does nothing.
 void WriteOutput(const char* bytes, int32_t length);
 void WriteOutputText(const char* text);
 void OutputFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes one ESC command line: byte 27, then the formatted word and arguments ending "\n".
+void WriteEscLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when byte values go raw (a file is the target).
 bool OutputIsFile();
+// Pushes what a file or the window holds buffered (not a socket's line buffer).
 void FlushOutput();
+
+// Output is remote when it goes to a client socket or the run reports to a server.
+bool OutputIsRemote();
+// The client socket output goes to; 0 when none.
+int32_t SelectedOutputSocket();
+BufStream* OutputFile();
+RV OutputTuple();
+void SetReportToServer(bool on);
+bool ReportsToServer();
+
+// Selecting a target clears the others. Socket 0 selects the window.
+void SelectOutputSocket(int32_t socket);
+void SelectOutputTuple(RV tuple);
+void SelectOutputFile(BufStream* stream);
+// Keeps the current selection on the selection stack and selects the window.
+void PushSelection();
+// Restores the selection pushed last; false when the stack is empty.
+bool PopSelection();
+
+// Sends bytes to the output socket, first taking (and discarding) what the client sent.
+// A client that has closed ends the process with exit code 0.
+void ServerSend(const char* bytes, int32_t length);
+
+// Hands over the text that waits in the client socket's line buffer, emptying it.
+std::string TakePendingClientText();
+
+// Ends the output at the end of a run (remote output: ESC "end" and the viewer's answer).
+// Also flushes and closes every open output stream, the selected one first.
+void EndOutput();
+// When the report-to-server run ends, its main window is closed; start-up names it.
+void SetEndOutputCloser(void (*close_main_window)());

@@ -164,6 +164,9 @@ void SetValuePrinter(int32_t type, ValuePrinter printer) { valuePrinters[type] =
 
 void PrintValue(RV value) {
   if (!value) return;
+  // Printing into a tuple makes values, so a collection may run while the value is printed.
+  bool collecting = OutputTuple() != nullptr;
+  if (collecting) Protect(value);
   std::vector<PrintWork> work;
   work.push_back({PrintWork::kValue, value});
   while (!work.empty()) {
@@ -177,4 +180,5 @@ void PrintValue(RV value) {
         break;
     }
   }
+  if (collecting) Pop();
 }

@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
+#include "zov/core/openstreams.h"
 #include "zov/core/output.h"
 #include "zov/core/printer.h"
 
@@ -238,11 +239,12 @@ RV MakeBitmap(int32_t width, int32_t height) {
   return v;
 }
 
-static RV MakeFile(BufStream* stream) {
+RV MakeFile(BufStream* stream) {
   auto* v = NewValue<FileValue>(FILE_RV);
   v->stream = stream;
   v->current = 0;
   v->xml = XmlFilterState{};
+  KeepOpenStream(stream);
   return v;
 }
 

@@ -137,6 +137,8 @@ RV MakeDate(int32_t dayNumber);
 RV MakeTime(int32_t seconds);
 RV MakeUndef();
 RV MakeArray(int32_t count);
+// A file value over an open stream (output streams are kept open until closed).
+RV MakeFile(BufStream* stream);
 RV MakeInputFile(const char* name);
 RV MakeAppendFile(const char* name);
 // A file value, or the string ErrorName of the failure when the file cannot be created.

@@ -59,6 +59,12 @@ void WindowSink::Write(const char* bytes, int32_t length) {
     text.pop_back();
   }
   if (!text.empty()) AddTextItem(w, text);
+  MovePosition(line_feed, carriage_return);
+}
+
+void WindowSink::MovePosition(bool line_feed, bool carriage_return) {
+  OWindow* w = CurrentOutputWindow();
+  if (!w) return;
   if (line_feed) w->current_y = AddInt32(w->current_y, AddInt32(w->line_height, w->leading));
   if (carriage_return) w->current_x = w->indent;
 }

@@ -22,4 +22,5 @@ class WindowSink : public OutputSink {
   void Write(const char* bytes, int32_t length) override;
   bool IsFile() const override { return false; }
   void Flush() override {}
+  void MovePosition(bool line_feed, bool carriage_return) override;
 };

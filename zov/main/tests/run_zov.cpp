@@ -102,7 +102,11 @@ ZovRun ZovSandbox::Run(const std::vector<std::string>& arguments,
         fds[i].fd = -1;
       }
     }
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    // What the run wrote just before it exited is read by one more pass.
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      continue;
+    }
     if (exited && !readSomething) break;
     if (fds[0].fd < 0 && fds[1].fd < 0) {
       if (!exited) waitpid(pid, &status, 0);

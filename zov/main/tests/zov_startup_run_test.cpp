@@ -1,0 +1,111 @@
+// Runs of the zov program from its start: documents run their handler scripts from the
+// program folder, a fault inside a builtin shows the crash box and still ends the output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zov/main/tests/run_zov.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of zov in the sandbox, so that the sandbox is its program folder.
+std::string ZovInSandbox(const ZovSandbox& sandbox) {
+  std::string program = sandbox.folder() + "/zovrun";
+  fs::copy_file(BuiltProgram("zov"), program);
+  return program;
+}
+
+TEST(ZovStartup, DocumentsRunTheHandlerScriptOfTheProgramFolder) {
+  ZovSandbox sandbox;
+  std::string program = ZovInSandbox(sandbox);
+  fs::create_directory(sandbox.folder() + "/Castellan");
+  sandbox.WriteScript("Adobe.zov", "\"pdf handler\"");
+  sandbox.WriteScript("Etr.zov", "\"tuple handler\"");
+  sandbox.WriteScript("Castellan/DocumentDesigner.zov", "\"etr handler\"");
+  sandbox.WriteScript("SolenneDocument.zov", "\"solenne handler\"");
+  std::string mixedCase = sandbox.WriteScript("Report.Tuple", "\"Report.Tuple itself\"");
+  struct Case {
+    std::string argument;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"C:\\Docs\\a.pdf", "pdf handler"},
+      {"/home/user/orders.TUPLE", "tuple handler"},
+      {"plan.etr", "etr handler"},
+      {"x.SOLENNE", "solenne handler"},
+      {mixedCase, "Report.Tuple itself"},
+  };
+  for (const Case& c : cases) {
+    ZovRun run = sandbox.Run({c.argument}, {}, program);
+    EXPECT_EQ(run.exitCode, 0) << c.argument << "\n" << run.err;
+    EXPECT_EQ(run.out, std::string(c.printed) + "\r\n") << c.argument;
+  }
+}
+
+std::vector<std::string> SplitAtNuls(const std::string& bytes) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+    words.push_back(bytes.substr(start, end - start));
+  return words;
+}
+
+TEST(ZovStartup, TheHandlerSeesTheRewrittenCommandLine) {
+  ZovSandbox sandbox;
+  std::string program = ZovInSandbox(sandbox);
+  // The error script receives the kept command line; "zov" here records its arguments.
+  fs::copy_file(std::string(getenv("TARVO_TEST_BIN")) + "/zov_args_recorder", sandbox.folder() + "/zov");
+  sandbox.WriteScript("Adobe.zov", "let t = (1, 2) in t \"x\"");
+  std::string argsFile = sandbox.folder() + "/args";
+  ZovRun run = sandbox.Run({"C:\\Docs\\a.pdf"}, {{"ZOV_TEST_ARGS_FILE", argsFile}}, program);
+  EXPECT_EQ(run.exitCode, 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(argsFile) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<std::string> args = SplitAtNuls(ReadFile(argsFile));
+  ASSERT_EQ(args.size(), 4u);
+  std::string kept = args[3];
+  std::string tail = " Adobe.zov \"C:\\Docs\\a.pdf\"";
+  ASSERT_GE(kept.size(), tail.size());
+  EXPECT_EQ(kept.substr(kept.size() - tail.size()), tail) << kept;
+  EXPECT_NE(kept.find("zovrun"), std::string::npos) << kept;
+}
+
+TEST(ZovStartup, AFaultInsideABuiltinShowsTheCrashBoxAndTheRunStillEnds) {
+  ZovSandbox sandbox;
+  std::string script = sandbox.WriteScript("crash.zov", "\"before\"; NullDereference 0; \"after\"");
+  ZovRun run = sandbox.Run({script}, {}, std::string(getenv("TARVO_TEST_BIN")) + "/zov_faulting");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out.rfind("before", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find("after"), std::string::npos);
+  EXPECT_NE(run.err.find("[message box] Zov Execution Serious Error\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(", Exception Code 0xC0000005 = EXCEPTION_ACCESS_VIOLATION\r\n"
+                         "An \"Access Violation\" refers to an attempt to reference an invalid virtual memory address."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(script + "\r\n\r\nThank you for help."), std::string::npos) << run.err;
+}
+
+TEST(ZovOutput, PrintingIntoATupleKeepsThePrintedValueThroughCollections) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText(
+      "let t = () in valof (pshsel t; ((1, \"a\", (2, 3)), (4 + 1, \"b\")); popsel 0; res t)",
+      {{"ZOV_COLLECT_EVERY_ALLOCATION", "1"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "((, (, 1, ,,  , a, ,,  , (, 2, ,,  , 3, ), ), ,,  , (, 5, ,,  , b, ), ))\r\n");
+}
+
+TEST(ZovStartup, WithoutAScriptItSaysHowToRunIt) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.Run({});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "usage: zov SCRIPT [ARGUMENTS...]\n");
+}
+
+}  // namespace
