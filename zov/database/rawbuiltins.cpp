@@ -19,13 +19,9 @@ using namespace dbfiles;
 
 namespace {
 
-[[noreturn]] void Refuse(const Operand* operand, const char* message) {
-  ExecError("%s line %d, %s", operand->file, operand->line, message);
-}
-
 uint32_t AddressArgument(Operand* operand, const char* message) {
   RV address = EvalOperand(operand);
-  if (address->type != REF_RV) Refuse(operand, message);
+  if (address->type != REF_RV) RefuseOperand(operand, message);
   return AddressOf(address);
 }
 
@@ -59,11 +55,11 @@ RV ReadBadNode(Operand* operand, Operand*) {
 RV WriteBytesNode(Operand* operand, Operand*) {
   RV arguments = EvalOperand(operand);
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) {
-    Refuse(operand, "writebytes requires tuple of order 2");
+    RefuseOperand(operand, "writebytes requires tuple of order 2");
   }
   RV bytes = TupleItem(arguments, 0)->held;
   RV address = TupleItem(arguments, 1)->held;
-  if (bytes->type != BYTE_RV || address->type != REF_RV) Refuse(operand, "writebytes requires (BYTE, REF)");
+  if (bytes->type != BYTE_RV || address->type != REF_RV) RefuseOperand(operand, "writebytes requires (BYTE, REF)");
   ByteValue* record = AsByte(bytes);
   if (record->length < static_cast<int32_t>(kMinRecordSize) || record->length > static_cast<int32_t>(kMaxRecordSize)) {
     ExecError("%s line %d, writebytes record length %d is outside %u .. %u", operand->file, operand->line,
@@ -88,11 +84,11 @@ RV DeleteAddressNode(Operand* operand, Operand*) {
 RV AddBtreeNode(Operand* operand, Operand*) {
   RV arguments = EvalOperand(operand);
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) {
-    Refuse(operand, "addbtree requires tuple of order 2");
+    RefuseOperand(operand, "addbtree requires tuple of order 2");
   }
   RV text = TupleItem(arguments, 0)->held;
   RV address = TupleItem(arguments, 1)->held;
-  if (text->type != STRING_RV || address->type != REF_RV) Refuse(operand, "addbtree requires tuple of form (string, ref)");
+  if (text->type != STRING_RV || address->type != REF_RV) RefuseOperand(operand, "addbtree requires tuple of form (string, ref)");
   uint8_t key[kKeySize + 1] = {};
   std::memset(key, ' ', kKeySize);
   const size_t length = strnlen(StringText(text), std::min<size_t>(StringLength(text), kKeySize - 1));

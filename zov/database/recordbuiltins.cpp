@@ -16,10 +16,6 @@ using namespace dbfiles;
 
 namespace {
 
-[[noreturn]] void Refuse(const Operand* operand, const char* message) {
-  ExecError("%s line %d, %s", operand->file, operand->line, message);
-}
-
 bool IsTupleOf(RV value, int32_t order) { return value->type == TUPLE_RV && AsTuple(value)->order == order; }
 
 RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
@@ -28,23 +24,23 @@ RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
 struct BuiltRecord {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(kRecordCapacity, 0);
   uint32_t length = 0;
-  char keyType[2] = {' ', ' '};
+  KeyType keyType = {};
   std::string mismatch;
 };
 
 // The checks of put, putr, putback and check in their order, then the record.
 BuiltRecord BuildForPut(RV arguments, const Operand* operand, int32_t order, bool mismatchReported) {
-  if (!IsTupleOf(arguments, order)) Refuse(operand, "put/putback requires tuple of order 2/3");
+  if (!IsTupleOf(arguments, order)) RefuseOperand(operand, "put/putback requires tuple of order 2/3");
   RV dds = Item(arguments, 0);
   RV values = Item(arguments, 1);
   if (dds->type != TUPLE_RV || values->type != TUPLE_RV) {
-    Refuse(operand, "put/putback requires tuple of form (tuple_rv, tuple_rv)");
+    RefuseOperand(operand, "put/putback requires tuple of form (tuple_rv, tuple_rv)");
   }
   CheckDdsHead(dds, operand, "DDS order < 2");
-  if (order == 3 && Item(arguments, 2)->type != REF_RV) Refuse(operand, "put/putback requires ref as 3rd arg");
-  if (order == 2 && WalkRunning()) Refuse(operand, "put can not be called in map");
+  if (order == 3 && Item(arguments, 2)->type != REF_RV) RefuseOperand(operand, "put/putback requires ref as 3rd arg");
+  if (order == 2 && WalkRunning()) RefuseOperand(operand, "put can not be called in map");
   BuiltRecord record;
-  KeyTypeOf(Item(dds, 0), record.keyType);
+  record.keyType = KeyTypeOf(Item(dds, 0));
   record.mismatch = PackRecord(dds, values, operand, record.bytes.data(), record.length, mismatchReported);
   return record;
 }
@@ -52,12 +48,12 @@ BuiltRecord BuildForPut(RV arguments, const Operand* operand, int32_t order, boo
 // The DDS and the address (or address variable) of row and nextrow, checked.
 RV RowArguments(Operand* operand) {
   RV arguments = EvalOperand(operand);
-  if (!IsTupleOf(arguments, 2)) Refuse(operand, "row requires tuple of order 2");
+  if (!IsTupleOf(arguments, 2)) RefuseOperand(operand, "row requires tuple of order 2");
   if (Item(arguments, 0)->type != TUPLE_RV || Item(arguments, 1)->type != REF_RV) {
-    Refuse(operand, "Row requires tuple of form (tuple_rv, ref_rv)");
+    RefuseOperand(operand, "Row requires tuple of form (tuple_rv, ref_rv)");
   }
   CheckDdsHead(Item(arguments, 0), operand, "DDS order < 2");
-  if (IntegerOf(Item(arguments, 1)) == 0) Refuse(operand, "row given address zero");
+  if (IntegerOf(Item(arguments, 1)) == 0) RefuseOperand(operand, "row given address zero");
   return arguments;
 }
 
@@ -88,7 +84,7 @@ RV SetEntityNode(Operand* operand, Operand*) {
     bytes = AsByte(value)->data;
     length = AsByte(value)->length;
   } else {
-    Refuse(operand, "setentity requires string");
+    RefuseOperand(operand, "setentity requires string");
   }
   uint8_t* entity = TarvoDatabase().entity;
   for (int32_t i = 0; i < 4; ++i) entity[i] = i < length ? bytes[i] : ' ';
@@ -121,28 +117,26 @@ RV SuccAddressNode(Operand* operand, Operand*) {
   Database& db = TarvoDatabase();
   if (arguments->type == REF_RV) return MakeInteger(static_cast<int32_t>(SuccAddress(db, AddressOf(arguments))));
   if (!IsTupleOf(arguments, 2) || Item(arguments, 0)->type != REF_RV || Item(arguments, 1)->type != STRING_RV) {
-    Refuse(operand, "succrow requires (ref, string) or ref");
+    RefuseOperand(operand, "succrow requires (ref, string) or ref");
   }
-  char keyType[2];
-  KeyTypeOf(Item(arguments, 1), keyType);
-  return MakeInteger(static_cast<int32_t>(SuccAddress(db, AddressOf(Item(arguments, 0)), keyType)));
+  return MakeInteger(static_cast<int32_t>(SuccAddress(db, AddressOf(Item(arguments, 0)), KeyTypeOf(Item(arguments, 1)).text)));
 }
 
 RV PutNode(Operand* operand, Operand*) {
   BuiltRecord record = BuildForPut(EvalOperand(operand), operand, 2, false);
-  AppendRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType);
+  AppendRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType.text);
   return UnitValue;
 }
 
 RV PutRNode(Operand* operand, Operand*) {
   BuiltRecord record = BuildForPut(EvalOperand(operand), operand, 2, false);
-  return MakeInteger(static_cast<int32_t>(AppendRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType)));
+  return MakeInteger(static_cast<int32_t>(AppendRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType.text)));
 }
 
 RV PutBackNode(Operand* operand, Operand*) {
   RV arguments = EvalOperand(operand);
   BuiltRecord record = BuildForPut(arguments, operand, 3, false);
-  RewriteRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType, AddressOf(Item(arguments, 2)));
+  RewriteRecord(TarvoDatabase(), record.bytes.data(), record.length, record.keyType.text, AddressOf(Item(arguments, 2)));
   return UnitValue;
 }
 
@@ -156,17 +150,17 @@ RV NextNode(Operand*, Operand*) { return UnitValue; }
 // Appended at the end pointer under the lock, without an index entry.
 RV NewRecordNode(Operand* operand, Operand*) {
   RV arguments = EvalOperand(operand);
-  if (!IsTupleOf(arguments, 2)) Refuse(operand, "newrecord requires tuple of order 2");
+  if (!IsTupleOf(arguments, 2)) RefuseOperand(operand, "newrecord requires tuple of order 2");
   RV dds = Item(arguments, 0);
   RV values = Item(arguments, 1);
-  if (dds->type != TUPLE_RV || values->type != TUPLE_RV) Refuse(operand, "newrecord requires tuple of form (tuple, tuple)");
+  if (dds->type != TUPLE_RV || values->type != TUPLE_RV) RefuseOperand(operand, "newrecord requires tuple of form (tuple, tuple)");
   CheckDdsHead(dds, operand, "newrecord DDS order < 2");
   std::vector<uint8_t> record(kRecordCapacity, 0);
   uint32_t length = 0;
   PackRecord(dds, values, operand, record.data(), length, false);
   Database& db = TarvoDatabase();
   std::memcpy(record.data() + kKeyOffset, db.entity, 4);
-  KeyTypeOf(Item(dds, 0), reinterpret_cast<char*>(record.data() + kKeyOffset + 4));
+  std::memcpy(record.data() + kKeyOffset + 4, KeyTypeOf(Item(dds, 0)).text, 2);
 
   LockDatabase(db);
   uint8_t admin[kAdminSize];

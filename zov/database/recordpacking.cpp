@@ -9,6 +9,7 @@
 #include "common/dbfiles/lebytes.h"
 #include "zov/core/execerror.h"
 #include "zov/core/tree.h"
+#include "zov/database/session.h"
 
 namespace {
 
@@ -22,19 +23,15 @@ struct FieldLine {
   int32_t length;
 };
 
-[[noreturn]] void Refuse(const Operand* operand, const char* message) {
-  ExecError("%s line %d, %s", operand->file, operand->line, message);
-}
-
 FieldLine CheckLine(RV line, const Operand* operand) {
-  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Refuse(operand, "Line of DDS not a 3-tuple");
+  if (line->type != TUPLE_RV || AsTuple(line)->order != 3) RefuseOperand(operand, "Line of DDS not a 3-tuple");
   RV name = TupleItem(line, 0)->held;
   RV type = TupleItem(line, 1)->held;
   RV length = TupleItem(line, 2)->held;
-  if (type->type != REF_RV) Refuse(operand, "DDS line 2nd item must be ref");
-  if (length->type != REF_RV) Refuse(operand, "DDS line 3rd item must be ref");
-  if (name->type != STRING_RV) Refuse(operand, "DDS line 1st item, must be string");
-  if (IntegerOf(type) < kKeyText || IntegerOf(type) > kNumeric) Refuse(operand, "Undefined DDS field type");
+  if (type->type != REF_RV) RefuseOperand(operand, "DDS line 2nd item must be ref");
+  if (length->type != REF_RV) RefuseOperand(operand, "DDS line 3rd item must be ref");
+  if (name->type != STRING_RV) RefuseOperand(operand, "DDS line 1st item, must be string");
+  if (IntegerOf(type) < kKeyText || IntegerOf(type) > kNumeric) RefuseOperand(operand, "Undefined DDS field type");
   return {StringText(name), IntegerOf(type), IntegerOf(length)};
 }
 
@@ -126,8 +123,8 @@ RV ReadValue(const FieldLine& field, const uint8_t* place) {
 }  // namespace
 
 void CheckDdsHead(RV dds, const Operand* operand, const char* orderMessage) {
-  if (AsTuple(dds)->order < 2) Refuse(operand, orderMessage);
-  if (TupleItem(dds, 0)->held->type != STRING_RV) Refuse(operand, "DDS type not a string");
+  if (AsTuple(dds)->order < 2) RefuseOperand(operand, orderMessage);
+  if (TupleItem(dds, 0)->held->type != STRING_RV) RefuseOperand(operand, "DDS type not a string");
 }
 
 std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* record,

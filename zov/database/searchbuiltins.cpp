@@ -1,7 +1,5 @@
 // Index searches: the first and last entry of a key, the next entry of the same key, and
 // the next entry of the same key type.
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "common/dbfiles/layout.h"
@@ -28,22 +26,13 @@ RV SearchArguments(Operand* operand, const char* keyword, int32_t secondType, co
   return arguments;
 }
 
-// A key given as a string: its first 56 characters, NUL-padded.
-void KeyFromString(RV text, uint8_t key[kKeySize + 1]) {
-  std::memset(key, 0, kKeySize + 1);
-  std::memcpy(key, StringText(text), std::min<size_t>(static_cast<size_t>(StringLength(text)), kKeySize));
-}
-
 // (key, address) of the first or last entry of the key made from (key type, text).
 RV Search(Operand* operand, const char* keyword, uint32_t (*search)(Database&, const uint8_t*)) {
   RV arguments = SearchArguments(operand, keyword, STRING_RV, "tuple of form (string_rv, string_rv)");
   Database& db = TarvoDatabase();
-  char keyType[2];
-  KeyTypeOf(TupleItem(arguments, 0)->held, keyType);
   const std::string text(StringText(TupleItem(arguments, 1)->held));
-  const char type[3] = {keyType[0], keyType[1], 0};
   uint8_t key[kKeySize + 1];
-  MakeKey(db, key, type, text.c_str());
+  MakeKey(db, key, KeyTypeOf(TupleItem(arguments, 0)->held).text, text.c_str());
   const uint32_t address = search(db, key);
   RV result = Protect(MakeTuple());
   AppendValue(result, MakeStringN(reinterpret_cast<const char*>(key), kKeySize));

@@ -1,5 +1,5 @@
-// The interpreter's one version-3 database set, shared by every database builtin, and
-// the one fact about running walks that builtins outside the walks need.
+// The interpreter's one version-3 database set, shared by every database builtin, whether a
+// walk is running, and the small argument helpers the database builtins share.
 #pragma once
 #include <cstdint>
 
@@ -17,5 +17,14 @@ bool WalkRunning();
 // The address a ref value names.
 inline uint32_t AddressOf(RV ref) { return static_cast<uint32_t>(IntegerOf(ref)); }
 
-// The first two characters of a string, blank-padded: a key type.
-void KeyTypeOf(RV string, char keyType[2]);
+// Ends the script with "FILE line N, MESSAGE" naming the operand's place.
+[[noreturn]] void RefuseOperand(const Operand* operand, const char* message);
+
+// A key type taken from a string: its first two characters, blank-padded, then a NUL.
+struct KeyType {
+  char text[3];
+};
+KeyType KeyTypeOf(RV string);
+
+// A whole key given as a string: its first 56 characters, NUL-padded, then a NUL.
+void KeyFromString(RV text, uint8_t key[dbfiles::kKeySize + 1]);

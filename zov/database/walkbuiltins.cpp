@@ -1,7 +1,6 @@
 // Ordered walks over the index: map and mapb over a key range of one key type, scan and
 // scanb between whole keys. Each entry of the range is handed to the walk's lambda as
 // (key, address); the lambda may ask to delete the record, end the walk, or walk again.
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,11 +57,6 @@ void RunWalk(WalkKeys& keys, RV lambda, bool backward) {
   Pop();
 }
 
-void KeyFromString(RV text, uint8_t key[kKeySize + 1]) {
-  const size_t length = std::min<size_t>(static_cast<size_t>(StringLength(text)), kKeySize);
-  std::memcpy(key, StringText(text), length);
-}
-
 // map and mapb: (key type, from text, to text, lambda), both keys of the current entity.
 RV WalkKeyTypeRange(Operand* operand, const char* keyword, bool backward) {
   RV arguments = Protect(EvalOperand(operand));
@@ -76,13 +70,11 @@ RV WalkKeyTypeRange(Operand* operand, const char* keyword, bool backward) {
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv, string_rv, lambda_rv)",
               operand->file, operand->line, keyword);
   }
-  char keyType[2];
-  KeyTypeOf(item[0], keyType);
-  const char type[3] = {keyType[0], keyType[1], 0};
+  const KeyType keyType = KeyTypeOf(item[0]);
   WalkKeys keys;
   const Database& db = TarvoDatabase();
-  MakeKey(db, keys.from, type, std::string(StringText(item[1])).c_str());
-  MakeKey(db, keys.to, type, std::string(StringText(item[2])).c_str());
+  MakeKey(db, keys.from, keyType.text, std::string(StringText(item[1])).c_str());
+  MakeKey(db, keys.to, keyType.text, std::string(StringText(item[2])).c_str());
   RunWalk(keys, item[3], backward);
   Pop();
   return UnitValue;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "common/dbfiles/database.h"
 #include "zov/main/tests/run_zov.h"
@@ -167,6 +168,41 @@ TEST_F(NewDatabase, NextRowStepsToTheNextRecordAndStopsAtTheEnd) {
       "let p = a in (nextrow (dds, p), p = b, nextrow (dds, p), p)");
   ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
   EXPECT_EQ(run.out, "((R2    , two        , 0, 0.000000), 1, (), 0)\r\n");
+}
+
+TEST_F(NewDatabase, NextRowOfAnEntityStepsToItsLedgerRows) {
+  ZovRun run = Run(kAb + Opened(
+      "let ledger = (\"04\", (\"code\", 1, 6), (\"name\", 2, 11)) in let a = putr (dds, (\"X1\", \"other\")) in "
+      "let l1 = putr (ledger, (\"L1\", \"first\")) in let x = putr (dds, (\"X2\", \"other\")) in "
+      "let l2 = putr (ledger, (\"L2\", \"second\")) in let p = a in "
+      "res (nextrow (ledger, p), p = l1, nextrow (ledger, p), p = l2, nextrow (ledger, p), p)"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "((L1    , first      ), 1, (L2    , second     ), 1, (), 0)\r\n");
+}
+
+TEST_F(NewDatabase, SuccAddressSkipsOtherTypesAndDeletedRecords) {
+  ZovRun run = Run(kAb + Opened(
+      "let a = putr (dds, (\"S1\", \"a\")) in let b = putr (dds, (\"S2\", \"b\")) in let c = putr (dds, (\"S3\", \"c\")) in "
+      "valof ((succaddress a = b, succaddress (a, \"AB\") = b, succaddress (a, \"XY\"), succaddress c);"
+      "deleteaddress b;"
+      "res (succaddress a = c, (first (\"AB\", \"S2\")) 1, length (readbad 5), length (readbad b)))"));
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(run.out, "(1, 1, 0, 0)(1, 0, 1024, 84)\r\n");
+  EXPECT_EQ(Data().substr(1108, 84), U16(84) + std::string(82, '\0'));
+  EXPECT_EQ(Check().substr(0, 14), "ok: 2 records,");
+}
+
+TEST_F(NewDatabase, TwoProcessesPuttingAtOnceShareTheEndPointer) {
+  const std::string body = "for i = 1 to 1000 in put (dds, (\"P\" . hex i, \"name\", i))";
+  const std::string first = sandbox_.WriteScript("first.zov", kAb + Opened("setentity \"AAAA\"; " + body + "; res 0"));
+  const std::string second = sandbox_.WriteScript("second.zov", kAb + Opened("setentity \"BBBB\"; " + body + "; res 0"));
+  ZovRun runs[2];
+  std::thread other([&] { runs[1] = sandbox_.Run({second}); });
+  runs[0] = sandbox_.Run({first});
+  other.join();
+  for (const ZovRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+  EXPECT_EQ(Data().size(), 1024u + 2000 * 84);
+  EXPECT_EQ(Check().substr(0, 17), "ok: 2000 records,");
 }
 
 TEST_F(NewDatabase, NewRecordIsUnindexedUntilAddBtree) {
