@@ -10,12 +10,9 @@
 #include "zov/core/execerror.h"
 #include "zov/core/tree.h"
 #include "zov/database/session.h"
+#include "zov/stores/dds.h"
 
 namespace {
-
-constexpr uint32_t kKeyTextOffset = 10;
-
-enum FieldType : int32_t { kKeyText = 1, kText = 2, kInteger = 3, kDate = 4, kTime = 5, kNumeric = 6 };
 
 struct FieldLine {
   const char* name;
@@ -31,15 +28,15 @@ FieldLine CheckLine(RV line, const Operand* operand) {
   if (type->type != REF_RV) RefuseOperand(operand, "DDS line 2nd item must be ref");
   if (length->type != REF_RV) RefuseOperand(operand, "DDS line 3rd item must be ref");
   if (name->type != STRING_RV) RefuseOperand(operand, "DDS line 1st item, must be string");
-  if (IntegerOf(type) < kKeyText || IntegerOf(type) > kNumeric) RefuseOperand(operand, "Undefined DDS field type");
+  if (IntegerOf(type) < kDdsKeyText || IntegerOf(type) > kDdsNumeric) RefuseOperand(operand, "Undefined DDS field type");
   return {StringText(name), IntegerOf(type), IntegerOf(length)};
 }
 
 uint32_t FieldWidth(const FieldLine& field) {
   switch (field.type) {
-    case kKeyText:
-    case kText: return static_cast<uint32_t>(field.length);
-    case kNumeric: return 8;
+    case kDdsKeyText:
+    case kDdsText: return static_cast<uint32_t>(field.length);
+    case kDdsNumeric: return 8;
     default: return 4;
   }
 }
@@ -47,9 +44,9 @@ uint32_t FieldWidth(const FieldLine& field) {
 // Moves the cursor to the field's place and answers it; a field that would end past the
 // record buffer (or has a negative length) ends the script.
 uint32_t PlaceField(const FieldLine& field, uint32_t& cursor, const Operand* operand) {
-  if (field.type != kKeyText && cursor < dbfiles::kMinRecordSize) cursor = dbfiles::kMinRecordSize;
-  if (field.type >= kInteger && cursor % 2 != 0) ++cursor;
-  const bool negative = field.type <= kText && field.length < 0;
+  if (field.type != kDdsKeyText && cursor < dbfiles::kMinRecordSize) cursor = dbfiles::kMinRecordSize;
+  if (field.type >= kDdsInteger && cursor % 2 != 0) ++cursor;
+  const bool negative = field.type <= kDdsText && field.length < 0;
   if (negative || FieldWidth(field) > kRecordCapacity - cursor) {
     ExecError("%s line %d, DDS field %s does not fit in a record of %u bytes", operand->file,
               operand->line, field.name, kRecordCapacity);
@@ -61,20 +58,20 @@ uint32_t PlaceField(const FieldLine& field, uint32_t& cursor, const Operand* ope
 
 int32_t ExpectedValueType(int32_t fieldType) {
   switch (fieldType) {
-    case kInteger: return REF_RV;
-    case kDate: return DATE_RV;
-    case kTime: return TIME_RV;
-    case kNumeric: return NUM_RV;
+    case kDdsInteger: return REF_RV;
+    case kDdsDate: return DATE_RV;
+    case kDdsTime: return TIME_RV;
+    case kDdsNumeric: return NUM_RV;
     default: return STRING_RV;
   }
 }
 
 const char* MismatchText(int32_t fieldType) {
   switch (fieldType) {
-    case kInteger: return "ref";
-    case kDate: return "date";
-    case kTime: return "time";
-    case kNumeric: return "num";
+    case kDdsInteger: return "ref";
+    case kDdsDate: return "date";
+    case kDdsTime: return "time";
+    case kDdsNumeric: return "num";
     default: return "string";
   }
 }
@@ -91,8 +88,8 @@ double GetDouble(const uint8_t* p) {
 
 void StoreValue(const FieldLine& field, RV value, uint8_t* place) {
   switch (field.type) {
-    case kKeyText:
-    case kText: {
+    case kDdsKeyText:
+    case kDdsText: {
       std::memset(place, ' ', static_cast<size_t>(field.length));
       if (value == nullptr) return;
       const char* text = StringText(value);
@@ -100,22 +97,22 @@ void StoreValue(const FieldLine& field, RV value, uint8_t* place) {
       for (int32_t i = 0; i < field.length && i < length && text[i] != 0; ++i) place[i] = static_cast<uint8_t>(text[i]);
       return;
     }
-    case kNumeric: PutDouble(place, value == nullptr ? 0.0 : NumericOf(value)); return;
+    case kDdsNumeric: PutDouble(place, value == nullptr ? 0.0 : NumericOf(value)); return;
     default: PutU32(place, value == nullptr ? 0 : static_cast<uint32_t>(IntegerOf(value))); return;
   }
 }
 
 RV ReadValue(const FieldLine& field, const uint8_t* place) {
   switch (field.type) {
-    case kKeyText:
-    case kText: {
+    case kDdsKeyText:
+    case kDdsText: {
       const void* end = std::memchr(place, 0, static_cast<size_t>(field.length));
       const int32_t length = end == nullptr ? field.length : static_cast<int32_t>(static_cast<const uint8_t*>(end) - place);
       return MakeStringN(reinterpret_cast<const char*>(place), length);
     }
-    case kInteger: return MakeInteger(static_cast<int32_t>(GetU32(place)));
-    case kDate: return MakeDate(static_cast<int32_t>(GetU32(place)));
-    case kTime: return MakeTime(static_cast<int32_t>(GetU32(place)));
+    case kDdsInteger: return MakeInteger(static_cast<int32_t>(GetU32(place)));
+    case kDdsDate: return MakeDate(static_cast<int32_t>(GetU32(place)));
+    case kDdsTime: return MakeTime(static_cast<int32_t>(GetU32(place)));
     default: return MakeNumeric(GetDouble(place));
   }
 }
@@ -130,7 +127,7 @@ void CheckDdsHead(RV dds, const Operand* operand, const char* orderMessage) {
 std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* record,
                        uint32_t& length, bool mismatchReported) {
   std::memset(record + dbfiles::kKeyOffset, ' ', dbfiles::kKeySize);
-  uint32_t cursor = kKeyTextOffset;
+  uint32_t cursor = static_cast<uint32_t>(kDdsKeyTextOffset);
   const int32_t lines = AsTuple(dds)->order;
   const int32_t given = AsTuple(values)->order;
   for (int32_t i = 1; i < lines; ++i) {
@@ -151,7 +148,7 @@ std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* recor
 
 RV UnpackRecord(RV dds, const uint8_t* record, const Operand* operand) {
   RV result = Protect(MakeTuple());
-  uint32_t cursor = kKeyTextOffset;
+  uint32_t cursor = static_cast<uint32_t>(kDdsKeyTextOffset);
   const int32_t lines = AsTuple(dds)->order;
   for (int32_t i = 1; i < lines; ++i) {
     const FieldLine field = CheckLine(TupleItem(dds, i)->held, operand);

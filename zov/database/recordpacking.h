@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "common/dbfiles/layout.h"
 #include "zov/core/value.h"
 
 struct Operand;
 
 // The record buffer every builder and reader works in.
-constexpr uint32_t kRecordCapacity = 8192;
+constexpr uint32_t kRecordCapacity = dbfiles::kMaxRecordSize;
 
 // A DDS of at least two elements whose first is a string; orderMessage follows the
 // "file line n, " prefix when the order is short.
