@@ -1,0 +1,52 @@
+// Opening the served company and looking its users up.
+#include "actionserver/company.h"
+
+#include <cstring>
+
+#include "common/dbfiles/lebytes.h"
+
+using namespace dbfiles;
+
+namespace {
+constexpr uint32_t kUserAuthorityOffset = 128;
+constexpr uint32_t kUserRecordMinimum = kUserAuthorityOffset + 4;
+}  // namespace
+
+std::string OpenCompany(Company& company, const std::string& folder) {
+  company.folder = folder;
+  company.filesFolder = folder + "/files";
+  company.usersFile = folder + "/actionserver.users";
+  std::string failure = OpenDatabase(company.db, folder);
+  if (!failure.empty()) return failure;
+  // The company record has a blank entity and key type "01"; its key fields begin with
+  // the company code, whose first four characters are the entity of every other record.
+  uint8_t from[kKeySize + 1];
+  uint8_t to[kKeySize + 1];
+  MakeKey(company.db, from, "01", "");
+  std::memcpy(to, from, sizeof to);
+  std::memset(to + 6, 0x7f, kKeyTextSize);
+  bool found = false;
+  MapRange(company.db, from, to, false, [&](const uint8_t* key, uint32_t address) {
+    if (!found) {
+      std::memcpy(company.entity, key + 6, 4);
+      found = true;
+      to[0] = 0x80;  // the lowest byte: the walk ends here
+    }
+    return address;
+  });
+  if (!found) return "no company record (key type 01) in " + folder;
+  return "";
+}
+
+int32_t UserAuthority(Company& company, const std::string& userCode) {
+  uint8_t key[kKeySize + 1];
+  std::memcpy(company.db.entity, company.entity, 4);
+  MakeKey(company.db, key, "08", userCode.c_str());
+  const uint32_t address = FirstEqual(company.db, key);
+  if (address == 0) return -1;
+  uint8_t record[kMaxRecordSize];
+  std::string message;
+  if (!ReadDataRecord(company.db, record, sizeof record, address, &message)) return -1;
+  if (GetU16(record) < kUserRecordMinimum) return -1;
+  return static_cast<int32_t>(GetU32(record + kUserAuthorityOffset));
+}

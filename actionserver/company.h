@@ -1,0 +1,28 @@
+// The company folder the server serves: its open database set, the one lock that orders
+// every request's use of it, and where the server's own files (users, downloads) live.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/dbfiles/database.h"
+
+struct Company {
+  std::string folder;
+  // Files that "03" requests may fetch: the files folder beneath the company folder.
+  std::string filesFolder;
+  // The server's password file (never reachable through file requests).
+  std::string usersFile;
+  Database db;
+  // The database layer keeps no locks between threads: one request at a time uses it.
+  std::mutex lock;
+  // Group and company of the company's records (the first four characters of its code).
+  uint8_t entity[4] = {' ', ' ', ' ', ' '};
+};
+
+// Opens the folder's database set and finds the company's entity; "" or the failure.
+std::string OpenCompany(Company& company, const std::string& folder);
+
+// The stored authority of a user (its User record, key type "08"), or -1 when the company
+// has no such user. The caller holds the company lock.
+int32_t UserAuthority(Company& company, const std::string& userCode);

@@ -1,0 +1,16 @@
+// Record requests ("02"): the 26-byte header (length, "02", workstation, instance, request
+// code, 0, key match length, sequence or authority, disk address, largest reply) and a key,
+// a key pair or a record; answered with the header repeated, the result at 18 and the data
+// part (its length word counting itself) at 26.
+#pragma once
+#include <cstdint>
+
+#include "actionserver/company.h"
+#include "actionserver/session.h"
+
+constexpr uint32_t kRecordHeaderSize = 26;
+
+Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length);
+
+// The request's name as trace lines and logs show it ("?????????" outside 1-16).
+const char* RecordRequestName(uint8_t code);

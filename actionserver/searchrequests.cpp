@@ -1,0 +1,77 @@
+// Key searches: a window of keys around the searched key among the keys that share its
+// first bytes. The window starts count / 2 entries ahead of the key, moved on by start.
+#include "actionserver/searchrequests.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "actionserver/keywalks.h"
+#include "common/dbfiles/lebytes.h"
+
+using namespace dbfiles;
+
+namespace {
+
+constexpr uint32_t kRequestSize = 84;
+constexpr uint32_t kPerKey = kKeySize + 4;
+
+bool BlankKeyText(const uint8_t* key) {
+  for (uint32_t i = 6; i < kKeySize; ++i)
+    if (key[i] > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+Answer AnswerSearchRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length,
+                           Progress& progress) {
+  if (length != kRequestSize) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
+  const uint8_t* key = request + 6;
+  const int32_t start = static_cast<int32_t>(GetU32(request + 64));
+  const int32_t recordBytes = static_cast<int32_t>(GetU32(request + 68));
+  const int32_t count = static_cast<int32_t>(GetU32(request + 72));
+  const int32_t half = static_cast<int32_t>(GetU32(request + 76));
+  const int32_t match = static_cast<int32_t>(GetU32(request + 80));
+  std::string what = "key \"" + std::string(reinterpret_cast<const char*>(key), kKeySize) + "\" start " +
+                     std::to_string(start) + " bytes " + std::to_string(recordBytes) + " count " +
+                     std::to_string(count);
+  while (what.find("  ") != std::string::npos) what.erase(what.find("  "), 1);
+  if (session.authority < kReadAuthority) return EmptyAnswer(what + ": refused: not signed on");
+  // Every key, every address and every record's bytes must fit the client's buffer.
+  if (count < 1 || recordBytes < static_cast<int32_t>(kKeySize) || recordBytes > static_cast<int32_t>(kMaxRecordSize) ||
+      match < 0 || half < 0 ||
+      4 + static_cast<int64_t>(count) * (kPerKey + recordBytes) > static_cast<int64_t>(kSearchReply))
+    return EmptyAnswer(what + ": refused: the reply would not fit " + std::to_string(kSearchReply) + " bytes");
+  const int64_t before = static_cast<int64_t>(half) - start;
+  const int32_t clampedBefore = static_cast<int32_t>(std::clamp<int64_t>(before, INT32_MIN, INT32_MAX));
+
+  std::lock_guard<std::mutex> hold(company.lock);
+  progress.Begin("Searching");
+  const std::vector<KeyEntry> found =
+      KeyWindow(company.db, key, static_cast<uint32_t>(match), clampedBefore, static_cast<uint32_t>(count),
+                [&](int32_t percent) { progress.Report(percent); });
+  if (found.empty()) return EmptyAnswer(what + ": nothing found");
+  const uint32_t n = static_cast<uint32_t>(count);
+  Answer answer;
+  answer.reply.assign(4 + n * kPerKey, 0);
+  std::memset(answer.reply.data() + 4, ' ', n * kKeySize);
+  std::vector<uint8_t> record(kMaxRecordSize);
+  for (size_t i = 0; i < found.size(); ++i) {
+    std::memcpy(answer.reply.data() + 4 + i * kKeySize, found[i].key, kKeySize);
+    PutU32(answer.reply.data() + 4 + n * kKeySize + i * 4, found[i].address);
+    if (BlankKeyText(found[i].key)) continue;
+    std::string message;
+    std::fill(record.begin(), record.end(), 0);
+    if (ReadDataRecord(company.db, record.data(), kMaxRecordSize, found[i].address, &message)) {
+      answer.reply.insert(answer.reply.end(), record.begin() + kKeyOffset, record.begin() + kKeyOffset + recordBytes);
+    } else {
+      answer.reply.insert(answer.reply.end(), static_cast<size_t>(recordBytes), 0);
+    }
+  }
+  PutU32(answer.reply.data(), static_cast<uint32_t>(answer.reply.size()));
+  answer.log = what + ": " + std::to_string(found.size()) + " keys";
+  return answer;
+}

@@ -1,0 +1,16 @@
+// Key searches ("05" and "16", 84 bytes): a 56-byte key at 6, two bytes at 62 and five
+// s32 values at 64: start, bytes per record, count, count / 2, key match length. The reply
+// holds count keys of 56 bytes, count u32 addresses, then for each key whose text is not
+// blank the record's bytes from its key on, as many as the bytes per record.
+#pragma once
+#include <cstdint>
+
+#include "actionserver/company.h"
+#include "actionserver/progress.h"
+#include "actionserver/session.h"
+
+// Largest search reply a client reads, length word included.
+constexpr uint32_t kSearchReply = 8196;
+
+Answer AnswerSearchRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length,
+                           Progress& progress);

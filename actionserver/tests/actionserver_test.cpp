@@ -1,0 +1,426 @@
+// The real actionserver on the sample company, driven over loopback by the common Tdp
+// client: sign-on and authority, record requests with their continuation rules, file
+// requests confined to the files folder, searches, progress frames, broken streams and
+// many clients at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "actionserver/tests/serverfixture.h"
+
+namespace {
+
+constexpr uint8_t kNew = 1, kWrite = 2, kNext = 5, kPrev = 6, kFind = 8, kDelete = 9, kScan = 11, kNextL = 12,
+                  kPrefix = 16;
+
+std::string KeyAt(const std::vector<uint8_t>& reply, size_t at) {
+  return std::string(reinterpret_cast<const char*>(reply.data() + at), 56);
+}
+
+class ActionServerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new std::string(MakeTemporaryFolder());
+    company_ = new std::string(MakeSampleCompany(*folder_));
+    std::filesystem::create_directories(*company_ + "/files/ftproot");
+    server_ = new ServerProcess(*company_);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    RemoveFolder(*folder_);
+    delete company_;
+    delete folder_;
+  }
+
+  static std::unique_ptr<Client> SignedOn(const std::string& user) {
+    auto client = std::make_unique<Client>(server_->port());
+    std::string password = user;
+    std::transform(password.begin(), password.end(), password.begin(), ::tolower);
+    EXPECT_TRUE(client->SignOn(user, password));
+    return client;
+  }
+
+  // Every (key, address) entry of the key range, through the reports' scan rule: a full
+  // batch of 512 holds its last entry back and the next request resumes at it.
+  static std::vector<std::pair<std::string, uint32_t>> ScanAll(Client& client, const std::string& low,
+                                                               const std::string& high, int* requests) {
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    std::string from = low;
+    uint32_t resume = 0;
+    *requests = 0;
+    for (;;) {
+      const std::vector<uint8_t> reply = client.KeyRequest(kScan, from + high, resume, 32772);
+      ++*requests;
+      const uint32_t n = ReadLe32(reply, 18);
+      EXPECT_EQ(ReadLe32(reply, 26), 4 + 64 * n);
+      const uint32_t last = n == 512 ? n - 2 : n - 1;
+      for (uint32_t i = 0; n > 0 && i <= last; ++i)
+        entries.emplace_back(KeyAt(reply, 30 + 64 * i), ReadLe32(reply, 30 + 64 * i + 56));
+      if (n < 512) return entries;
+      from = KeyAt(reply, 30 + 64 * 511);
+      resume = ReadLe32(reply, 30 + 64 * 511 + 56);
+    }
+  }
+
+  static std::string* folder_;
+  static std::string* company_;
+  static ServerProcess* server_;
+};
+
+std::string* ActionServerTest::folder_ = nullptr;
+std::string* ActionServerTest::company_ = nullptr;
+ServerProcess* ActionServerTest::server_ = nullptr;
+
+TEST_F(ActionServerTest, SignOnChecksUserAndPassword) {
+  struct Case {
+    std::string user, password;
+    bool accepted;
+  } cases[] = {{"MANAGER", "manager", true}, {"viewer", "viewer", true}, {"MANAGER", "Manager", false},
+               {"MANAGER", "", false},        {"NOBODY", "nobody", false}};
+  for (const Case& c : cases) {
+    Client client(server_->port());
+    const std::vector<uint8_t> reply = client.Action("SO", c.user + " " + c.password);
+    ASSERT_EQ(reply.size(), 120u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 4), 4), c.accepted ? "ACK " : "NAK ")
+        << c.user << " " << c.password;
+  }
+  // The log names users, never passwords.
+  EXPECT_EQ(server_->Log().find("Manager"), std::string::npos);
+  EXPECT_NE(server_->Log().find("sign-on of \"MANAGER\" refused"), std::string::npos);
+}
+
+TEST_F(ActionServerTest, UnknownActionGetsTheRefusalReply) {
+  Client client(server_->port());
+  const std::vector<uint8_t> reply = client.Action("ZZ", "anything");
+  ASSERT_EQ(ReadLe32(reply, 0), reply.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 4), 4), "NAK ");
+  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 56), "Unknown action ZZ");
+}
+
+TEST_F(ActionServerTest, CreateReadFindAndStepToTheNext) {
+  auto client = SignedOn("MANAGER");
+  const int32_t firstSequence = client->sequence();
+  const std::string key = SampleKey("09", "AAAFIRST");
+  std::vector<uint8_t> record = SampleRecord(key, 410);
+  std::memcpy(record.data() + 60, "net 30", 6);
+
+  const uint32_t address = ReadLe32(client->RecordRequest(kNew, record, 0, 4), 18);
+  ASSERT_GE(address, 1024u);
+  const std::vector<uint8_t> read = client->Read(address);
+  ASSERT_EQ(read.size(), 26u + 410u);
+  EXPECT_EQ(ReadLe32(read, 26), 410u);  // size word and zero checksum: the data length
+  EXPECT_TRUE(std::equal(record.begin() + 4, record.end(), read.begin() + 30));
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, key, 0, 4), 18), address);
+
+  const std::vector<uint8_t> next = client->KeyRequest(kNextL, key, address, 56);
+  ASSERT_EQ(ReadLe32(next, 26), 60u);
+  const std::string nextKey = KeyAt(next, 30);
+  EXPECT_GT(nextKey, key);
+  EXPECT_EQ(nextKey.substr(0, 6), "HJ0109");
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, nextKey, 0, 4), 18), ReadLe32(next, 18));
+  // And back again.
+  const std::vector<uint8_t> previous = client->KeyRequest(kPrev, nextKey, ReadLe32(next, 18), 56);
+  EXPECT_EQ(ReadLe32(previous, 18), address);
+  EXPECT_EQ(KeyAt(previous, 30), key);
+
+  // The server logs each request with its sequence number, one more each time.
+  for (int32_t s = firstSequence; s < client->sequence(); ++s)
+    EXPECT_TRUE(server_->WaitForLog(" seq " + std::to_string(s) + " ")) << s;
+}
+
+TEST_F(ActionServerTest, StepsHonourTheMatchLengthAndTheEnds) {
+  auto client = SignedOn("VIEWER");
+  // The last debtor has no next debtor within key type "09".
+  const std::string last = SampleKey("09", "~~~~");
+  const std::vector<uint8_t> previous = client->KeyRequest(kPrev, last, 0, 56, 6);
+  const uint32_t lastAddress = ReadLe32(previous, 18);
+  ASSERT_NE(lastAddress, 0u);
+  const std::vector<uint8_t> beyond = client->KeyRequest(kNext, KeyAt(previous, 30), lastAddress, 56, 6);
+  EXPECT_EQ(ReadLe32(beyond, 18), 0u);
+  EXPECT_EQ(ReadLe32(beyond, 26), 4u);
+  // Without the match length the step goes on into the next key type.
+  const std::vector<uint8_t> onward = client->KeyRequest(kNext, KeyAt(previous, 30), lastAddress, 56, 0);
+  EXPECT_NE(ReadLe32(onward, 18), 0u);
+  EXPECT_GT(KeyAt(onward, 30).substr(4, 2), "09");
+  // A reply maximum of 4 asks for the address only.
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kNext, KeyAt(previous, 30), lastAddress, 4, 0), 26), 4u);
+}
+
+TEST_F(ActionServerTest, PrefixFindsTheFirstKeyUnderIt) {
+  auto client = SignedOn("VIEWER");
+  const std::vector<uint8_t> found = client->KeyRequest(kPrefix, SampleKey("08", "MAN"), 0, 4);
+  EXPECT_EQ(KeyAt(found, 30), SampleKey("08", "MANAGER"));
+  EXPECT_NE(ReadLe32(found, 18), 0u);
+  const std::vector<uint8_t> none = client->KeyRequest(kPrefix, SampleKey("08", "QQQ"), 0, 4);
+  EXPECT_EQ(ReadLe32(none, 18), 0u);
+  EXPECT_EQ(KeyAt(none, 30), SampleKey("08", "QQQ"));
+}
+
+TEST_F(ActionServerTest, WritesKeepTheIndexRight) {
+  auto client = SignedOn("MANAGER");
+  const std::string oldKey = SampleKey("09", "AABEFORE");
+  const std::string newKey = SampleKey("09", "AABAFTER");
+  const uint32_t address = ReadLe32(client->RecordRequest(kNew, SampleRecord(oldKey, 410), 0, 4), 18);
+
+  // Same size, new key: rewritten in place, found by the new key only.
+  std::vector<uint8_t> renamed = SampleRecord(newKey, 410);
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kWrite, renamed, address, 4), 18), address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, oldKey, 0, 4), 18), 0u);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, newKey, 0, 4), 18), address);
+
+  // Longer: moved to a new address, the old place no longer indexed.
+  std::vector<uint8_t> longer = SampleRecord(newKey, 600);
+  longer[599] = 0x5a;
+  const uint32_t moved = ReadLe32(client->RecordRequest(kWrite, longer, address, 4), 18);
+  EXPECT_GT(moved, address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, newKey, 0, 4), 18), moved);
+  EXPECT_EQ(client->Read(moved).back(), 0x5a);
+
+  // A write to an address that holds no live record is refused.
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kWrite, renamed, address, 4), 18), 0u);
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kWrite, renamed, 1000, 4), 18), 0u);
+}
+
+TEST_F(ActionServerTest, AuthorityDecidesWhoReadsWritesAndDeletes) {
+  struct Case {
+    const char* user;  // "" for a connection that never signed on
+    bool reads, writes, deletes;
+  } cases[] = {{"", false, false, false},
+               {"VIEWER", true, false, false},
+               {"CLERK", true, true, false},
+               {"MANAGER", true, true, true}};
+  auto manager = SignedOn("MANAGER");
+  int serial = 0;
+  for (const Case& c : cases) {
+    auto client = std::string(c.user).empty() ? std::make_unique<Client>(server_->port()) : SignedOn(c.user);
+    const std::string key = SampleKey("09", "AUTH" + std::to_string(serial++));
+    const uint32_t address = ReadLe32(manager->RecordRequest(kNew, SampleRecord(key, 410), 0, 4), 18);
+    EXPECT_EQ(client->Read(address).size() > 30, c.reads) << c.user;
+    EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, key, 0, 4), 18) == address, c.reads) << c.user;
+    EXPECT_EQ(ReadLe32(client->RecordRequest(kNew, SampleRecord(key + "", 410), 0, 4), 18) != 0, c.writes)
+        << c.user;
+    EXPECT_EQ(ReadLe32(client->KeyRequest(kDelete, key, address, 4), 18) == address, c.deletes) << c.user;
+  }
+}
+
+TEST_F(ActionServerTest, DeleteRemovesOnlyTheRecordWithThatKey) {
+  auto client = SignedOn("MANAGER");
+  const std::string key = SampleKey("09", "AADELETE");
+  const uint32_t address = ReadLe32(client->RecordRequest(kNew, SampleRecord(key, 410), 0, 4), 18);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kDelete, SampleKey("09", "OTHER"), address, 4), 18), 0u);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, key, 0, 4), 18), address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kDelete, key, address, 4), 18), address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, key, 0, 4), 18), 0u);
+  // The record keeps its size with zero contents.
+  const std::vector<uint8_t> read = client->Read(address);
+  ASSERT_EQ(ReadLe32(read, 26), 410u);
+  EXPECT_TRUE(std::all_of(read.begin() + 30, read.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ActionServerTest, KeyScanOf1200KeysTakesThreeRequests) {
+  auto client = SignedOn("MANAGER");
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1200; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "SCAN%05d", (i * 7919) % 1200);  // added out of order
+    keys.push_back(SampleKey("ZS", text));
+    client->RecordRequest(kNew, SampleRecord(keys.back(), 80), 0, 4);
+  }
+  std::sort(keys.begin(), keys.end());
+  int requests = 0;
+  const auto entries = ScanAll(*client, SampleKey("ZS", ""), SampleKey("ZS", "~"), &requests);
+  EXPECT_EQ(requests, 3);  // 511 + 511 + 178
+  ASSERT_EQ(entries.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(entries[i].first, keys[i]) << i;
+  // An empty range answers with no entries in one request.
+  EXPECT_TRUE(ScanAll(*client, SampleKey("ZT", ""), SampleKey("ZT", "~"), &requests).empty());
+  EXPECT_EQ(requests, 1);
+}
+
+std::vector<uint8_t> FileRequest(Client& client, const std::string& name, int32_t offset, int32_t mode) {
+  std::vector<uint8_t> request = Le32(static_cast<uint32_t>(15 + name.size()));
+  request.push_back('0');
+  request.push_back('3');
+  for (int32_t value : {offset, mode}) {
+    const std::vector<uint8_t> bytes = Le32(static_cast<uint32_t>(value));
+    request.insert(request.end(), bytes.begin(), bytes.end());
+  }
+  request.insert(request.end(), name.begin(), name.end());
+  request.push_back(0);
+  return client.Transact(request);
+}
+
+TEST_F(ActionServerTest, FileNamesOutsideTheFilesFolderGetTheEmptyReply) {
+  std::ofstream(*company_ + "/files/ftproot/hello.txt") << "hello";
+  Client client(server_->port());
+  for (const char* name : {"..\\x", "/etc/passwd", "C:\\x", "\\InetPub\\ftproot\\..\\..\\data.acc", "..\\data.acc",
+                           "ftproot\\..\\..\\actionserver.users", "CON"}) {
+    const std::vector<uint8_t> reply = FileRequest(client, name, 0, 0);
+    EXPECT_EQ(reply, Le32(4)) << name;
+    EXPECT_TRUE(server_->WaitForLog(std::string(" refused: outside the files folder"))) << name;
+  }
+  const std::vector<uint8_t> hello = FileRequest(client, "\\InetPub\\ftproot\\hello.txt", 0, 0);
+  EXPECT_EQ(std::string(hello.begin() + 4, hello.end()), "hello");
+}
+
+TEST_F(ActionServerTest, FilesComeInChunksAndWithTheirInformation) {
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::ofstream(*company_ + "/files/reports.txt") << text;
+  Client client(server_->port());
+  const std::vector<uint8_t> info = FileRequest(client, ".\\reports.txt", 0, 2);
+  ASSERT_EQ(info.size(), 16u);
+  EXPECT_EQ(ReadLe32(info, 12), text.size());
+  const uint64_t fileTime = ReadLe32(info, 4) | static_cast<uint64_t>(ReadLe32(info, 8)) << 32;
+  EXPECT_GT(fileTime, 130000000000000000ull);  // after 2012 in 100 ns units since 1601
+  std::string fetched;
+  for (int32_t mode = 0;; mode = 1) {
+    const std::vector<uint8_t> chunk = FileRequest(client, ".\\reports.txt", static_cast<int32_t>(fetched.size()), mode);
+    ASSERT_LE(chunk.size(), 32768u);
+    if (chunk.size() == 4) break;
+    fetched.append(chunk.begin() + 4, chunk.end());
+  }
+  EXPECT_EQ(fetched, text);
+  EXPECT_EQ(FileRequest(client, "missing.txt", 0, 0), Le32(4));
+}
+
+std::vector<uint8_t> Search(Client& client, const std::string& key, int32_t start, int32_t bytes, int32_t count) {
+  std::vector<uint8_t> request = Le32(84);
+  request.push_back('0');
+  request.push_back('5');
+  request.insert(request.end(), key.begin(), key.end());
+  request.push_back('0');
+  request.push_back('9');
+  for (int32_t value : {start, bytes, count, count / 2, 6}) {
+    const std::vector<uint8_t> word = Le32(static_cast<uint32_t>(value));
+    request.insert(request.end(), word.begin(), word.end());
+  }
+  return client.Transact(request);
+}
+
+TEST_F(ActionServerTest, SearchAnswersAWindowOfKeysAroundTheKey) {
+  auto client = SignedOn("VIEWER");
+  int requests = 0;
+  const auto debtors = ScanAll(*client, SampleKey("09", ""), SampleKey("09", "~"), &requests);
+  ASSERT_GE(debtors.size(), 6u);
+  const int32_t bytes = 56 + 12;
+  const std::vector<uint8_t> reply = Search(*client, debtors[3].first, 0, bytes, 4);
+  ASSERT_EQ(ReadLe32(reply, 0), reply.size());
+  ASSERT_EQ(reply.size(), 4u + 4 * 60 + 4 * bytes);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(KeyAt(reply, 4 + 56 * i), debtors[1 + i].first) << i;  // two ahead of the key
+    EXPECT_EQ(ReadLe32(reply, 4 + 56 * 4 + 4 * i), debtors[1 + i].second);
+    const std::vector<uint8_t> record = client->Read(debtors[1 + i].second);
+    const size_t data = 4 + 4 * 60 + i * bytes;
+    EXPECT_TRUE(std::equal(reply.begin() + data, reply.begin() + data + bytes, record.begin() + 30)) << i;
+  }
+  // More than the client's 8196-byte buffer holds is refused, as is a stranger.
+  EXPECT_EQ(Search(*client, debtors[0].first, 0, 1000, 10), Le32(4));
+  Client stranger(server_->port());
+  EXPECT_EQ(Search(stranger, debtors[0].first, 0, bytes, 4), Le32(4));
+}
+
+// Raw bytes on a socket of its own: what the server does with a broken stream.
+bool ClosedAfter(uint16_t port, const std::vector<uint8_t>& bytes) {
+  platform::Socket socket = platform::ConnectTcp("127.0.0.1", port, 10000);
+  platform::SendSocket(socket, bytes.data(), static_cast<int32_t>(bytes.size()));
+  uint8_t byte;
+  const bool closed = platform::ReceiveSocket(socket, &byte, 1) == 0;
+  platform::CloseSocket(socket);
+  return closed;
+}
+
+TEST_F(ActionServerTest, BrokenLengthWordsEndOnlyThatConnection) {
+  EXPECT_TRUE(ClosedAfter(server_->port(), Le32(3)));
+  EXPECT_TRUE(ClosedAfter(server_->port(), Le32(0xffffffffu)));
+  EXPECT_TRUE(ClosedAfter(server_->port(), Le32(32801)));
+  // A record request too short for its header gets the empty reply.
+  Client client(server_->port());
+  std::vector<uint8_t> shortRequest = Le32(20);
+  shortRequest.resize(20, '0');
+  EXPECT_EQ(client.Transact(shortRequest), Le32(4));
+  EXPECT_TRUE(client.SignOn("CLERK", "clerk"));
+}
+
+TEST_F(ActionServerTest, FiftyClientsReadAtOnce) {
+  auto reference = SignedOn("VIEWER");
+  int requests = 0;
+  const auto debtors = ScanAll(*reference, SampleKey("09", ""), SampleKey("09", "~"), &requests);
+  ASSERT_FALSE(debtors.empty());
+  // What a read answers from offset 18 on (before it, the header echoes each request).
+  auto answer = [](const std::vector<uint8_t>& reply) { return std::vector<uint8_t>(reply.begin() + 18, reply.end()); };
+  std::map<uint32_t, std::vector<uint8_t>> expected;
+  for (const auto& entry : debtors) expected[entry.second] = answer(reference->Read(entry.second));
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 50; ++c) {
+    clients.emplace_back([&, c] {
+      Client client(server_->port());
+      if (!client.SignOn("VIEWER", "viewer")) {
+        wrong += 1000;
+        return;
+      }
+      for (int i = 0; i < 1000; ++i) {
+        const uint32_t address = debtors[(c * 31 + i) % debtors.size()].second;
+        if (answer(client.Read(address)) != expected.at(address)) ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ActionServerProgressTest, FramesComeBeforeTheReply) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    ServerProcess server(MakeSampleCompany(folder), {"--progress-ms", "0"});
+    Client client(server.port());
+    ASSERT_TRUE(client.SignOn("VIEWER", "viewer"));
+    // The search request raw, to see the frames the common client would hide.
+    std::vector<uint8_t> request = Le32(84);
+    const std::string key = SampleKey("09", "~");
+    request.push_back('0');
+    request.push_back('5');
+    request.insert(request.end(), key.begin(), key.end());
+    request.push_back('0');
+    request.push_back('9');
+    for (int32_t value : {0, 56, 2, 1, 6}) {
+      const std::vector<uint8_t> word = Le32(static_cast<uint32_t>(value));
+      request.insert(request.end(), word.begin(), word.end());
+    }
+    platform::SendSocket(client.socket(), request.data(), static_cast<int32_t>(request.size()));
+    int frames = 0;
+    int lastPercent = -1;
+    for (;;) {
+      std::vector<uint8_t> word(4);
+      ASSERT_EQ(platform::ReceiveSocket(client.socket(), word.data(), 4), 4);
+      std::vector<uint8_t> message = word;
+      message.resize(ReadLe32(word, 0));
+      for (size_t have = 4; have < message.size();)
+        have += static_cast<size_t>(platform::ReceiveSocket(client.socket(), message.data() + have,
+                                                            static_cast<int32_t>(message.size() - have)));
+      if (std::memcmp(message.data() + 4, "PRG", 3) != 0) {
+        // Beyond the last debtor the window holds the one debtor ahead of the key.
+        EXPECT_EQ(message.size(), 4u + 2 * 60 + 56);
+        break;
+      }
+      ASSERT_EQ(message.size(), 120u);
+      const int percent = std::atoi(std::string(message.begin() + 19, message.begin() + 23).c_str());
+      EXPECT_GE(percent, lastPercent);
+      lastPercent = percent;
+      EXPECT_EQ(std::string(message.begin() + 56, message.begin() + 65), "Searching");
+      ++frames;
+    }
+    EXPECT_GT(frames, 0);
+  }
+  RemoveFolder(folder);
+}
+
+}  // namespace
