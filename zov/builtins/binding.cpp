@@ -2,9 +2,11 @@
 // added here when its builtin is built, and taken off the list in unavailable.cpp.
 #include "zov/builtins/atoms.h"
 #include "zov/builtins/binding.h"
+#include "zov/builtins/actionrequests.h"
 #include "zov/builtins/cam.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/entities.h"
+#include "zov/builtins/etrmessages.h"
 #include "zov/builtins/file_value_tools.h"
 #include "zov/builtins/file_values.h"
 #include "zov/builtins/json_parser.h"
@@ -12,6 +14,7 @@
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/output_selection.h"
 #include "zov/builtins/rtf_parser.h"
+#include "zov/builtins/socketclient.h"
 #include "zov/builtins/text_readers.h"
 #include "zov/builtins/tuples.h"
 #include "zov/builtins/typetests.h"
@@ -43,6 +46,12 @@ namespace {
 
 const std::vector<BuiltinBinding> kBuiltins = {
     {"absco", AbscoNode},
+    {"actionbscan", ActionBScanNode},
+    {"actionbutton", ActionButtonNode},
+    {"actiondel", ActionDelNode},
+    {"actionfind", ActionFindNode},
+    {"actionnext", ActionNextNode},
+    {"actionprev", ActionPrevNode},
     {"addbtree", AddBtreeNode},
     {"ampup", AmpupNode},
     {"append", AppendNode},
@@ -88,6 +97,9 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"closeetrstore", CloseEtrStoreNode},
     {"closetarvo", CloseTarvoNode},
     {"col", ColNode},
+    {"computername", ComputerNameNode},
+    {"connect", ConnectNode},
+    {"connects", ConnectsNode},
     {"coord", CoordNode},
     {"copy", CopyNode},
     {"corruptbyte", CorruptbyteNode},
@@ -114,6 +126,9 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"etrnext", EtrNextNode},
     {"etrput", EtrPutNode},
     {"etrputback", EtrPutBackNode},
+    {"etrrecvpacket", EtrRecvPacketNode},
+    {"etrsend", EtrSendNode},
+    {"etrsendpacket", EtrSendPacketNode},
     {"etrsize", EtrSizeNode},
     {"etrstoresizes", EtrStoreSizesNode},
     {"exeerr", ExeErrNode},
@@ -135,12 +150,15 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"gettype", GetTypeNode},
     {"gradient", GradientNode},
     {"gulp", GulpNode},
+    {"hostname", HostNameNode},
     {"hotcolour", HotColourNode},
     {"htmltag", HtmltagNode},
     {"indent", IndentNode},
     {"inmap", InMapNode},
     {"input", InputNode},
     {"invalid", InvalidNode},
+    {"ip12of", Ip12OfNode},
+    {"ipof", IpOfNode},
     {"is_a34", IsA34Node},
     {"isbyte", IsByteNode},
     {"ischild", IsChildNode},
@@ -167,6 +185,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"line", LineNode},
     {"linenumber", LineNumberNode},
     {"lookup", LookupNode},
+    {"lookupdns", LookupDnsNode},
     {"lv", LvNode},
     {"manifest", ManifestNode},
     {"map", MapNode},
@@ -194,6 +213,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"readbytes", ReadBytesNode},
     {"readdata", ReadDataNode},
     {"rect", RectNode},
+    {"recvbyte", RecvByteNode},
+    {"recvchunk", RecvChunkNode},
+    {"recvline", RecvLineNode},
+    {"recvpacket", RecvPacketNode},
+    {"recvsocket", RecvSocketNode},
     {"remove", RemoveNode},
     {"removeoccurance", RemoveOccuranceNode},
     {"reverse", ReverseNode},
@@ -205,8 +229,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"scanb", ScanBNode},
     {"segment", SegmentNode},
     {"select", SelectNode},
+    {"senderrors", SendErrorsNode},
+    {"sendpacket", SendPacketNode},
     {"setentity", SetEntityNode},
     {"setrop", SetRopNode},
+    {"shutdown", ShutdownNode},
     {"sort", SortNode},
     {"splitbase64", SplitBase64Node},
     {"stin", StinNode},

@@ -1,0 +1,216 @@
+// Record and action requests to the action server. One request is in flight at a time in a
+// process: the sequence counter and the request buffers belong to the interpreter thread.
+#include "zov/builtins/actionrequests.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "common/dbfiles/lebytes.h"
+#include "common/failure.h"
+#include "common/tdp.h"
+#include "zov/core/eval.h"
+#include "zov/core/execerror.h"
+
+namespace {
+
+constexpr int32_t kHeaderSize = 26;
+constexpr int32_t kReplyBuffer = 32798;
+constexpr int32_t kActionReplyBuffer = 8192;
+constexpr int32_t kKeySize = 56;
+constexpr int32_t kKeyTextSize = 50;
+constexpr uint8_t kFind = 8, kNext = 5, kPrev = 6, kDelete = 9, kRead = 3;
+
+uint32_t request_sequence = 0;  // wraps as the 32-bit counter it is
+
+// The computer's name, as the workstation fields of requests take it.
+std::string ComputerName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+std::string TextOf(RV string) { return std::string(StringText(string), static_cast<size_t>(StringLength(string))); }
+
+// The operand's value when it is a tuple of one of the type lists' lengths with elements of
+// those types (0 accepts any type); else null.
+RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes) {
+  if (value->type != TUPLE_RV) return nullptr;
+  for (const auto& types : shapes) {
+    if (AsTuple(value)->order != static_cast<int32_t>(types.size())) continue;
+    int32_t i = 0;
+    bool fits = true;
+    for (int32_t type : types) fits = fits && (type == 0 || TupleItem(value, i++)->held->type == type);
+    if (fits) return value;
+  }
+  return nullptr;
+}
+
+int32_t IntegerAt(RV tuple, int32_t index) { return IntegerOf(TupleItem(tuple, index)->held); }
+std::string TextAt(RV tuple, int32_t index) { return TextOf(TupleItem(tuple, index)->held); }
+
+// The key of an entity text and a key text: the current entity, the entity text's first two
+// characters, the key text cut at 50 characters and blank padded.
+void BuildKey(uint8_t key[kKeySize + 1], const std::string& entityText, const std::string& keyText) {
+  std::memset(key, ' ', kKeySize);
+  key[kKeySize] = 0;
+  std::memcpy(key + 4, entityText.data(), std::min<size_t>(entityText.size(), 2));
+  std::memcpy(key + 6, keyText.data(), std::min<size_t>(keyText.size(), kKeyTextSize));
+}
+
+bool BlankKeyText(const uint8_t* key) {
+  for (int32_t i = 6; i < kKeySize; ++i)
+    if (key[i] > ' ') return false;
+  return true;
+}
+
+std::string FieldText(const uint8_t* reply, int32_t from, int32_t width) {
+  const char* text = reinterpret_cast<const char*>(reply + from);
+  return std::string(text, strnlen(text, static_cast<size_t>(width)));
+}
+
+}  // namespace
+
+uint32_t NRV_Request(int32_t socket, uint8_t code, const uint8_t* key, uint8_t* buffer, int32_t length,
+                     uint32_t address, uint32_t accepted, uint8_t match) {
+  std::vector<uint8_t> request(kHeaderSize + length + 4, 0);
+  std::memcpy(request.data() + 4, "02", 2);
+  const std::string computer = ComputerName();
+  std::memcpy(request.data() + 6, computer.data(), std::min<size_t>(computer.size(), 2));
+  std::memcpy(request.data() + 9, "00", 2);
+  request[11] = code;
+  request[13] = match;
+  PutU32(request.data() + 14, request_sequence++);
+  PutU32(request.data() + 18, address);
+  PutU32(request.data() + 22, accepted);
+  int32_t total;
+  if (key != nullptr) {
+    PutU32(request.data() + kHeaderSize, static_cast<uint32_t>(length + 4));
+    std::memcpy(request.data() + kHeaderSize + 4, key, static_cast<size_t>(length));
+    total = kHeaderSize + 4 + length;
+  } else {
+    std::memcpy(request.data() + kHeaderSize, buffer, static_cast<size_t>(length));
+    total = kHeaderSize + length;
+  }
+  PutU32(request.data(), static_cast<uint32_t>(total));
+
+  std::vector<uint8_t> reply(kReplyBuffer, 0);
+  int32_t received = 0;
+  TdpTransact(socket, request.data(), total, reply.data(), kReplyBuffer, &received);
+  const int32_t stated = static_cast<int32_t>(GetU32(reply.data()));
+  if (received != stated) FatalError("TdpTransact read %d bytes of %d byte message", received, stated);
+  const uint32_t result = GetU32(reply.data() + 18);
+  if (buffer == nullptr) return result;
+
+  const int32_t dataLength = static_cast<int32_t>(GetU32(reply.data() + kHeaderSize));
+  if (dataLength < 4)
+    FatalError("NRV_Request, data size from action = %d", dataLength);
+  if (code == kRead && dataLength == 4) FatalError("NRV_READ received 0 bytes");
+  if (code == kNext || code == kPrev) {
+    std::memcpy(buffer, reply.data() + 30, kKeySize);
+  } else {
+    if (static_cast<uint32_t>(dataLength) > accepted) {
+      if (code == kRead) FatalError("NRV_READ address %d, record too large (%d bytes)", address, dataLength);
+      FatalError("NRV_Request, data size in action reponse %d, larger than %d", dataLength, accepted);
+    }
+    if (accepted > 4) std::memcpy(buffer, reply.data() + kHeaderSize, static_cast<size_t>(dataLength));
+  }
+  if (static_cast<uint32_t>(dataLength) < accepted)
+    std::memset(buffer + dataLength, 0, accepted - static_cast<uint32_t>(dataLength));
+  return result;
+}
+
+RV ActionFindNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV}}) == nullptr)
+    ExecError("%s line %d, actionfind requires tuple of format (ref, str, k)", operand->file, operand->line);
+  uint8_t key[kKeySize + 1];
+  BuildKey(key, TextAt(args, 1), TextAt(args, 2));
+  uint32_t address = 0;
+  if (!BlankKeyText(key)) address = NRV_Request(IntegerAt(args, 0), kFind, key, nullptr, kKeySize, 0, 4, 0);
+  return Unprotect1(MakeInteger(static_cast<int32_t>(address)));
+}
+
+namespace {
+
+// actionnext and actionprev: the address of the next or previous key; with a mask the
+// server also checks that many leading key bytes (the key it returns stays here).
+RV StepNode(Operand* operand, const char* name, uint8_t code) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV, REF_RV}, {REF_RV, STRING_RV, STRING_RV, REF_RV, REF_RV}}) ==
+      nullptr) {
+    if (args->type == TUPLE_RV && AsTuple(args)->order == 5)
+      ExecError("%s line %d, %s requires tuple of format (ref, str, k, da, mask)", operand->file, operand->line, name);
+    ExecError("%s line %d, %s requires tuple of format (ref, str, k, da)", operand->file, operand->line, name);
+  }
+  uint8_t key[kKeySize + 1];
+  BuildKey(key, TextAt(args, 1), TextAt(args, 2));
+  const uint32_t address = static_cast<uint32_t>(IntegerAt(args, 3));
+  const int32_t mask = AsTuple(args)->order == 5 ? IntegerAt(args, 4) : 0;
+  uint32_t found;
+  if (mask != 0) {
+    found = NRV_Request(IntegerAt(args, 0), code, key, key, kKeySize, address, kKeySize,
+                        static_cast<uint8_t>(std::clamp(mask, 0, kKeySize)));
+  } else {
+    found = NRV_Request(IntegerAt(args, 0), code, key, nullptr, kKeySize, address, 4, 0);
+  }
+  return Unprotect1(MakeInteger(static_cast<int32_t>(found)));
+}
+
+}  // namespace
+
+RV ActionNextNode(Operand* operand, Operand*) { return StepNode(operand, "actionnext", kNext); }
+RV ActionPrevNode(Operand* operand, Operand*) { return StepNode(operand, "actionprev", kPrev); }
+
+RV ActionDelNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV, REF_RV}}) == nullptr)
+    ExecError("%s line %d, actiondel requires tuple of format (ref, str, k, da)", operand->file, operand->line);
+  uint8_t key[kKeySize + 1];
+  BuildKey(key, TextAt(args, 1), TextAt(args, 2));
+  NRV_Request(IntegerAt(args, 0), kDelete, key, nullptr, kKeySize, static_cast<uint32_t>(IntegerAt(args, 3)), 4, 0);
+  Pop();
+  return UnitValue;
+}
+
+RV ActionBScanNode(Operand* operand, Operand*) {
+  EvalOperand(operand);
+  return UnitValue;
+}
+
+RV ActionButtonNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV}}) == nullptr || StringLength(TupleItem(args, 1)->held) < 2)
+    ExecError("%s line %d, actionbutton requires tuple of format (ref, str, str)", operand->file, operand->line);
+  const std::string action = TextAt(args, 1);
+  const std::string data = TextAt(args, 2);
+  std::vector<uint8_t> request(21 + data.size(), ' ');
+  PutU32(request.data(), static_cast<uint32_t>(request.size()));
+  std::memcpy(request.data() + 4, "01", 2);
+  const std::string computer = ComputerName();
+  std::memcpy(request.data() + 6, computer.data(), std::min<size_t>(computer.size(), 3));
+  std::memcpy(request.data() + 9, action.data(), 2);
+  std::memcpy(request.data() + 11, "0000000000", 10);
+  std::memcpy(request.data() + 21, data.data(), data.size());
+  // One byte more than the largest reply, so the text fields always end in a zero.
+  std::vector<uint8_t> reply(kActionReplyBuffer + 1, 0);
+  int32_t received = 0;
+  TdpTransact(IntegerAt(args, 0), request.data(), static_cast<int32_t>(request.size()), reply.data(),
+              kActionReplyBuffer, &received);
+  const int32_t stated = static_cast<int32_t>(GetU32(reply.data()));
+  if (received != stated) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Action TdpTransact return %d bytes of %d byte message", received, stated);
+    return Unprotect1(MakeString(text));
+  }
+  RV result = Protect(MakeTuple());
+  for (const auto& [from, width] : {std::pair{4, 3}, {16, 1}, {17, 3}, {53, 1}, {54, 63}}) {
+    const std::string field = FieldText(reply.data(), from, width);
+    AppendValue(result, MakeStringN(field.data(), static_cast<int32_t>(field.size())));
+  }
+  return Unprotect2(result);
+}
