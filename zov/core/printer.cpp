@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/bufstream.h"
+#include "zov/core/dates.h"
 #include "zov/core/output.h"
 
 namespace {
@@ -98,6 +99,7 @@ void PrintOne(RV value, std::vector<PrintWork>& work) {
     case MENU_RV: return;
     case PRIMITIVE_RV: WriteOutputText("$prim$"); return;
     case RES_RV: WriteOutputText("$res$"); return;
+    case DATE_RV: WriteOutputText(FormatDate(IntegerOf(value)).c_str()); return;
     case TIME_RV: {
       int32_t s = IntegerOf(value);
       int32_t hours = s / 3600;

@@ -101,6 +101,26 @@ TEST(ZovOutput, PrintingIntoATupleKeepsThePrintedValueThroughCollections) {
   EXPECT_EQ(run.out, "((, (, 1, ,,  , a, ,,  , (, 2, ,,  , 3, ), ), ,,  , (, 5, ,,  , b, ), ))\r\n");
 }
 
+TEST(ZovOutput, FilesTheRunNeverClosedKeepEverythingWrittenToThem) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText(
+      "let f = output \"selected.txt\" in let g = output \"own.txt\" in "
+      "let rec lines n = n > 100 -> 0 | (valof (\"line \"; n; char 10; res lines (n + 1))) in "
+      "valof (pshsel g; \"written through its own file value\"; popsel 0; select f; lines 1; res 0)");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string expected;
+  for (int i = 1; i <= 100; i++) expected += "line " + std::to_string(i) + "\n";
+  // The loop statement prints its 0, then the run prints its value 0 and the closing line.
+  EXPECT_EQ(ReadFile(sandbox.folder() + "/selected.txt"), expected + "00\r\n");
+  EXPECT_EQ(ReadFile(sandbox.folder() + "/own.txt"), "written through its own file value");
+}
+
+TEST(ZovOutput, DatesPrintAsTheirText) {
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText("(s2d \"15/03/2024\", s2d \"01/01/1900\")");
+  EXPECT_EQ(run.out, "(15/03/2024 , 01/01/1900 )\r\n") << run.err;
+}
+
 TEST(ZovStartup, WithoutAScriptItSaysHowToRunIt) {
   ZovSandbox sandbox;
   ZovRun run = sandbox.Run({});
