@@ -39,4 +39,33 @@ TEST(ZovRequests, ActionsFindsAndStepsThroughTheServer) {
   RemoveFolder(folder);
 }
 
+TEST(ZovRequests, CreateReadBackFindAndStepToTheNext) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    ServerProcess server(MakeSampleCompany(folder));
+    ZovSandbox sandbox;
+    const std::string script =
+        "let s = connect (\"127.0.0.1\", \"" + std::to_string(server.port()) + "\") in\n"
+        "let signon = actionbutton (s, \"SO\", \"clerk clerk\") in\n"
+        "let debtor = (\"09\", (\"DebtorKey\", 1, 12), (\"Terms\", 3, 4), (\"Unused\", 2, 12),"
+        " (\"Balance\", 6, 8)) in\n"
+        "let a = valof (setentity \"HJ01\"; res actionnew (s, debtor, (\"AAAZOV\", 30, \"\", 12.5))) in\n"
+        "let r = actionread (s, debtor, a) in\n"
+        "let f = actionfind (s, \"09\", \"AAAZOV\") in\n"
+        "let n = actionnext (s, \"09\", \"AAAZOV\", a, 6) in\n"
+        "let nokey = actionnew (s, debtor, (\"\", 1)) in\n"
+        "let w = actionwrite (s, debtor, (\"AAAZOV\", 60, \"\", 99.5), a) in\n"
+        "(a > 1023, r 0, r 1, r 3, f = a, n > 0, n = a, nokey, (actionread (s, debtor, a)) 1,"
+        " ((actionsearch (s, debtor, \"AAAZOV\", 0, 3)) 0) 1)";
+    const ZovRun run = sandbox.RunText(script);
+    ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+    // Created, read back, found by its key, stepped past to the next debtor; a blank key
+    // creates nothing; the write shows in the next read and in a search line.
+    EXPECT_EQ(run.out, "(1, AAAZOV      , 30, 12.500000, 1, 1, 0, 0, 60, AAAZOV      60             99.500000 )\r\n");
+    for (const char* line : {"NRV_NEW   seq 0 ", "NRV_READ  seq 1 ", "NRV_FIND  seq 2 ", "NRV_NEXT  seq 3 "})
+      EXPECT_TRUE(server.WaitForLog(line)) << line;
+  }
+  RemoveFolder(folder);
+}
+
 }  // namespace

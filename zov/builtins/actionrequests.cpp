@@ -13,8 +13,11 @@
 #include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
 #include "common/tdp.h"
+#include "zov/core/dates.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
+#include "zov/database/session.h"
+#include "zov/stores/dds.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ constexpr int32_t kReplyBuffer = 32798;
 constexpr int32_t kActionReplyBuffer = 8192;
 constexpr int32_t kKeySize = 56;
 constexpr int32_t kKeyTextSize = 50;
-constexpr uint8_t kFind = 8, kNext = 5, kPrev = 6, kDelete = 9, kRead = 3;
+constexpr uint8_t kNew = 1, kWrite = 2, kRead = 3, kNext = 5, kPrev = 6, kFind = 8, kDelete = 9;
 
 uint32_t request_sequence = 0;  // wraps as the 32-bit counter it is
 
@@ -53,11 +56,12 @@ RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes
 int32_t IntegerAt(RV tuple, int32_t index) { return IntegerOf(TupleItem(tuple, index)->held); }
 std::string TextAt(RV tuple, int32_t index) { return TextOf(TupleItem(tuple, index)->held); }
 
-// The key of an entity text and a key text: the current entity, the entity text's first two
-// characters, the key text cut at 50 characters and blank padded.
+// The key of an entity text and a key text: the current entity (setentity), the entity
+// text's first two characters, the key text cut at 50 characters and blank padded.
 void BuildKey(uint8_t key[kKeySize + 1], const std::string& entityText, const std::string& keyText) {
   std::memset(key, ' ', kKeySize);
   key[kKeySize] = 0;
+  std::memcpy(key, TarvoDatabase().entity, 4);
   std::memcpy(key + 4, entityText.data(), std::min<size_t>(entityText.size(), 2));
   std::memcpy(key + 6, keyText.data(), std::min<size_t>(keyText.size(), kKeyTextSize));
 }
@@ -211,6 +215,189 @@ RV ActionButtonNode(Operand* operand, Operand*) {
   for (const auto& [from, width] : {std::pair{4, 3}, {16, 1}, {17, 3}, {53, 1}, {54, 63}}) {
     const std::string field = FieldText(reply.data(), from, width);
     AppendValue(result, MakeStringN(field.data(), static_cast<int32_t>(field.size())));
+  }
+  return Unprotect2(result);
+}
+
+namespace {
+
+// The record as the caller's DDS packs it, in a zeroed buffer of the largest record.
+void PackRecord(RV tuple, RV dds, std::vector<uint8_t>& record) {
+  record.assign(kDdsRecordCapacity, 0);
+  MakeRec(tuple, dds, record.data(), TarvoDatabase().entity);
+}
+
+}  // namespace
+
+RV ActionReadNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, TUPLE_RV, REF_RV}}) == nullptr)
+    ExecError("%s line %d, actionread requires tuple of format (ref, dds, ref)", operand->file, operand->line);
+  const int32_t address = IntegerAt(args, 2);
+  if (address == 0) ExecError("%s line %d, actionread disk address %d equal to 0", operand->file, operand->line, address);
+  // The reply's data part is the record itself, its size word and zero checksum reading as
+  // the data length; a record whose key begins with a zero byte hands nothing on.
+  std::vector<uint8_t> reply(kDdsRecordCapacity, 0);
+  NRV_Request(IntegerAt(args, 0), kRead, nullptr, reply.data(), 4, static_cast<uint32_t>(address),
+              kDdsRecordCapacity, 0);
+  std::vector<uint8_t> record(kDdsRecordCapacity, 0);
+  if (reply[4] != 0) std::memcpy(record.data(), reply.data(), GetU16(reply.data()));
+  return Unprotect1(Rec2Tuple(record.data(), TupleItem(args, 1)->held));
+}
+
+RV ActionNewNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, TUPLE_RV, TUPLE_RV}}) == nullptr)
+    ExecError("%s line %d, actionnew requires tuple of format (ref, dds, t)", operand->file, operand->line);
+  std::vector<uint8_t> record;
+  PackRecord(TupleItem(args, 2)->held, TupleItem(args, 1)->held, record);
+  uint32_t address = 0;
+  // A record whose key text starts blank is never created.
+  if (static_cast<int8_t>(record[kDdsKeyTextOffset]) > ' ')
+    address = NRV_Request(IntegerAt(args, 0), kNew, nullptr, record.data(), GetU16(record.data()), 0, 4, 0);
+  return Unprotect1(MakeInteger(static_cast<int32_t>(address)));
+}
+
+RV ActionWriteNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, TUPLE_RV, TUPLE_RV, REF_RV}}) == nullptr)
+    ExecError("%s line %d, actionwrite requires tuple of format (ref, dds, t, ref)", operand->file, operand->line);
+  const int32_t address = IntegerAt(args, 3);
+  if (address == 0) ExecError("%s line %d, actionwrite disk address %d equal to 0", operand->file, operand->line, address);
+  // The first 1024 bytes of the record file are its administration record.
+  if (static_cast<uint32_t>(address) < 1024) FatalError("Attempt to write to address %d in data.acc", address);
+  std::vector<uint8_t> record;
+  PackRecord(TupleItem(args, 2)->held, TupleItem(args, 1)->held, record);
+  NRV_Request(IntegerAt(args, 0), kWrite, nullptr, record.data(), GetU16(record.data()), static_cast<uint32_t>(address),
+              4, 0);
+  Pop();
+  return UnitValue;
+}
+
+namespace {
+
+struct SearchField {
+  int32_t type;
+  int32_t size;
+};
+
+// The fields of the DDS's first five lines and the bytes per record they need: the key,
+// the text fields' lengths, 4 for integers, dates and times, 8 for numbers.
+int32_t SearchFields(Operand* operand, RV dds, std::vector<SearchField>& fields) {
+  int32_t requestSize = kKeySize;
+  const int32_t lines = std::min(AsTuple(dds)->order - 1, 5);
+  for (int32_t i = 1; i <= lines; ++i) {
+    RV line = TupleItem(dds, i)->held;
+    if (line->type != TUPLE_RV || AsTuple(line)->order != 3)
+      ExecError("%s line %d, Line of DDS not a 3-tuple", operand->file, operand->line);
+    if (TupleItem(line, 1)->held->type != REF_RV)
+      ExecError("%s line %d, DDS line 2nd item must be ref", operand->file, operand->line);
+    if (TupleItem(line, 0)->held->type != STRING_RV)
+      ExecError("%s line %d, DDS line 1st item, must be string", operand->file, operand->line);
+    if (TupleItem(line, 2)->held->type != REF_RV)
+      ExecError("%s line %d, DDS line 3rd item must be ref", operand->file, operand->line);
+    const int32_t type = IntegerOf(TupleItem(line, 1)->held);
+    const int32_t length = std::max(IntegerOf(TupleItem(line, 2)->held), 0);
+    int32_t size;
+    switch (type) {
+      case kDdsKeyText: size = length; break;
+      case kDdsText: size = length; requestSize += length; break;
+      case kDdsInteger: case kDdsDate: case kDdsTime: size = 4; requestSize += 4; break;
+      case kDdsNumeric: size = 8; requestSize += 8; break;
+      default: ExecError("%s line %d, Undefined DDS field type", operand->file, operand->line);
+    }
+    fields.push_back({type, size});
+  }
+  return requestSize;
+}
+
+// One search line from a record's data (its key, then its body fields), at most 1024 bytes.
+std::string SearchLine(const uint8_t* data, const std::vector<SearchField>& fields) {
+  std::string line;
+  int32_t position = 6;
+  bool inKey = true;
+  char text[64];
+  for (const SearchField& field : fields) {
+    if (inKey && field.type != kDdsKeyText) {
+      inKey = false;
+      position = kKeySize;
+    }
+    const uint8_t* at = data + position;
+    switch (field.type) {
+      case kDdsKeyText: line.append(reinterpret_cast<const char*>(at), static_cast<size_t>(field.size)); break;
+      case kDdsText: {
+        const size_t length = strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(field.size));
+        line.append(reinterpret_cast<const char*>(at), length);
+        line.append(static_cast<size_t>(field.size) - length, ' ');
+        break;
+      }
+      case kDdsInteger:
+        std::snprintf(text, sizeof text, "%d ", static_cast<int32_t>(GetU32(at)));
+        line += text;
+        break;
+      case kDdsDate: line += FormatDate(static_cast<int32_t>(GetU32(at))); break;
+      case kDdsTime: {
+        const int32_t seconds = static_cast<int32_t>(GetU32(at)) % 86400;
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d ", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        line += text;
+        break;
+      }
+      case kDdsNumeric: {
+        double number;
+        const uint64_t bits = GetU32(at) | static_cast<uint64_t>(GetU32(at + 4)) << 32;
+        std::memcpy(&number, &bits, sizeof number);
+        std::snprintf(text, sizeof text, "%f ", number);
+        line += text;
+        break;
+      }
+    }
+    position += field.size;
+  }
+  if (line.size() > 1024) line.resize(1024);
+  return line;
+}
+
+}  // namespace
+
+RV ActionSearchNode(Operand* operand, Operand*) {
+  RV args = Protect(EvalOperand(operand));
+  if (Shaped(args, {{REF_RV, TUPLE_RV, STRING_RV, REF_RV, REF_RV}}) == nullptr ||
+      AsTuple(TupleItem(args, 1)->held)->order < 1 || TupleItem(TupleItem(args, 1)->held, 0)->held->type != STRING_RV)
+    ExecError("%s line %d, actionsearch requires tuple of format (ref, dds, k, ref, ref)", operand->file,
+              operand->line);
+  RV dds = TupleItem(args, 1)->held;
+  std::vector<SearchField> fields;
+  const int32_t requestSize = SearchFields(operand, dds, fields);
+  const std::string keyType = DdsKeyType(dds);
+  uint8_t key[kKeySize + 1];
+  BuildKey(key, keyType, TextAt(args, 2));
+  const int32_t count = IntegerAt(args, 4);
+  const int32_t values[5] = {IntegerAt(args, 3), requestSize, count, count / 2, 6};
+  // Keys, addresses and every record's data must fit the reply buffer; a request that
+  // could overflow it is not sent.
+  RV result = Protect(MakeTuple());
+  if (count < 1 || 4 + static_cast<int64_t>(count) * (kKeySize + 4 + requestSize) > kTdpSearchReply)
+    return Unprotect2(result);
+  const int32_t previousSocket = TdpClientSocket();
+  SetTdpClientSocket(IntegerAt(args, 0));
+  const uint8_t* reply = TdpSearchRequest(key, reinterpret_cast<const uint8_t*>(keyType.data()), values, false);
+  SetTdpClientSocket(previousSocket);
+  if (reply == nullptr) return Unprotect2(result);
+  const int64_t length = std::min<int64_t>(GetU32(reply), kTdpSearchReply);
+  int64_t data = 4 + static_cast<int64_t>(count) * (kKeySize + 4);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* found = reply + 4 + i * kKeySize;
+    if (BlankKeyText(found)) continue;
+    if (data + requestSize > length) break;
+    const uint32_t address = GetU32(reply + 4 + count * kKeySize + i * 4);
+    const std::string line = SearchLine(reply + data, fields);
+    data += requestSize;
+    RV entry = Protect(MakeTuple());
+    AppendValue(entry, MakeStringN(reinterpret_cast<const char*>(found), kKeySize));
+    AppendValue(entry, MakeStringN(line.data(), static_cast<int32_t>(line.size())));
+    AppendValue(entry, MakeInteger(static_cast<int32_t>(address)));
+    AppendValue(result, entry);
+    Pop();
   }
   return Unprotect2(result);
 }

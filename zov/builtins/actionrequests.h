@@ -20,3 +20,7 @@ RV ActionPrevNode(Operand* operand, Operand*);
 RV ActionDelNode(Operand* operand, Operand*);
 RV ActionBScanNode(Operand* operand, Operand*);
 RV ActionButtonNode(Operand* operand, Operand*);
+RV ActionReadNode(Operand* operand, Operand*);
+RV ActionNewNode(Operand* operand, Operand*);
+RV ActionWriteNode(Operand* operand, Operand*);
+RV ActionSearchNode(Operand* operand, Operand*);

@@ -44,7 +44,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "closesemaphore", "peewait", "filenotify", "emf_getdimensions", "emf_copy", "menucolour",
     "findwindow", "filenametype", "enumwindows", "enumchildwindows", "accept",
     "sendmessage", "createcontrol", "destroycontrol", "syscolour", "getcontrol",
-    "getid", "actionsearch", "actionread", "actionnew", "actionwrite",
+    "getid",
     "wmsizetraffic", "recvblock", "beep", "enumprocesses", "processinfo",
     "runaswait", "installfile", "regsetvalueex", "hourglass", "emf_close",
     "emf_create", "handle", "setfocus", "closecomms",
