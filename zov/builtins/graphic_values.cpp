@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/system_colours.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -617,6 +618,19 @@ RV GetBrushNode(Operand* operand, Operand*) {
   }
   if (!entry || entry->brush.style == platform::kBsHollow) return MakeTuple();
   return ColourTuple(entry->brush.colour);
+}
+
+// The menu bar's colour; a scheme without one falls back to the menu's, then to light grey.
+RV MenuColourNode(Operand* operand, Operand*) {
+  EvalOperand(operand);
+  platform::Colour colour = platform::SystemColour(platform::kColorMenuBar);
+  if (colour == 0) colour = platform::SystemColour(platform::kColorMenu);
+  if (colour == 0) colour = platform::MakeColour(200, 200, 200);
+  return ColourTuple(colour);
+}
+
+RV SysColourNode(Operand* operand, Operand*) {
+  return ColourTuple(platform::SystemColour(IntegerOperand(operand, "syscolour requires ref")));
 }
 
 RV BoundingRectangleNode(Operand* operand, Operand*) {

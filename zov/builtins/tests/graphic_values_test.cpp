@@ -129,6 +129,26 @@ TEST_F(GraphicValues, DrawingState) {
   EXPECT_EQ(IntegerOf(TupleItem(box, 3)->held), 55);
 }
 
+TEST_F(GraphicValues, SystemColours) {
+  struct Case {
+    const char* script;
+    int32_t red, green, blue;
+  } cases[] = {
+      {"syscolour 5", 255, 255, 255},  // window background
+      {"syscolour 13", 0, 120, 215},   // highlight
+      {"syscolour 31", 0, 0, 0},       // past the scheme
+      {"syscolour (-1)", 0, 0, 0},
+      {"menucolour 0", 240, 240, 240},
+  };
+  for (const Case& c : cases) {
+    RV colour = RunScript(c.script);
+    ASSERT_EQ(AsTuple(colour)->order, 3) << c.script;
+    EXPECT_EQ(IntegerOf(TupleItem(colour, 0)->held), c.red) << c.script;
+    EXPECT_EQ(IntegerOf(TupleItem(colour, 1)->held), c.green) << c.script;
+    EXPECT_EQ(IntegerOf(TupleItem(colour, 2)->held), c.blue) << c.script;
+  }
+}
+
 TEST_F(GraphicValues, PrintedValuesDrawIntoTheWindow) {
   PrintValue(RunScript("valof (font (\"Courier New\", 8); absco (1200, 1200); \"Hello\"; pen (0, 0, 0, 13); "
                  "absco (1200, 2400); rect (2400, 1200); res \"\")"));
@@ -169,6 +189,7 @@ TEST_F(GraphicValuesDeathTest, OperandErrors) {
       {"justify (3, 4)", "justify requires (LEFT || RIGHT, VERTICAL || HORIZONTAL)"},
       {"font (\"Arial\", 8, \"x\")", "font 3rd arg must be ref|num"},
       {"transparent (0, 300, 0)", "transparent - green value out of range"},
+      {"syscolour \"menu\"", "syscolour requires ref"},
   };
   for (const Case& c : cases) {
     std::string log = ErrorOf(c.script);
