@@ -28,6 +28,9 @@ class PathMapper {
   // backslash form. A relative path is taken from the current folder.
   std::string ToWindows(std::string_view linux_path) const;
 
+  // The drive table: letter (upper case) -> Linux folder.
+  const std::map<char, std::string>& drives() const { return drives_; }
+
  private:
   std::optional<std::string> MapSerialPort(std::string_view name) const;
 

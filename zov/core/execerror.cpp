@@ -14,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/tdpserver.h"
+#include "platform/paths/specialfolders.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/threads/waitable.h"
 #include "zov/core/errorscript.h"
@@ -29,12 +30,6 @@ std::string processCommandLine;
 std::string keptCommandLine;
 std::string appDataFolder;
 
-void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  mkdir(path.c_str(), 0700);
-}
-
 }  // namespace
 
 void SetRunContext(const char* program_directory, const char* process_command_line,
@@ -49,22 +44,15 @@ const char* ProcessCommandLine() { return processCommandLine.c_str(); }
 const char* KeptCommandLine() { return keptCommandLine.c_str(); }
 
 const char* LocalAppDataFolder() {
-  if (appDataFolder.empty()) {
-    const char* data = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    if (data && *data)
-      appDataFolder = data;
-    else
-      appDataFolder = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    appDataFolder += "/tarvo/localappdata";
-  }
+  if (appDataFolder.empty())
+    appDataFolder = platform::SpecialFolderPath(platform::kCsidlLocalAppData, false).value_or("/tmp");
   return appDataFolder.c_str();
 }
 
 void AppendErrorLog(const char* message) {
-  std::string folder = LocalAppDataFolder();
-  MakeFolders(folder);
-  int fd = open((folder + "/ZovErrorLog.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  std::optional<std::string> folder = platform::SpecialFolderPath(platform::kCsidlLocalAppData, true);
+  if (!folder) return;
+  int fd = open((*folder + "/ZovErrorLog.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   time_t now = time(nullptr);
   struct tm local;

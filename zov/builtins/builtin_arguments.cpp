@@ -1,0 +1,25 @@
+// Argument helpers of the file, folder and registry builtins.
+#include "zov/builtins/builtin_arguments.h"
+
+#include "zov/core/eval.h"
+#include "zov/core/execerror.h"
+
+void ArgumentError(Operand* operand, const char* message) {
+  ExecError("%s line %d, %s", operand->file, operand->line, message);
+}
+
+std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message) {
+  RV v = EvalOperand(operand);
+  if (v->type != TUPLE_RV || AsTuple(v)->order != order) ArgumentError(operand, order_message);
+  std::vector<RV> elements;
+  for (int32_t i = 0; i < order; i++) elements.push_back(TupleItem(v, i)->held);
+  return elements;
+}
+
+std::string StringOf(RV string) { return std::string(StringText(string)); }
+
+std::string StringArgument(Operand* operand, const char* message) {
+  RV v = EvalOperand(operand);
+  if (v->type != STRING_RV) ArgumentError(operand, message);
+  return StringOf(v);
+}
