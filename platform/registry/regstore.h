@@ -26,7 +26,8 @@ uint32_t LoadRegistry(RegistryRoot root, std::unique_ptr<RegistryKey>* tree);
 
 // True when this process may rewrite the root's file. The file's and its folder's permission
 // bits decide, for the superuser as well: a machine file that is not writable stands for a
-// machine registry the user has no right to change.
+// machine registry the user has no right to change. The current user's folder is made when
+// missing; the machine's folder is the administrator's to make.
 bool MayWriteRegistry(RegistryRoot root);
 
 // Loads the root under the writer's lock and calls change on it; when change answers 0 the

@@ -32,6 +32,7 @@
 #include "zov/builtins/etr.h"
 #include "zov/builtins/etrstorebuiltins.h"
 #include "zov/builtins/file_builtins.h"
+#include "zov/builtins/getfile_builtin.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
@@ -156,6 +157,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"getbrush", GetBrushNode},
     {"getcurdir", GetCurDirNode},
     {"getentity", GetEntityNode},
+    {"getfile", GetFileNode},
     {"getfont", GetFontNode},
     {"getjustification", GetJustificationNode},
     {"getlayer", GetLayerNode},

@@ -18,7 +18,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "page", "listen", "recv",
     "send", "run", "runwait", "shortcut", "serverreport", "terminate",
     "vscroll", "hscroll", "wsize",
-    "set_title", "get_title", "getfile", "click",
+    "set_title", "get_title", "click",
     "finished", "setenvvar",
     "b2gif", "b2tga",
     "b2tif", "b2pic", "b2jpg", "b2png", "b2wmf", "b2pcx", "b2pgm", "b2bmp", "scale", "abscale",
