@@ -1,7 +1,9 @@
 // The file and folder builtins in scripts run by the zov program, on fixture folders: what
 // the script prints, the files it leaves, and the messages of wrong arguments.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,12 @@ namespace fs = std::filesystem;
 
 void Touch(const ZovSandbox& sandbox, const std::string& name, const std::string& text = "") {
   std::ofstream(sandbox.folder() + "/" + name, std::ios::binary) << text;
+}
+
+// The drive type of a folder: a RAM disk (6) on tmpfs, else a fixed disk (3).
+std::string FixedOrRamDisk(const std::string& folder) {
+  struct statfs fs;
+  return statfs(folder.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC ? "6" : "3";
 }
 
 std::string Printed(const ZovSandbox& sandbox, const std::string& script,
@@ -128,7 +136,7 @@ TEST(FileBuiltinsRun, NamesFoldersAndDrivesReadBackInWindowsForm) {
       {"filenametype \"C:\\docs\\report.txt\"", "(report.txt, txt, TXT File)"},
       {"filenametype \"C:\\docs.d\\\"", "(C:\\docs.d\\, , File)"},
       {"filenametype \"notes. old\"", "(notes. old, , File)"},
-      {"let d = getsystemdrives 0 in (d 0 0, d 0 1, d 1)", "(C:\\, 3, (E:\\, 1, ))"},
+      {"let d = getsystemdrives 0 in (d 0 0, d 0 1, d 1)", "(C:\\, " + FixedOrRamDisk(sandbox.folder()) + ", (E:\\, 1, ))"},
   };
   for (const Case& c : cases) EXPECT_EQ(Printed(sandbox, c.script, environment), c.printed) << c.script;
   EXPECT_TRUE(fs::is_directory(sandbox.folder() + "/c/Program Files"));
