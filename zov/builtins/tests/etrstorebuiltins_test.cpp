@@ -117,14 +117,7 @@ TEST(EtrStoreBuiltins, BadCallsEndTheScript) {
       {open + "etrget 1.5", "etrget requires ref rv"},
       {open + "valof (etrput (); etrput (); etrdelete 1; res etrsize 1)", "etrsize Id 1 zero pointer"},
   };
-  for (const Case& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
-    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 }  // namespace

@@ -160,14 +160,7 @@ TEST(FileBuiltinsRun, WrongArgumentsEndTheRunWithTheBuiltinsMessage) {
       {"getspecialpath \"a\"", "getspecialpath requires ref"},
       {"shares 1", "shares requires string or ()"},
   };
-  for (const Case& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    EXPECT_NE(sandbox.ErrorLog().find(", " + path + " line 1, " + c.message + ", Command Line:"), std::string::npos)
-        << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 }  // namespace

@@ -73,14 +73,7 @@ TEST(NumberBuiltins, BadArgumentsEndTheRunWithTheBuiltinsMessage) {
       {"atodatecomp (1032024, -12345678)", "atodatecomp invalid 2nd parameter"},
       {"localfiletime 1", "filetime requires file_rv or filemap_rv"},
   };
-  for (const Case& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
-    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 }  // namespace

@@ -38,14 +38,7 @@ TEST(StringBuiltins, BadArgumentsEndTheRunWithTheBuiltinsMessage) {
       {"subst (\"a\", \"b\")", "subst requires tuple of order 3"},
       {"subst (\"a\", \"b\", 1)", "subst expects tuple of format (string_rv, string_rv, string_rv)"},
   };
-  for (const Case& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
-    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 }  // namespace

@@ -361,14 +361,7 @@ TEST(DatabaseBuiltins, BadCallsEndTheScript) {
       {"dbasepointer \"x\"", "Invalid type for dbasepointer, string    "},
       {"readdata (1, 1)", "Invalid type for readdata, integer    as 1st operand"},
   };
-  for (const Case& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
-    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 TEST_F(NewDatabase, PutInsideAWalkIsRefused) {

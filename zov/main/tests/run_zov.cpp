@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,3 +127,12 @@ ZovRun ZovSandbox::RunText(const std::string& text,
 }
 
 std::string ZovSandbox::ErrorLog() const { return ReadFile(folder_ + "/data/tarvo/localappdata/ZovErrorLog.txt"); }
+
+void ExpectRunTimeError(const std::string& script, const std::string& message) {
+  ZovSandbox sandbox;
+  std::string path = sandbox.WriteScript("script.zov", script);
+  ZovRun run = sandbox.Run({path});
+  EXPECT_EQ(run.exitCode, 1) << script;
+  std::string expected = ", " + path + " line 1, " + message + ", Command Line:";
+  EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << script << "\nlog: " << sandbox.ErrorLog();
+}

@@ -31,5 +31,9 @@ class ZovSandbox {
   std::string folder_;
 };
 
+// Runs a one-line script in a sandbox of its own and expects the run to end with exit code 1
+// and the run-time error message, with the script's name and line 1, in the error log.
+void ExpectRunTimeError(const std::string& script, const std::string& message);
+
 std::string ReadFile(const std::string& path);
 std::string BuiltProgram(const std::string& name);

@@ -82,15 +82,7 @@ TEST(StoreBuiltins, BadCallsEndTheScript) {
       {"let o = valof (openbinstore \"s\"; res 0) in binputback (1, 2, 3)", "binputback requires tuple of order 2"},
       {"b64open 1", "b64open requires string"},
   };
-  for (const ErrorCase& c : cases) {
-    ZovSandbox sandbox;
-    std::string path = sandbox.WriteScript("script.zov", c.script);
-    ZovRun run = sandbox.Run({path});
-    EXPECT_EQ(run.exitCode, 1) << c.script;
-    std::string expected = ", " + path + " line 1, " + c.message + ", Command Line:";
-    EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos)
-        << c.script << "\nlog: " << sandbox.ErrorLog();
-  }
+  for (const ErrorCase& c : cases) ExpectRunTimeError(c.script, c.message);
 }
 
 }  // namespace
