@@ -18,15 +18,6 @@
 
 namespace {
 
-RV RunScript(const std::string& source) {
-  std::string path = TestAppDataFolder() + "/script" + std::to_string(getpid()) + ".zov";
-  std::ofstream(path) << source;
-  SetCompiling(true);
-  ExprNode* root = CompileScript(path.c_str());
-  SetCompiling(false);
-  return EvalNode(root);
-}
-
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

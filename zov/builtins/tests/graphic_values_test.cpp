@@ -19,16 +19,6 @@
 
 namespace {
 
-// Compiles and evaluates a one-line script.
-RV RunScript(const std::string& source) {
-  std::string path = TestAppDataFolder() + "/script" + std::to_string(getpid()) + ".zov";
-  std::ofstream(path) << source;
-  SetCompiling(true);
-  ExprNode* root = CompileScript(path.c_str());
-  SetCompiling(false);
-  return EvalNode(root);
-}
-
 class GraphicValues : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -19,15 +19,6 @@
 
 namespace {
 
-RV RunScript(const std::string& source) {
-  std::string path = TestAppDataFolder() + "/script" + std::to_string(getpid()) + ".zov";
-  std::ofstream(path) << source;
-  SetCompiling(true);
-  ExprNode* root = CompileScript(path.c_str());
-  SetCompiling(false);
-  return EvalNode(root);
-}
-
 std::vector<int32_t> Integers(RV tuple) {
   std::vector<int32_t> integers;
   for (Cell* cell = AsTuple(tuple)->first; cell != nullptr; cell = cell->next) integers.push_back(IntegerOf(cell->lv->held));

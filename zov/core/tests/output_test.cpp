@@ -32,15 +32,6 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-RV RunScript(const std::string& source) {
-  std::string path = TestAppDataFolder() + "/script" + std::to_string(getpid()) + ".zov";
-  std::ofstream(path) << source;
-  SetCompiling(true);
-  ExprNode* root = CompileScript(path.c_str());
-  SetCompiling(false);
-  return EvalNode(root);
-}
-
 std::string TempPath(const std::string& name) { return TestAppDataFolder() + "/" + name; }
 
 BufStream* NewOutputFile(const std::string& path) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "zov/core/compile.h"
+#include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
 #include "zov/core/value.h"
@@ -39,4 +42,13 @@ std::string ReadErrorLog() {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+RV RunScript(const std::string& source) {
+  std::string path = TestAppDataFolder() + "/script" + std::to_string(getpid()) + ".zov";
+  std::ofstream(path) << source;
+  SetCompiling(true);
+  ExprNode* root = CompileScript(path.c_str());
+  SetCompiling(false);
+  return EvalNode(root);
 }
