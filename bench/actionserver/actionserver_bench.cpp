@@ -129,8 +129,11 @@ std::string SignOnRequest() {
 }
 
 std::string Resp(const std::vector<std::string>& words) {
-  std::string text = "*" + std::to_string(words.size()) + "\r\n";
-  for (const std::string& w : words) text += "$" + std::to_string(w.size()) + "\r\n" + w + "\r\n";
+  std::string text = "*";
+  text.append(std::to_string(words.size())).append("\r\n");
+  for (const std::string& w : words) {
+    text.append("$").append(std::to_string(w.size())).append("\r\n").append(w).append("\r\n");
+  }
   return text;
 }
 
