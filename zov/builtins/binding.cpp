@@ -7,6 +7,7 @@
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/entities.h"
 #include "zov/builtins/etrmessages.h"
+#include "zov/builtins/fields.h"
 #include "zov/builtins/file_value_tools.h"
 #include "zov/builtins/file_values.h"
 #include "zov/builtins/json_parser.h"
@@ -37,6 +38,7 @@
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/registry_builtins.h"
+#include "zov/builtins/serverreport.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
 #include "zov/builtins/twid_conversions.h"
@@ -143,6 +145,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"etrsize", EtrSizeNode},
     {"etrstoresizes", EtrStoreSizesNode},
     {"exeerr", ExeErrNode},
+    {"field", FieldNode},
     {"file", FileNode},
     {"fileattributes", FileAttributesNode},
     {"filecopy", FileCopyNode},
@@ -270,6 +273,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"select", SelectNode},
     {"senderrors", SendErrorsNode},
     {"sendpacket", SendPacketNode},
+    {"serverreport", ServerReportNode},
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
     {"setentity", SetEntityNode},

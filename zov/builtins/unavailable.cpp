@@ -13,10 +13,10 @@ namespace {
 constexpr const char* kUnavailableKeywords[] = {
     "kb", "kbtraffic", "kbesc",
     "command",
-    "envvar", "field", "wmcommand", "wmtraffic",
+    "envvar", "wmcommand", "wmtraffic",
     "menu", "enable", "disable", "clear", "cleari",
     "page", "listen", "recv",
-    "send", "run", "runwait", "shortcut", "serverreport", "terminate",
+    "send", "run", "runwait", "shortcut", "terminate",
     "vscroll", "hscroll", "wsize",
     "set_title", "get_title", "click",
     "finished", "setenvvar",

@@ -16,6 +16,7 @@
 #include "platform/processes/thisprocess.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "zov/builtins/fields.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/compile.h"
 #include "zov/core/eval.h"
@@ -182,6 +183,7 @@ void RunZov(int argc, char** argv, const std::vector<NamedPrimitive>& primitives
   SetCurrentOutputWindow(mainWindow);
   mainWindow->justification = static_cast<uint16_t>((mainWindow->justification | kJustifySet) & ~kJustifyClear);
   RegisterGraphicValuePrinters();
+  RegisterFieldValues();
   static RunWindowSink sink(!platform::ScreenFromEnvironment());
   SetOutputSink(&sink);
   SetEndOutputCloser(CloseMainWindow);

@@ -4,6 +4,7 @@
 
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
+#include "zov/window/field_items.h"
 #include "zov/window/links.h"
 #include "zov/window/twids.h"
 
@@ -129,6 +130,10 @@ void FreeItem(OWindow* w, DisplayItem* item) {
   if (w->hover_item == item) w->hover_item = nullptr;
   if (w->selected_text_item == item) w->selected_text_item = nullptr;
   if (w->hot_item == item) w->hot_item = nullptr;
+  if (const auto* field = std::get_if<FieldData>(&item->data)) {
+    if (w->focus_field == field) w->focus_field = nullptr;
+    UnlinkFieldOfRecord(w, field);
+  }
   RemoveLinkEntry(item);
   delete item;
 }
@@ -200,6 +205,10 @@ std::string DumpDisplayList(OWindow* w) {
         std::snprintf(line, sizeof line, " from=%d,%d to=%d,%d pen=%d,0x%06x", l->start_x, l->start_y, l->end_x,
                       l->end_y, l->pen_width, l->pen_colour);
         out += line;
+      } else if (const auto* f = std::get_if<FieldData>(&i->data)) {
+        std::snprintf(line, sizeof line, " box=%d,%d,%d,%d caret=%d enter=%d", f->box.left, f->box.top, f->box.right,
+                      f->box.bottom, f->caret_x, f->enter_command);
+        out += " " + Quoted(f->prompt) + " " + Quoted(f->value) + line;
       } else if (const auto* p = std::get_if<PolygonData>(&i->data)) {
         out += " points=";
         for (size_t k = 0; k < p->points.size(); ++k) {

@@ -294,6 +294,42 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width) {
   return bar;
 }
 
+FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width) {
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemField);
+  platform::DeviceContext& device = MeasuringDevice();
+  FontEntry* keep_current = w->current_font;
+  auto previous = CreateFontCached(field.face, w->text_colour, 0, w->dpi_y, field.size, 0, w, &device);
+  w->current_font = keep_current;
+  platform::Size prompt = device.GetTextExtent(field.prompt);
+  platform::Size blank = device.GetTextExtent(" ");
+  int32_t value_width = PixelsToTwidsX(w, device.GetTextExtent(field.value).cx);
+  device.SelectFont(previous);
+
+  field.box = {x, y, AddInt32(x, width), AddInt32(y, TruncToInt32(w->line_height * 1.1))};
+  if (field.prompt.empty()) {
+    item->rect = {x, y, field.box.right, AddInt32(y, PixelsToTwidsY(w, blank.cy))};
+  } else {
+    item->rect = {SubInt32(SubInt32(x, PixelsToTwidsX(w, prompt.cx)), 48), y, field.box.right,
+                  AddInt32(y, PixelsToTwidsY(w, prompt.cy))};
+  }
+  field.caret_x = field.style == kFieldRightAligned ? SubInt32(field.box.right, value_width) : field.box.left;
+  field.brush = w->brush;
+  field.pen = {w->pen_style, TwidsToPixelsX(w, w->pen_width), w->pen_colour};
+  field.text_colour = w->text_colour;
+  field.underline = w->underline;
+  item->data = std::move(field);
+  auto* record = &std::get<FieldData>(item->data);
+  if (!w->focus_field) {
+    w->focus_field = record;
+    w->current_x = record->caret_x == record->box.left ? record->box.left : record->box.right;
+    w->current_y = record->box.top;
+  }
+  InvalidateFieldRect(w, record->box);
+  FinishAdd(w, item, item->rect.left, item->rect.top);
+  return record;
+}
+
 TwidRect PolygonBounds(const std::vector<platform::Point>& points) {
   TwidRect r{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
   for (const platform::Point& p : points) {

@@ -85,13 +85,33 @@ struct ProgressBarData {
   TwidRect rect;
 };
 
+// The record of an input field's item: what is shown, and where the value is edited.
+struct FieldData {
+  std::string prompt;
+  std::string value;
+  std::string face;
+  double size = 0;
+  platform::Colour text_colour = 0;
+  uint16_t style = 0;  // kFieldRightAligned: the value is right-aligned
+  BrushEntry* brush = nullptr;
+  platform::Pen pen;
+  TwidRect box;
+  int32_t caret_x = 0;
+  uint16_t replace = 0;  // the next typed character replaces the value
+  uint16_t modified = 0;
+  int32_t reserved = 0;
+  int32_t enter_command = -1;  // queued when Enter is pressed in the field; none when negative
+  int32_t underline = 0;
+};
+constexpr uint16_t kFieldRightAligned = 2;
+
 struct DisplayItem {
   DisplayItem* next = nullptr;
   TwidRect rect;
   uint8_t kind = 0;
   uint16_t flags = 0;
   int32_t mouse_id = 0;
-  std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData> data;
+  std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData> data;
 };
 
 struct PageCell {
@@ -117,6 +137,10 @@ void AddRoundRectItem(OWindow* w, int32_t width, int32_t height, int32_t corner)
 void AddLineItem(OWindow* w, int32_t x2, int32_t y2);
 void AddPolygonItem(OWindow* w, const std::vector<platform::Point>& points);
 ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width);
+// An input field whose box starts at (x, y); the record comes with prompt, value, face,
+// size, style and enter command filled. The first field of a window takes the focus and
+// the output position moves to its caret. Answers the item's record.
+FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
 DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);

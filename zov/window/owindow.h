@@ -14,6 +14,7 @@
 struct PageCell;
 struct DisplayItem;
 struct FontEntry;
+struct FieldValue;
 struct BrushEntry;
 class FontCache;
 class BrushCache;
@@ -137,7 +138,8 @@ struct OWindow {
   int32_t selected_start = 0, selected_length = 0;
   DisplayItem* hover_item = nullptr;
   DisplayItem* hot_item = nullptr;
-  void* focus_field = nullptr;
+  void* focus_field = nullptr;  // the record of the field that has the focus
+  FieldValue* fields = nullptr;  // the fields shown, the last shown first
   platform::Colour background = 0xFFFFFF;
   int32_t printing = 0;
   platform::Colour transparent_colour = 0;

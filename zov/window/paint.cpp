@@ -137,6 +137,25 @@ void PaintPolygon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, co
   dc.Polygon(points);
 }
 
+// The prompt left of the box, the box framed from 24 twids left of it, the value at the
+// box's bottom; the focus field is filled white.
+void PaintField(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  const auto& f = std::get<FieldData>(item->data);
+  int32_t dpi = w->printing ? w->print_dpi_y : w->dpi_y;
+  FontEntry* entry = w->font_cache->Find(f.face, f.text_colour, 0, dpi, f.size, 0, w->printing, w->print_aspect_x,
+                                         w->print_aspect_y);
+  if (!entry) return;
+  dc.SelectFont(entry->font);
+  dc.SelectBrush(w->focus_field == &f ? platform::Brush{platform::kBsSolid, kWhite, 0} : BrushOf(f.brush));
+  dc.SelectPen(f.pen);
+  dc.SetBkMode(platform::kTransparent);
+  dc.SetTextColour(f.text_colour);
+  dc.TextOut(cv.x(w, item->rect.left), cv.y(w, item->rect.top), f.prompt);
+  dc.Rectangle(cv.x(w, f.box.left - 24), cv.y(w, f.box.top), cv.x(w, f.box.right), cv.y(w, f.box.bottom));
+  platform::Rect box{cv.x(w, f.box.left), cv.y(w, f.box.top), cv.x(w, f.box.right), cv.y(w, f.box.bottom)};
+  dc.DrawText(f.value, box, platform::kDtSingleLine | platform::kDtBottom);
+}
+
 bool Intersects(const TwidRect& a, const TwidRect& b) { return !platform::IntersectRects(a, b).IsEmpty(); }
 
 }  // namespace
@@ -150,6 +169,7 @@ void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
     case kItemEllipse:
     case kItemRoundRect: PaintShape(item, w, dc, convert); break;
     case kItemPolygon: PaintPolygon(item, w, dc, convert); break;
+    case kItemField: PaintField(item, w, dc, convert); break;
     default: break;
   }
   dc.SetRop2(platform::kR2CopyPen);

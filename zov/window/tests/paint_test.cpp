@@ -88,3 +88,23 @@ TEST(Paint, HiddenUntilOutputShowsAtTheFirstItem) {
   EXPECT_TRUE(w->surface->visible());
   EXPECT_FALSE(w->flags & kWfHiddenUntilOutput);
 }
+
+TEST(Paint, AFieldShowsItsPromptItsFramedBoxAndItsValue) {
+  auto w = TestWindow(400, 300);
+  FieldData field;
+  field.prompt = "Name";
+  field.value = "Al";
+  field.face = "Courier New";
+  field.size = 10;
+  // Box 2400..4800 x 1200..: 192..384 x 96.. pixels; the frame starts 24 twids left of it.
+  FieldData* record = AddFieldItem(w.get(), field, 2400, 1200, 2400);
+  PaintPending(w.get());
+  platform::Bitmap picture = w->surface->Snapshot();
+  platform::Rect box = ClientRect(w.get(), record->box);
+  platform::Rect prompt = ClientRect(w.get(), w->cells->items->rect);
+  prompt.right = TwidsToClientX(w.get(), record->box.left - 24) - 1;
+  EXPECT_GT(Dark(picture, prompt), 20);
+  EXPECT_EQ(picture.PixelAt(box.left - 2, (box.top + box.bottom) / 2), 0u);
+  EXPECT_EQ(picture.PixelAt(box.right - 1, (box.top + box.bottom) / 2), 0u);
+  EXPECT_GT(Dark(picture, {box.left, box.top + 1, box.right - 1, box.bottom - 1}), 10);
+}
