@@ -26,13 +26,21 @@ void FreeCells(OWindow* w) {
 
 }  // namespace
 
-OWindow::~OWindow() { FreeCells(this); }
+OWindow::~OWindow() {
+  FreeCells(this);
+  DeleteProCon(keyboard_queue);
+  DeleteProCon(mouse_queue);
+  DeleteProCon(command_queue);
+}
 
 std::unique_ptr<OWindow> NewOWindowRecord() {
   auto w = std::make_unique<OWindow>();
   w->font_cache = std::make_unique<FontCache>();
   w->brush_cache = std::make_unique<BrushCache>();
   w->brush = w->brush_cache->Get({platform::kBsSolid, 0, 0});
+  w->keyboard_queue = CreateProCon();
+  w->command_queue = CreateProCon();
+  w->mouse_queue = CreateProCon();
   return w;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/procon.h"
 #include "platform/gdi/types.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/threads/sync_objects.h"
@@ -70,7 +71,7 @@ enum : uint32_t {
 
 struct OWindow {
   OWindow();
-  ~OWindow();  // frees the display list and the caches
+  ~OWindow();  // frees the display list, the caches and the input queues
   OWindow(const OWindow&) = delete;
   OWindow& operator=(const OWindow&) = delete;
 
@@ -154,13 +155,25 @@ struct OWindow {
   int32_t right_click_offset = 0;
   platform::Colour hot_colour = 0x65DFFE;
 
+  // What the window thread reports and the script's builtins consume: typed characters one
+  // byte each, mouse records of five 32-bit values, and commands as 32-bit values.
+  ProCon* keyboard_queue = nullptr;
+  ProCon* mouse_queue = nullptr;
+  ProCon* command_queue = nullptr;
+  // Released by each resize; a script waiting for any input wakes on it.
+  platform::Semaphore input_semaphore{0, 1};
+  // Command ids of the size reports; 0 leaves them unreported.
+  int32_t size_command = 0;
+  int32_t child_size_command = 0;
+
   // The picture the window paints into, and the part that waits for paint (client pixels).
   std::unique_ptr<platform::WindowSurface> surface;
   TwidRect pending_paint;
   bool pending_erase = false;
 };
 
-// Makes a record with the defaults and its caches; the display lock is still taken.
+// Makes a record with the defaults, its caches and its input queues; the display lock is
+// still taken.
 std::unique_ptr<OWindow> NewOWindowRecord();
 // The window exists: from now on adders may change its display list.
 void ReleaseDisplayLock(OWindow* w);

@@ -10,6 +10,7 @@
 #include "zov/window/display_list.h"
 #include "zov/window/paint.h"
 #include "zov/window/test_kit.h"
+#include "zov/window/window_commands.h"
 #include "zov/window/twids.h"
 #include "zov/window/windows.h"
 
@@ -67,8 +68,11 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       return 0;
     }
     case platform::WM_SIZE:
-      w->client_width = PixelsToTwidsX(w, static_cast<int32_t>(platform::LoWord(static_cast<uint64_t>(lParam))));
-      w->client_height = PixelsToTwidsY(w, static_cast<int32_t>(platform::HiWord(static_cast<uint64_t>(lParam))));
+      WindowResized(w, static_cast<int32_t>(platform::LoWord(static_cast<uint64_t>(lParam))),
+                    static_cast<int32_t>(platform::HiWord(static_cast<uint64_t>(lParam))));
+      return 0;
+    case platform::WM_COMMAND:
+      WindowCommand(w, wParam, lParam);
       return 0;
     case platform::WM_CLOSE:
       w->flags |= kWfClosing;
