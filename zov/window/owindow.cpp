@@ -41,6 +41,7 @@ std::unique_ptr<OWindow> NewOWindowRecord() {
   w->keyboard_queue = CreateProCon();
   w->command_queue = CreateProCon();
   w->mouse_queue = CreateProCon();
+  w->start_time = w->end_time = platform::GetLocalTime();
   return w;
 }
 

@@ -3,10 +3,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/procon.h"
+#include "platform/base/clock.h"
+#include "platform/files/folderwatch.h"
 #include "platform/gdi/types.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/threads/sync_objects.h"
@@ -21,6 +26,22 @@ class FontCache;
 class BrushCache;
 
 using TwidRect = platform::Rect;
+
+// A folder watched for the script: each change reaches the command queue as the command.
+struct ChangeNotification {
+  std::unique_ptr<platform::FolderWatch> watch;
+  int32_t command;
+};
+
+// When the window wakes the script: at a day number and second of the day, then again after
+// each step. A negative day or second means no wake-up is scheduled.
+struct WakeupSchedule {
+  std::function<void()> release;  // gives the script's semaphore one unit
+  int32_t day = -1;
+  int32_t second = -1;
+  int32_t day_step = 0;
+  int32_t second_step = 0;
+};
 
 // Bits of the first flag word.
 enum : uint32_t {
@@ -165,6 +186,16 @@ struct OWindow {
   // Command ids of the size reports; 0 leaves them unreported.
   int32_t size_command = 0;
   int32_t child_size_command = 0;
+
+  // The run's start and the time the status title shows last.
+  platform::SystemTime start_time{};
+  platform::SystemTime end_time{};
+  int32_t ticks = 0;  // 100 ms ticks while the script runs
+  int32_t repaint_pending = 0;  // the next status tick repaints the whole window
+  // Written by the interpreter thread, served by the window thread's timers.
+  std::mutex schedule_lock;
+  std::vector<ChangeNotification> change_notifications;
+  WakeupSchedule wakeup;
 
   // The picture the window paints into, and the part that waits for paint (client pixels).
   std::unique_ptr<platform::WindowSurface> surface;

@@ -11,6 +11,7 @@
 #include "zov/window/paint.h"
 #include "zov/window/test_kit.h"
 #include "zov/window/window_commands.h"
+#include "zov/window/window_timers.h"
 #include "zov/window/twids.h"
 #include "zov/window/windows.h"
 
@@ -74,18 +75,26 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     case platform::WM_COMMAND:
       WindowCommand(w, wParam, lParam);
       return 0;
+    case platform::WM_TIMER:
+      WindowTimer(w, wParam);
+      return 0;
     case platform::WM_CLOSE:
       w->flags |= kWfClosing;
       platform::DestroyWindow(hwnd);
       return 0;
     case platform::WM_DESTROY:
+      CloseChangeNotifications(w);
       w->flags |= kWfDestroyed;
       platform::PostQuitMessage(0);
       return 0;
     case kScreenEventsMessage:
       ProcessScreenEvents(w);
       return 0;
-    default: break;
+    default: {
+      platform::LRESULT result;
+      if (TimerMessage(w, message, wParam, lParam, &result)) return result;
+      break;
+    }
   }
   return platform::DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -130,6 +139,7 @@ uint32_t WindowThread(OWindow* w) {
     platform::ShowWindow(w->hwnd, command == platform::SW_SHOWNORMAL ? platform::SW_SHOW : command);
   }
   platform::InvalidateRect(w->hwnd, nullptr, !(w->flags2 & kWf2NoErase));
+  StartWindowTimers(w);
   w->ready.Release();
 
   platform::Message message;
