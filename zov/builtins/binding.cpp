@@ -33,6 +33,7 @@
 #include "zov/builtins/etr.h"
 #include "zov/builtins/etrstorebuiltins.h"
 #include "zov/builtins/file_builtins.h"
+#include "zov/builtins/filenotify.h"
 #include "zov/builtins/getfile_builtin.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/builtins/network_builtins.h"
@@ -151,6 +152,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"filecopy", FileCopyNode},
     {"filedelete", FileDeleteNode},
     {"filenametype", FileNameTypeNode},
+    {"filenotify", FileNotifyNode},
     {"filesize", FileSizeNode},
     {"find", FindNode},
     {"first", FirstNode},

@@ -41,7 +41,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "messagebox",
     "setforeground",
     "sharepath",
-    "closesemaphore", "peewait", "filenotify", "emf_getdimensions", "emf_copy",
+    "closesemaphore", "peewait", "emf_getdimensions", "emf_copy",
     "findwindow", "enumwindows", "enumchildwindows", "accept",
     "sendmessage", "createcontrol", "destroycontrol", "getcontrol",
     "getid",
