@@ -44,6 +44,7 @@
 #include "zov/builtins/strings.h"
 #include "zov/builtins/twid_conversions.h"
 #include "zov/builtins/urlcanonical.h"
+#include "zov/builtins/wmcommand.h"
 #include "zov/core/datebuiltins.h"
 #include "zov/core/eval.h"
 #include "zov/database/databasebuiltins.h"
@@ -298,6 +299,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"unamp", UnampNode},
     {"underlinetext", UnderlineTextNode},
     {"union", UnionNode},
+    {"wmcommand", WmCommandNode},
     {"word", WordNode},
     {"writebytes", WriteBytesNode},
     {"xml", XmlNode},

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kUnavailableKeywords[] = {
     "kb", "kbtraffic", "kbesc",
     "command",
-    "envvar", "wmcommand", "wmtraffic",
+    "envvar", "wmtraffic",
     "menu", "enable", "disable", "clear", "cleari",
     "page", "listen", "recv",
     "send", "run", "runwait", "shortcut", "terminate",

@@ -35,7 +35,8 @@ class ReportViewer {
 
   // Takes the run's connection and reads it to its end line, sending the next answer after
   // each wmcommand line. Answers what it read.
-  std::string View(std::deque<std::string> answers) {
+  // With close_on_command the viewer closes the connection at the first wmcommand instead.
+  std::string View(std::deque<std::string> answers, bool close_on_command = false) {
     pollfd waiting{listener_, POLLIN, 0};
     // A run that ends without connecting must fail the test, not hang it.
     while (poll(&waiting, 1, 100) != 1)
@@ -50,6 +51,7 @@ class ReportViewer {
       ssize_t n = recv(run, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       seen.append(buffer, static_cast<size_t>(n));
+      if (close_on_command && seen.find("\33wmcommand\n") != std::string::npos) break;
       for (size_t at; (at = seen.find("\33wmcommand\n", asked)) != std::string::npos; asked = at + 1) {
         std::string answer = answers.empty() ? "EOT\n" : answers.front();
         if (!answers.empty()) answers.pop_front();
@@ -99,6 +101,40 @@ TEST(ReportViewer, ReceivesTextCoordinatesAndFieldLinesAndItsEndAnswerFinishesTh
                              "\33field \"Name\" \"Al\" 1000 500 2000 1 \"Courier New\" " + kFontSizeHalves + " 1\n" +
                              "\33field \"Price\" \"  2.50\" 1000 800 900 2 \"Courier New\" " + kFontSizeHalves +
                              " 2\n\r\n\33end\n");
+}
+
+TEST(ReportViewer, AWmcommandAnswerSetsTheNamedFieldsVariableAndGivesTheCommand) {
+  const std::string script =
+      "\"Hello\"; absco (100, 200); (let name = \"Al\" in (field (\"Name\", name, 1000, 500, 2000, 1); wmcommand nil; "
+      "name))";
+  const std::string shown = std::string("Hello\33coord 100 200\n") +
+                            "\33field \"Name\" \"Al\" 1000 500 2000 1 \"Courier New\" " + kFontSizeHalves +
+                            " 1\n\33wmcommand\n";
+  struct Case {
+    const char* answer;
+    const char* printed;  // the command, then the variable
+  } cases[] = {
+      {"7\n1 Bob\n99 x\nEOT\n", "7Bob"},  // 99 names no field sent: ignored
+      {"EOT\n", "0Al"},                  // no command chosen, no field changed
+      {"12\nEOT\n", "12Al"},
+      {"3\nnot a field\n1 Bo Smith\nEOT\n", "3Bo"},
+  };
+  for (const Case& c : cases) {
+    ViewedRun viewed = RunReporting(script, {c.answer});
+    EXPECT_EQ(viewed.run.exitCode, 0) << c.answer << viewed.run.err;
+    EXPECT_EQ(viewed.seen, shown + c.printed + "\r\n\33end\n") << c.answer;
+  }
+}
+
+TEST(ReportViewer, AViewerThatClosesInsteadOfAnsweringIsAReceiveError) {
+  ReportViewer viewer;
+  std::thread viewing([&] { viewer.View({}, true); });
+  ZovSandbox sandbox;
+  ZovRun run = sandbox.RunText("serverreport (\"127.0.0.1\", \"" + std::to_string(viewer.port()) + "\"); wmcommand nil");
+  viewer.RunEnded();
+  viewing.join();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(sandbox.ErrorLog().find("socket receive error"), std::string::npos) << sandbox.ErrorLog();
 }
 
 TEST(ReportViewer, OperandErrorsOfFieldAndServerReport) {
