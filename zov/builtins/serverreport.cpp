@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/tdp.h"
 #include "common/tdpserver.h"
 #include "zov/builtins/builtin_arguments.h"
-#include "zov/core/execerror.h"
 #include "zov/core/output.h"
 #include "zov/window/windows.h"
 
