@@ -1,12 +1,54 @@
-// filenotify in scripts run by the zov program: its result for folders that can and cannot
-// be watched, and the messages of wrong arguments.
+// filenotify in scripts run by the zov program: a file made in the watched folder reaches the
+// script as its command, the result for folders that can and cannot be watched, and the
+// messages of wrong arguments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/base/clock.h"
+#include "platform/files/folderwatch.h"
 #include "zov/main/tests/run_zov.h"
+
+namespace {
+
+constexpr int32_t kMillisecondsPerDay = 86400000;
+
+// The time of day in milliseconds, as the script's milliseconds builtin reads it.
+int32_t MillisecondsOfDay() {
+  platform::SystemTime now = platform::GetLocalTime();
+  return ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.milliseconds;
+}
+
+}  // namespace
+
+TEST(FileNotifyRun, AFileMadeInTheWatchedFolderReachesTheScriptAsItsCommandWithinASecond) {
+  ZovSandbox sandbox;
+  std::filesystem::create_directory(sandbox.folder() + "/watched");
+  std::filesystem::create_directory(sandbox.folder() + "/signals");
+  // The script tells it is watching by making a folder in "signals"; the test waits for that.
+  auto armed = platform::FolderWatch::Start(sandbox.folder() + "/signals", false, platform::kNotifyDirName);
+  ASSERT_TRUE(armed);
+  ZovRun run;
+  std::thread script([&] {
+    run = sandbox.RunText(
+        "let watching = filenotify (\"watched\", 0, 4711) in\n"
+        "let told = create_dir \"signals\\\\armed\" in\n"
+        "let got = wmcommand () in\n"
+        "(watching, got, milliseconds ())\n");
+  });
+  bool started = armed->Wait(60000);
+  int32_t touched = MillisecondsOfDay();
+  std::ofstream(sandbox.folder() + "/watched/new.txt") << "x";
+  script.join();
+  ASSERT_TRUE(started);
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  int32_t received = 0;
+  ASSERT_EQ(sscanf(run.out.c_str(), "(, 4711, %d)", &received), 1) << run.out;
+  EXPECT_LT((received - touched + kMillisecondsPerDay) % kMillisecondsPerDay, 1000) << run.out;
+}
 
 TEST(FileNotifyRun, AnswersTheEmptyStringOrTheErrorName) {
   ZovSandbox sandbox;
