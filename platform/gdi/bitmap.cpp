@@ -57,6 +57,27 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   return *this;
 }
 
+Bitmap Bitmap::Copy() const {
+  if (!surface_) return Bitmap();
+  Bitmap copy(width(), height(), 0, HasAlpha());
+  cairo_t* cr = cairo_create(copy.surface_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
+Bitmap Bitmap::Opaque(Colour see_through) const {
+  if (!surface_) return Bitmap();
+  Bitmap opaque(width(), height(), see_through, false);
+  cairo_t* cr = cairo_create(opaque.surface_);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return opaque;
+}
+
 int32_t Bitmap::width() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
 int32_t Bitmap::height() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
 bool Bitmap::HasAlpha() const {

@@ -34,6 +34,11 @@ class Bitmap {
   // A 24-bit bottom-up BMP file image.
   std::vector<uint8_t> EncodeBmp() const;
 
+  // An independent copy of the pixels, alpha included.
+  Bitmap Copy() const;
+  // A copy without the alpha channel; wholly see-through pixels take the colour given.
+  Bitmap Opaque(Colour see_through) const;
+
   bool IsEmpty() const { return surface_ == nullptr; }
   int32_t width() const;
   int32_t height() const;

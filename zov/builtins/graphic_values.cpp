@@ -2,6 +2,7 @@
 // read or set the current window's drawing state, and the printing of graphic values into
 // the current window.
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/image_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -208,10 +209,10 @@ void PrintPolygon(RV v) {
   AddPolygonItem(Window(), points);
 }
 
-// A bitmap item in a window needs the bitmap cache; remote output names the file.
 void PrintBitmap(RV v) {
   auto* b = static_cast<BitmapGraphicValue*>(v);
   if (OutputIsRemote()) WriteEscLine("bitmap %s %d %d\n", BitmapFileName(b), b->width, b->height);
+  else AddBitmapItem(Window(), BitmapFileName(b), b->width, b->height);
 }
 
 void PrintPen(RV v) {
@@ -284,6 +285,7 @@ void RegisterGraphicValuePrinters() {
   SetValuePrinter(FONTANGLE_RV, WhenWindow<PrintFontAngle>);
   SetValuePrinter(ROUNDRECT_RV, WhenWindow<PrintRoundRect>);
   SetValuePrinter(BITMAP_RV, WhenWindow<PrintBitmap>);
+  RegisterImageValuePrinters();
 }
 
 RV CoordNode(Operand* operand, Operand*) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
 #include "zov/window/field_items.h"
@@ -73,6 +74,29 @@ const char* KindName(uint8_t kind) {
                                       "line",   "image", "progress", "ellipse", "polygon",
                                       "metafile", "control", "roundrect", "icon", "pdf"};
   return kind < sizeof(names) / sizeof(names[0]) ? names[kind] : "?";
+}
+
+std::string Quoted(const std::string& text);
+
+// What the dump shows of bitmaps, pixel images and icons: the file, the pixels' size and
+// the key colour.
+std::string DescribePicture(const DisplayItem* item) {
+  char text[160];
+  if (const auto* bitmap = std::get_if<BitmapEntry*>(&item->data)) return " file=" + Quoted((*bitmap)->name);
+  if (const auto* image = std::get_if<ImageData>(&item->data)) {
+    std::snprintf(text, sizeof text, " pixels=%dx%d", image->pixels.width(), image->pixels.height());
+    std::string out = text;
+    if (image->transparent) {
+      std::snprintf(text, sizeof text, " key=0x%06x", image->transparent_colour);
+      out += text;
+    }
+    return out;
+  }
+  if (const auto* icon = std::get_if<IconData>(&item->data)) {
+    std::snprintf(text, sizeof text, " pixels=%dx%d", icon->icon.width(), icon->icon.height());
+    return text;
+  }
+  return "";
 }
 
 std::string Quoted(const std::string& text) {
@@ -216,6 +240,7 @@ std::string DumpDisplayList(OWindow* w) {
           out += line;
         }
       }
+      out += DescribePicture(i);
       out += "\n";
     }
   }

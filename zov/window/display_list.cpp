@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "platform/window/window.h"
+#include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/links.h"
 #include "zov/window/twids.h"
@@ -328,6 +329,49 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
   InvalidateFieldRect(w, record->box);
   FinishAdd(w, item, item->rect.left, item->rect.top);
   return record;
+}
+
+void AddBitmapItem(OWindow* w, const std::string& name, int32_t width, int32_t height) {
+  BitmapEntry* entry = LoadBitmapCached(name);
+  if (!entry) {
+    AddTextItem(w, "File Not Found: " + name);
+    return;
+  }
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemBitmap);
+  int32_t x = w->current_x, y = w->current_y;
+  item->rect = {x, y, AddInt32(x, BitmapWidth(entry, width, height)), AddInt32(y, BitmapHeight(entry, width, height))};
+  item->data = entry;
+  FinishAdd(w, item, x, y);
+}
+
+void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, bool owned_pixels) {
+  if (w->flags & kWfTransparentImages) {
+    transparent = true;
+    key = w->transparent_colour;
+  }
+  // A keyed image ignores the alpha channel; what was see-through takes the key colour, so
+  // it stays see-through.
+  if (transparent && pixels.HasAlpha()) pixels = pixels.Opaque(key);
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemImage);
+  if (owned_pixels) item->flags |= kIfOwnedPixels;
+  int32_t x = w->current_x, y = w->current_y;
+  item->rect = {x, y, AddInt32(x, TruncToInt32(PixelsToTwidsX(w, pixels.width()) * w->image_scale_x)),
+                AddInt32(y, TruncToInt32(PixelsToTwidsY(w, pixels.height()) * w->image_scale_y))};
+  PageCell* cell = FindPageCell(w, x, y, false);
+  if (!cell->blend) cell->blend = transparent;
+  item->data = ImageData{x, y, transparent, key, std::move(pixels)};
+  FinishAdd(w, item, x, y);
+}
+
+void AddIconItem(OWindow* w, const platform::Bitmap& icon) {
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemIcon);
+  int32_t x = w->current_x, y = w->current_y;
+  item->rect = {x, y, AddInt32(x, PixelsToTwidsX(w, icon.width())), AddInt32(y, PixelsToTwidsY(w, icon.height()))};
+  item->data = IconData{icon.Copy()};
+  FinishAdd(w, item, x, y);
 }
 
 TwidRect PolygonBounds(const std::vector<platform::Point>& points) {

@@ -41,6 +41,7 @@ enum : uint16_t {
   kIfTextInRect = 0x400,
   kIfHollowBrush = 0x800,
   kIfNoFocusTake = 0x1000,
+  kIfOwnedPixels = 0x2000,
 };
 
 struct TextData {
@@ -105,13 +106,31 @@ struct FieldData {
 };
 constexpr uint16_t kFieldRightAligned = 2;
 
+struct BitmapEntry;
+
+// Pixel images: decoded pixels the item owns, drawn leaving out the key colour when the
+// transparent flag is set.
+struct ImageData {
+  int32_t x = 0, y = 0;
+  int32_t transparent = 0;
+  platform::Colour transparent_colour = 0;
+  platform::Bitmap pixels;
+};
+
+// Icons: the item's own copy, with its transparency.
+struct IconData {
+  platform::Bitmap icon;
+};
+
 struct DisplayItem {
   DisplayItem* next = nullptr;
   TwidRect rect;
   uint8_t kind = 0;
   uint16_t flags = 0;
   int32_t mouse_id = 0;
-  std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData> data;
+  std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData, BitmapEntry*,
+               ImageData, IconData>
+      data;
 };
 
 struct PageCell {
@@ -141,6 +160,14 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width);
 // size, style and enter command filled. The first field of a window takes the focus and
 // the output position moves to its caret. Answers the item's record.
 FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width);
+
+// A bitmap file at the requested size (twids; a 0 is completed from the image), or the text
+// "File Not Found: NAME" when the file cannot be loaded.
+void AddBitmapItem(OWindow* w, const std::string& name, int32_t width, int32_t height);
+// Pixels decoded from an image value; owned_pixels marks pixels that came from the PNG
+// decoder. The window's transparent colour, when set, overrides the caller's key.
+void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, bool owned_pixels);
+void AddIconItem(OWindow* w, const platform::Bitmap& icon);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
 DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);

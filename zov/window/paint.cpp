@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/win32_numbers.h"
 
@@ -156,6 +157,34 @@ void PaintField(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, cons
   dc.DrawText(f.value, box, platform::kDtSingleLine | platform::kDtBottom);
 }
 
+void PaintBitmap(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  const TwidRect& r = item->rect;
+  int32_t left = cv.x(w, r.left), top = cv.y(w, r.top);
+  DrawBitmap(std::get<BitmapEntry*>(item->data), dc, left, top, cv.x(w, r.right) - left, cv.y(w, r.bottom) - top);
+}
+
+// Keyed images and the PNG decoder's pixels leave out their key colour on the screen; on
+// paper every pixel is copied.
+void PaintImage(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  const auto& image = std::get<ImageData>(item->data);
+  const TwidRect& r = item->rect;
+  int32_t left = cv.x(w, image.x), top = cv.y(w, image.y);
+  platform::Rect to{left, top, cv.x(w, r.right), cv.y(w, r.bottom)};
+  platform::Rect from{0, 0, image.pixels.width(), image.pixels.height()};
+  if ((image.transparent || (item->flags & kIfOwnedPixels)) && !w->printing)
+    dc.TransparentBitmap(image.pixels, from, to, image.transparent_colour);
+  else
+    dc.StretchBitmap(image.pixels, from, to, platform::kSrcCopy);
+}
+
+void PaintIcon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  const auto& icon = std::get<IconData>(item->data).icon;
+  const TwidRect& r = item->rect;
+  int32_t left = cv.x(w, r.left), top = cv.y(w, r.top);
+  platform::Rect to{left, top, AddInt32(left, cv.size(w, r.right - r.left)), AddInt32(top, cv.size(w, r.bottom - r.top))};
+  dc.StretchBitmap(icon, {0, 0, icon.width(), icon.height()}, to, platform::kSrcCopy);
+}
+
 bool Intersects(const TwidRect& a, const TwidRect& b) { return !platform::IntersectRects(a, b).IsEmpty(); }
 
 }  // namespace
@@ -170,6 +199,9 @@ void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
     case kItemRoundRect: PaintShape(item, w, dc, convert); break;
     case kItemPolygon: PaintPolygon(item, w, dc, convert); break;
     case kItemField: PaintField(item, w, dc, convert); break;
+    case kItemBitmap: PaintBitmap(item, w, dc, convert); break;
+    case kItemImage: PaintImage(item, w, dc, convert); break;
+    case kItemIcon: PaintIcon(item, w, dc, convert); break;
     default: break;
   }
   dc.SetRop2(platform::kR2CopyPen);
