@@ -1,12 +1,16 @@
 // The value heap and its mark-and-sweep collector.
 #include "zov/core/heap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "common/failure.h"
 #include "common/memory.h"
+#include "platform/base/lasterror.h"
 #include "zov/core/execerror.h"
 #include "zov/core/output.h"
 
@@ -31,19 +35,39 @@ ValueMarker valueMarkers[ARRAY_RV + 1];
 void* PayloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kBlockHeaderSize; }
 
 // Small blocks never go back to the plain allocator (released ones wait on the free
-// lists), so they are cut one after another from large zero-filled chunks; the sweep
-// walks the chunks in address order. An unused chunk tail reads as a block of size 0.
-constexpr int32_t kChunkSize = 1 << 20;
+// lists), so they are cut one after another from large chunks; the sweep walks the
+// chunks in address order. An unused chunk tail reads as a block of size 0.
+// Chunks are mapped from the system whole, aligned to and as large as one huge page and
+// advised to use one: they arrive zero-filled, and a run that builds tens of megabytes of
+// values takes one page fault per chunk instead of one per small page (on a virtual
+// machine those faults cost more than building the values).
+constexpr size_t kChunkSize = 2u << 20;
 std::vector<char*> chunks;
 char* chunkNext = nullptr;
 char* chunkEnd = nullptr;
 
 uint32_t CutSize(uint32_t total) { return (total + 7) & ~7u; }
 
+char* MapChunk() {
+  void* span = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (span == MAP_FAILED) {
+    platform::SetLastError(platform::kErrorNotEnoughMemory);
+    FatalError("Allocate - HeapAlloc failed %s, for size %d", LastErrorName(), static_cast<int32_t>(kChunkSize));
+  }
+  auto start = reinterpret_cast<uintptr_t>(span);
+  uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
+  if (aligned > start) munmap(span, aligned - start);
+  size_t tail = start + 2 * kChunkSize - (aligned + kChunkSize);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kChunkSize), tail);
+  auto* chunk = reinterpret_cast<char*>(aligned);
+  madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+  return chunk;
+}
+
 BlockHeader* NewSmallBlock(uint32_t total) {
   uint32_t size = CutSize(total);
   if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) {
-    chunkNext = static_cast<char*>(Allocate(kChunkSize));
+    chunkNext = MapChunk();
     chunkEnd = chunkNext + kChunkSize;
     chunks.push_back(chunkNext);
   }
