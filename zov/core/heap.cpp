@@ -132,75 +132,100 @@ void CollectAndRaiseLimits() {
 }
 
 // Marking works from an explicit stack, so no shape of data (long lists, deep
-// nesting, long environment chains) can deepen the native stack.
+// nesting, long environment chains) can deepen the native stack. A value is marked
+// the moment it is reached and only what holds further values goes on the stack: the
+// cell chain of a tuple is one entry, walked in a loop, and an Lv's value is followed
+// at once, so marking a long tuple touches each block once and keeps the stack short.
 struct MarkWork {
-  enum Kind { kValue, kEnvironment, kCamNode } kind;
+  enum Kind { kValue, kCells, kEnvironment, kCamNode } kind;
   void* item;
 };
 std::vector<MarkWork> markStack;
 bool marking = false;
+
+// Sets the mark of a block not yet marked and answers whether it was unmarked
+// (permanent blocks count as marked).
+bool MarkNew(void* payload) {
+  BlockHeader* header = HeaderOf(payload);
+  if (header->mark) return false;
+  header->mark = 1;
+  return true;
+}
 
 void PushValue(RV value) {
   if (!value) ExecError("MarkRV of 0");
   markStack.push_back({MarkWork::kValue, value});
 }
 
-void MarkOneValue(RV value) {
-  if (GcIsMarked(value)) return;
-  GcMark(value);
-  int32_t type = value->type;
-  if (type < 1 || type > ARRAY_RV || type == UNKNOWN38_RV || type == UNKNOWN45_RV ||
-      type == UNKNOWN48_RV) {
-    OutputFormat("Unknown type %d in MarkRV\r\n", type);
-    ExecError("Unknown type %d in MarkRV", type);
-  }
-  switch (type) {
-    case TUPLE_RV:
-      for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next) {
-        GcMark(cell);
-        PushValue(cell->lv);
+void MarkValue(RV value) {
+  while (true) {
+    if (!value) ExecError("MarkRV of 0");
+    if (!MarkNew(value)) return;
+    int32_t type = value->type;
+    switch (type) {
+      case NUM_RV:
+      case REF_RV:
+      case STRING_RV:
+      case DATE_RV:
+      case TIME_RV:
+      case I64_RV:
+      case UNDEF_RV:
+      case DUMMY_RV:
+        return;
+      case LV_RV:
+        value = AsLv(value)->held;
+        continue;
+      case TUPLE_RV:
+        if (Cell* first = AsTuple(value)->first) markStack.push_back({MarkWork::kCells, first});
+        return;
+      case LAMBDA_RV:
+        if (Binding* environment = AsLambda(value)->environment)
+          markStack.push_back({MarkWork::kEnvironment, environment});
+        return;
+      case RES_RV:
+        value = static_cast<ResValue*>(value)->carried;
+        if (!value) return;
+        continue;
+      case CAM_RV:
+        if (CamNode* root = static_cast<CamValue*>(value)->root)
+          markStack.push_back({MarkWork::kCamNode, root});
+        return;
+      case ARRAY_RV: {
+        ArrayValue* array = AsArray(value);
+        Lv* slots = ArraySlots(array);
+        for (int32_t i = 0; i < array->count; i++)
+          if (slots[i]) PushValue(slots[i]);
+        return;
       }
-      return;
-    case LAMBDA_RV:
-      if (Binding* environment = AsLambda(value)->environment)
-        markStack.push_back({MarkWork::kEnvironment, environment});
-      return;
-    case LV_RV:
-      PushValue(AsLv(value)->held);
-      return;
-    case RES_RV:
-      if (RV carried = static_cast<ResValue*>(value)->carried) PushValue(carried);
-      return;
-    case CAM_RV:
-      if (CamNode* root = static_cast<CamValue*>(value)->root)
-        markStack.push_back({MarkWork::kCamNode, root});
-      return;
-    case ARRAY_RV: {
-      ArrayValue* array = AsArray(value);
-      Lv* slots = ArraySlots(array);
-      for (int32_t i = 0; i < array->count; i++)
-        if (slots[i]) PushValue(slots[i]);
-      return;
+      default:
+        if (type < 1 || type > ARRAY_RV || type == UNKNOWN38_RV || type == UNKNOWN45_RV ||
+            type == UNKNOWN48_RV) {
+          OutputFormat("Unknown type %d in MarkRV\r\n", type);
+          ExecError("Unknown type %d in MarkRV", type);
+        }
+        if (ValueMarker marker = valueMarkers[type]) marker(value);
+        return;
     }
-    default:
-      if (ValueMarker marker = valueMarkers[type]) marker(value);
-      return;
+  }
+}
+
+void MarkCells(Cell* cell) {
+  for (; cell; cell = cell->next) {
+    GcMark(cell);
+    MarkValue(cell->lv);
   }
 }
 
 // A marked binding's rest of chain is marked (or queued) already: chains only grow at the head.
 void MarkBindings(Binding* binding) {
-  for (; binding && !GcIsMarked(binding); binding = binding->next) {
-    GcMark(binding);
-    PushValue(binding->lv);
-  }
+  for (; binding && MarkNew(binding); binding = binding->next) MarkValue(binding->lv);
 }
 
 void MarkCamNodes(CamNode* node) {
   for (; node; node = node->second) {
     GcMark(node);
-    PushValue(node->key);
-    PushValue(node->data);
+    MarkValue(node->key);
+    MarkValue(node->data);
     if (node->first) markStack.push_back({MarkWork::kCamNode, node->first});
   }
 }
@@ -212,7 +237,8 @@ void DrainMarkStack() {
     MarkWork work = markStack.back();
     markStack.pop_back();
     switch (work.kind) {
-      case MarkWork::kValue: MarkOneValue(static_cast<RV>(work.item)); break;
+      case MarkWork::kValue: MarkValue(static_cast<RV>(work.item)); break;
+      case MarkWork::kCells: MarkCells(static_cast<Cell*>(work.item)); break;
       case MarkWork::kEnvironment: MarkBindings(static_cast<Binding*>(work.item)); break;
       case MarkWork::kCamNode: MarkCamNodes(static_cast<CamNode*>(work.item)); break;
     }
@@ -265,13 +291,6 @@ void GcFree(void* payload) {
   else
     ReleaseSmallBlock(header);
 }
-
-void GcMark(void* payload) {
-  BlockHeader* header = HeaderOf(payload);
-  if (header->mark != kPermanentMark) header->mark = 1;
-}
-
-bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != 0; }
 
 void MarkRV(RV value) {
   PushValue(value);

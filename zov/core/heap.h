@@ -45,8 +45,11 @@ void SetInterpreterThread();
 // For tests: collect before every allocation.
 void SetCollectOnEveryAllocation(bool on);
 
-void GcMark(void* payload);
-bool GcIsMarked(void* payload);
+inline void GcMark(void* payload) {
+  BlockHeader* header = HeaderOf(payload);
+  if (header->mark != kPermanentMark) header->mark = 1;
+}
+inline bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != 0; }
 void MarkRV(RV value);
 void MarkEnvironment(Binding* environment);
 void GarbageCollect();
