@@ -31,23 +31,60 @@ std::string Format(const char* format, ...) {
 
 RV NewString(const std::string& text) { return MakeStringN(text.data(), static_cast<int32_t>(text.size())); }
 
-// Whether stable sorting with CompareValues gives what inserting into the search tree
-// gives: no comparison can fail and the order is a true ordering (no undef, no NaN).
-bool SortsAsOneKind(RV tuple) {
+// The kind of values a tuple holds when stable sorting with CompareValues gives what
+// inserting into the search tree gives: no comparison can fail and the order is a true
+// ordering (no undef, no NaN). Answers the type code when every element has the same
+// one, NUM_RV for a mix of numerics, integers and integer64s, and 0 for anything else.
+int32_t OneSortKind(RV tuple) {
   int32_t kind = 0;
+  int32_t sameType = 0;
   for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) {
     RV v = cell->lv->held;
     int32_t type = v->type;
-    if (type == NUM_RV && std::isnan(NumericOf(v))) return false;
+    if (type == NUM_RV && std::isnan(NumericOf(v))) return 0;
     int32_t group = (type == NUM_RV || type == REF_RV || type == I64_RV) ? NUM_RV : type;
-    if (group != NUM_RV && group != STRING_RV && group != DATE_RV && group != TIME_RV) return false;
-    if (kind && group != kind) return false;
+    if (group != NUM_RV && group != STRING_RV && group != DATE_RV && group != TIME_RV) return 0;
+    if (kind && group != kind) return 0;
+    if (!kind) sameType = type;
+    if (type != sameType) sameType = NUM_RV;
     kind = group;
   }
-  return true;
+  return sameType;
 }
 
 bool Below(Lv a, Lv b) { return CompareValues(a->held, b->held, "sort", 0) < 0; }
+
+// Stable sort on a key read once from each element's value, ordered as CompareValues
+// orders values of that one type; the comparisons then touch no value blocks.
+template <typename Key, typename KeyOf, typename Less>
+void SortByKey(std::vector<Lv>& ordered, KeyOf keyOf, Less less) {
+  std::vector<std::pair<Key, Lv>> keyed;
+  keyed.reserve(ordered.size());
+  for (Lv lv : ordered) keyed.push_back({keyOf(lv->held), lv});
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+  for (size_t i = 0; i < keyed.size(); i++) ordered[i] = keyed[i].second;
+}
+
+void SortOneKind(std::vector<Lv>& ordered, int32_t type) {
+  switch (type) {
+    case REF_RV:
+    case TIME_RV: SortByKey<int32_t>(ordered, IntegerOf, std::less<int32_t>()); return;
+    case DATE_RV:
+      SortByKey<uint32_t>(ordered, [](RV v) { return static_cast<uint32_t>(IntegerOf(v)); }, std::less<uint32_t>());
+      return;
+    case I64_RV: SortByKey<int64_t>(ordered, Integer64Of, std::less<int64_t>()); return;
+    case STRING_RV:
+      SortByKey<const char*>(ordered, [](RV v) -> const char* { return StringText(v); },
+                             [](const char* a, const char* b) { return strcmp(a, b) < 0; });
+      return;
+    default:  // NUM_RV: numerics alone, or numerics mixed with integers
+      if (std::all_of(ordered.begin(), ordered.end(), [](Lv lv) { return lv->held->type == NUM_RV; })) {
+        SortByKey<double>(ordered, NumericOf, std::less<double>());
+        return;
+      }
+      std::stable_sort(ordered.begin(), ordered.end(), Below);
+  }
+}
 
 // Inserts every element in order into an unbalanced search tree (equal values go right,
 // so the order is stable), then walks it in order. Both steps are loops.
@@ -143,9 +180,10 @@ RV SortNode(Operand* operand, Operand*) {
   if (tuple->type != TUPLE_RV) ExecError("%s line %d, sort requires a tuple", operand->file, operand->line);
   Protect(tuple);
   std::vector<Lv> ordered;
-  if (SortsAsOneKind(tuple)) {
+  if (int32_t kind = OneSortKind(tuple)) {
+    ordered.reserve(static_cast<size_t>(AsTuple(tuple)->order));
     for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) ordered.push_back(cell->lv);
-    std::stable_sort(ordered.begin(), ordered.end(), Below);
+    SortOneKind(ordered, kind);
   } else {
     ordered = TreeSort(tuple);
   }
