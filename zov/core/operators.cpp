@@ -20,9 +20,26 @@ struct Pair {
   RV right;
 };
 
+// An operand that an operator only reads: a number or integer literal is read from its
+// compile-time record instead of being copied into a new value that the operator would
+// drop at once. Operators that hand an operand back as their result pass it through
+// Owned, so no compile-time value ever reaches a script.
+RV ReadOperand(Operand* operand) {
+  if (operand->kind == OperandLiteral && (operand->literal->type == REF_RV || operand->literal->type == NUM_RV))
+    return operand->literal;
+  return EvalOperand(operand);
+}
+
+RV Owned(RV v) {
+  if (HeaderOf(v)->mark != kPermanentMark) return v;
+  if (v->type == REF_RV) return MakeInteger(IntegerOf(v));
+  if (v->type == NUM_RV) return MakeNumeric(NumericOf(v));
+  return v;
+}
+
 Pair EvalBoth(Operand* left, Operand* right) {
-  RV a = Protect(EvalOperand(left));
-  RV b = EvalOperand(right);
+  RV a = Protect(ReadOperand(left));
+  RV b = ReadOperand(right);
   Pop();
   return {a, b};
 }
@@ -157,9 +174,9 @@ RV AddNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
   RV a = p.left, b = p.right;
   int32_t at = a->type, bt = b->type;
-  if (at == UNDEF_RV) return b;
+  if (at == UNDEF_RV) return Owned(b);
   if (IsScalar(at)) {
-    if (bt == UNDEF_RV) return a;
+    if (bt == UNDEF_RV) return Owned(a);
     if (IsScalar(bt)) return AddScalars(a, b, false);
     if (bt == TUPLE_RV && at == REF_RV) return TuplePlusInteger(b, IntegerOf(a));
     TypeError("+", b, right);
@@ -177,7 +194,7 @@ RV SubtractNode(Operand* left, Operand* right) {
   RV a = p.left, b = p.right;
   int32_t at = a->type, bt = b->type;
   bool rightDateOrTime = bt == DATE_RV || bt == TIME_RV;
-  if (bt == UNDEF_RV && at != TUPLE_RV && (IsScalar(at) || at == UNDEF_RV)) return a;
+  if (bt == UNDEF_RV && at != TUPLE_RV && (IsScalar(at) || at == UNDEF_RV)) return Owned(a);
   if (at == UNDEF_RV) {
     if (bt == NUM_RV) return MakeNumeric(-NumericOf(b));
     if (bt == REF_RV) return MakeInteger(WrapNeg(IntegerOf(b)));
@@ -215,9 +232,9 @@ RV MultiplyNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
   RV a = p.left, b = p.right;
   auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
-  if (a->type == UNDEF_RV) return b;
+  if (a->type == UNDEF_RV) return Owned(b);
   if (!numberType(a->type)) TypeError("*", a, left);
-  if (b->type == UNDEF_RV) return a;
+  if (b->type == UNDEF_RV) return Owned(a);
   if (!numberType(b->type)) TypeError("*", b, right);
   if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) * AsDouble(b, false));
   if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapMul64(Widen(a, false), Widen(b, false)));
@@ -253,7 +270,7 @@ RV ConcatNode(Operand* left, Operand* right) {
   RV a = p.left, b = p.right;
   int32_t at = a->type, bt = b->type;
   bool leftOk = at == STRING_RV || at == REF_RV || at == I64_RV || at == TUPLE_RV || at == BYTE_RV;
-  if (leftOk && bt == UNDEF_RV) return a;
+  if (leftOk && bt == UNDEF_RV) return Owned(a);
   if (at == STRING_RV && bt == STRING_RV) {
     std::string text(StringText(a), static_cast<size_t>(StringLength(a)));
     text.append(StringText(b), static_cast<size_t>(StringLength(b)));
