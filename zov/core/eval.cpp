@@ -24,7 +24,9 @@ namespace {
 // Native stack kept free below the depth limit for builtins and the error route.
 constexpr uintptr_t kStackReserve = 512 * 1024;
 constexpr uintptr_t kLargestStackBudget = 64 * 1024 * 1024;
-uintptr_t stackLimit = 0;
+// Until start-up sets the base, every check takes the slow path, which sets it once.
+uintptr_t stackLimit = UINTPTR_MAX;
+bool stackBaseSet = false;
 
 
 const char* const kOrdinals[] = {"1st", "2nd", "3rd", "4th", "5th"};
@@ -184,19 +186,24 @@ void SetEvaluationStackBase() {
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = limit.rlim_cur;
   if (budget > kLargestStackBudget) budget = kLargestStackBudget;
   stackLimit = base - budget + kStackReserve;
+  stackBaseSet = true;
 }
 
 void CheckEvaluationDepth(const char* file, int32_t line) {
-  if (stackLimit == 0) SetEvaluationStackBase();
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here < stackLimit) ExecError("%s line %d, evaluation nested too deeply", file, line);
+  if (here >= stackLimit) return;
+  if (!stackBaseSet) {
+    SetEvaluationStackBase();
+    if (here >= stackLimit) return;
+  }
+  ExecError("%s line %d, evaluation nested too deeply", file, line);
 }
 
 RV EvalNode(ExprNode* node) {
-  if (node->operand1)
-    CheckEvaluationDepth(node->operand1->file, node->operand1->line);
-  else
-    CheckEvaluationDepth("", 0);
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stackLimit) [[unlikely]] {
+    Operand* place = node->operand1;
+    CheckEvaluationDepth(place ? place->file : "", place ? place->line : 0);
+  }
   return node->function(node->operand1, node->operand2);
 }
 
