@@ -96,11 +96,16 @@ BlockHeader* NewLargeBlock(uint32_t total) {
   return header;
 }
 
-void ReleaseSmallBlock(BlockHeader* header) {
+void PushFree(BlockHeader* header) {
   uint32_t total = header->total;
   header->mark = kFreeMark;
   header->next = freeLists[total - 1];
   freeLists[total - 1] = header;
+}
+
+void ReleaseSmallBlock(BlockHeader* header) {
+  PushFree(header);
+  uint32_t total = header->total;
   stats.freeBytes += total;
   stats.freeCount++;
   stats.allocBytes -= total;
@@ -303,18 +308,28 @@ void MarkEnvironment(Binding* environment) {
 }
 
 void GcSweep() {
+  int64_t releasedBytes = 0;
+  int64_t releasedCount = 0;
   for (char* chunk : chunks) {
     char* end = chunk + kChunkSize;
     for (char* at = chunk; end - at >= kBlockHeaderSize;) {
       auto* header = reinterpret_cast<BlockHeader*>(at);
-      if (header->total == 0) break;
-      if (header->mark == 1)
+      uint32_t total = header->total;
+      if (total == 0) break;
+      if (header->mark == 1) {
         header->mark = 0;
-      else if (header->mark == 0)
-        ReleaseSmallBlock(header);
-      at += CutSize(header->total);
+      } else if (header->mark == 0) {
+        PushFree(header);
+        releasedBytes += total;
+        releasedCount++;
+      }
+      at += CutSize(total);
     }
   }
+  stats.freeBytes += releasedBytes;
+  stats.freeCount += releasedCount;
+  stats.allocBytes -= releasedBytes;
+  stats.allocCount -= releasedCount;
   for (BlockHeader* header = largeBlocks; header;) {
     BlockHeader* next = header->next;
     if (header->mark)
