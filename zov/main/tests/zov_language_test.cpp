@@ -160,6 +160,26 @@ TEST(ZovRun, SortFormatsShiftsAndSlices) {
   ExpectPrinted(cases, std::size(cases));
 }
 
+// Tuples of one kind sort on keys taken from their values: each kind keeps its own
+// order, and equal values keep their order of appearance (the sorted tuple shares cells).
+TEST(ZovRun, SortOrdersEachKindAndKeepsEqualValuesInPlace) {
+  const Case cases[] = {
+      {"sort (3, -1, 2, -2147483648, -1)", "(-2147483648, -1, -1, 2, 3)"},
+      {"sort (2.5, -1.0, 0.5)", "(-1.000000, 0.500000, 2.500000)"},
+      {"sort (2, 1.5, 1, i64 0)", "(0, 1, 1.500000, 2)"},
+      {"sort (i64 5000000000.0, i64 (-1), i64 7)", "(-1, 7, 5000000000)"},
+      {"(sort (date 5, date (-1), date 3)) 2 = date (-1)", "1"},
+      {"(sort (time 7, time (-7))) 0 = time (-7)", "1"},
+      {"(sort (\"\xe9\", \"z\", \"za\")) 0 = \"z\"", "1"},
+      {"(sort (\"\xe9\", \"z\", \"za\")) 2 = \"\xe9\"", "1"},
+      {"let a = 1 and b = 1 in let s = sort (b, 0, a) in ((s 1) same b, (s 2) same a)", "(1, 1)"},
+      {"let a = 1.0 and b = 1.0 in let s = sort (b, a) in ((s 0) same b, (s 1) same a)", "(1, 1)"},
+      {"let a = \"x\" and b = \"x\" in let s = sort (b, a) in ((s 0) same b, (s 1) same a)", "(1, 1)"},
+      {"let a = date 1 and b = date 1 in let s = sort (b, a) in ((s 0) same b, (s 1) same a)", "(1, 1)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+}
+
 TEST(ZovRun, FormatsWithoutAFixedBuffer) {
   ZovSandbox sandbox;
   ZovRun run = sandbox.RunText("(1 : 300) . (2 : (400, 1))");
