@@ -14,50 +14,11 @@
 
 RV UnitValue = nullptr;
 Binding* CurrentEnvironment = nullptr;
+ReusingStack<RV> ProtectStack;
+ReusingStack<Binding*> SavedEnvironments;
 
 namespace {
 
-// A linked stack whose popped nodes are kept for later pushes, so pushing allocates
-// only while the stack is deeper than it has ever been.
-template <typename Item>
-class ReusingStack {
- public:
-  struct Node {
-    Node* next;
-    Item item;
-  };
-  void Push(Item item) {
-    Node* node = spare_;
-    if (node)
-      spare_ = node->next;
-    else
-      node = static_cast<Node*>(Allocate(sizeof(Node)));
-    node->item = item;
-    node->next = top_;
-    top_ = node;
-    depth_++;
-  }
-  Item PopTop() {
-    Node* node = top_;
-    top_ = node->next;
-    node->next = spare_;
-    spare_ = node;
-    depth_--;
-    return node->item;
-  }
-  bool Empty() const { return top_ == nullptr; }
-  Item Top() const { return top_->item; }
-  int32_t Depth() const { return depth_; }
-  Node* TopNode() const { return top_; }
-
- private:
-  Node* top_ = nullptr;
-  Node* spare_ = nullptr;
-  int32_t depth_ = 0;
-};
-
-ReusingStack<RV> protectStack;
-ReusingStack<Binding*> savedEnvironments;
 
 template <typename Record>
 Record* NewValue(int32_t type, int32_t size = sizeof(Record)) {
@@ -340,42 +301,16 @@ void AppendValue(RV tuple, RV value) {
   Pop();
 }
 
-RV Protect(RV value) {
-  protectStack.Push(value);
-  return value;
-}
+void ProtectStackUnderflow() { ExecError("Pop - stack underflow"); }
 
-RV Pop() {
-  if (protectStack.Empty()) ExecError("Pop - stack underflow");
-  return protectStack.PopTop();
-}
-
-RV Unprotect1(RV value) {
-  Pop();
-  return value;
-}
-
-RV Unprotect2(RV value) {
-  Pop();
-  Pop();
-  return value;
-}
-
-RV Unprotect3(RV value) {
-  Pop();
-  Pop();
-  Pop();
-  return value;
-}
-
-int32_t ProtectDepth() { return protectStack.Depth(); }
+int32_t ProtectDepth() { return ProtectStack.Depth(); }
 
 void ForEachProtected(void (*visit)(RV value)) {
-  for (auto* node = protectStack.TopNode(); node; node = node->next) visit(node->item);
+  for (auto* node = ProtectStack.TopNode(); node; node = node->next) visit(node->item);
 }
 
 void DumpStack() {
-  for (auto* node = protectStack.TopNode(); node; node = node->next) {
+  for (auto* node = ProtectStack.TopNode(); node; node = node->next) {
     WriteOutputText("\r\n");
     WriteOutputText("Stack Dump: ");
     PrintValue(node->item);
@@ -390,13 +325,6 @@ static RV StackDumpPrimitive(RV) {
 
 RV MakeStackDumpPrimitive() { return MakePrimitive(StackDumpPrimitive); }
 
-Binding* SaveEnvironment() {
-  savedEnvironments.Push(CurrentEnvironment);
-  return CurrentEnvironment;
-}
-
-void RestoreEnvironment() { CurrentEnvironment = savedEnvironments.PopTop(); }
-
 void ForEachSavedEnvironment(void (*visit)(Binding* environment)) {
-  for (auto* node = savedEnvironments.TopNode(); node; node = node->next) visit(node->item);
+  for (auto* node = SavedEnvironments.TopNode(); node; node = node->next) visit(node->item);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/memory.h"
+
 struct BufStream;
 struct NameList;
 struct Operand;
@@ -173,12 +175,71 @@ RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
 // Appends a new Lv holding value; the usual way to build a result tuple.
 void AppendValue(RV tuple, RV value);
 
+// A linked stack whose popped nodes are kept for later pushes, so pushing allocates
+// only while the stack is deeper than it has ever been. Push and pop are inline: the
+// evaluator protects and pops around nearly every allocation.
+template <typename Item>
+class ReusingStack {
+ public:
+  struct Node {
+    Node* next;
+    Item item;
+  };
+  void Push(Item item) {
+    Node* node = spare_;
+    if (node)
+      spare_ = node->next;
+    else
+      node = static_cast<Node*>(Allocate(sizeof(Node)));
+    node->item = item;
+    node->next = top_;
+    top_ = node;
+    depth_++;
+  }
+  Item PopTop() {
+    Node* node = top_;
+    top_ = node->next;
+    node->next = spare_;
+    spare_ = node;
+    depth_--;
+    return node->item;
+  }
+  bool Empty() const { return top_ == nullptr; }
+  int32_t Depth() const { return depth_; }
+  Node* TopNode() const { return top_; }
+
+ private:
+  Node* top_ = nullptr;
+  Node* spare_ = nullptr;
+  int32_t depth_ = 0;
+};
+
 // Protect stack: every value on it is a collector root.
-RV Protect(RV value);
-RV Pop();
-RV Unprotect1(RV value);
-RV Unprotect2(RV value);
-RV Unprotect3(RV value);
+extern ReusingStack<RV> ProtectStack;
+[[noreturn]] void ProtectStackUnderflow();
+inline RV Protect(RV value) {
+  ProtectStack.Push(value);
+  return value;
+}
+inline RV Pop() {
+  if (ProtectStack.Empty()) ProtectStackUnderflow();
+  return ProtectStack.PopTop();
+}
+inline RV Unprotect1(RV value) {
+  Pop();
+  return value;
+}
+inline RV Unprotect2(RV value) {
+  Pop();
+  Pop();
+  return value;
+}
+inline RV Unprotect3(RV value) {
+  Pop();
+  Pop();
+  Pop();
+  return value;
+}
 int32_t ProtectDepth();
 // Calls visit for each protected value from the top.
 void ForEachProtected(void (*visit)(RV value));
@@ -188,6 +249,10 @@ RV MakeStackDumpPrimitive();
 
 // The environment: the head of the binding chain and the stack of saved heads.
 extern Binding* CurrentEnvironment;
-Binding* SaveEnvironment();
-void RestoreEnvironment();
+extern ReusingStack<Binding*> SavedEnvironments;
+inline Binding* SaveEnvironment() {
+  SavedEnvironments.Push(CurrentEnvironment);
+  return CurrentEnvironment;
+}
+inline void RestoreEnvironment() { CurrentEnvironment = SavedEnvironments.PopTop(); }
 void ForEachSavedEnvironment(void (*visit)(Binding* environment));
