@@ -15,6 +15,14 @@ std::unique_ptr<OWindow> BenchWindow() {
   return w;
 }
 
+// Items per second and, inverted, the time per item: both must stay flat as the list grows.
+void CountItems(benchmark::State& state) {
+  const int64_t items = state.iterations() * state.range(0);
+  state.SetItemsProcessed(items);
+  state.counters["time_per_item"] =
+      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Items go down the page in rows, 40 to a row, so every page cell fills up.
 void AddItems(OWindow* w, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
@@ -30,7 +38,7 @@ void BM_AddTextItems(benchmark::State& state) {
     AddItems(w.get(), state.range(0));
     w->pending_paint = {};
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  CountItems(state);
 }
 
 void BM_RepaintAllPages(benchmark::State& state) {
@@ -41,7 +49,7 @@ void BM_RepaintAllPages(benchmark::State& state) {
     // Scroll through the whole list a window-full at a time, painting each.
     for (w->scroll_y = 0; w->scroll_y < bottom; w->scroll_y += 1100) PaintWindow(w.get(), {0, 0, 800, 1100}, true);
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  CountItems(state);
 }
 
 }  // namespace

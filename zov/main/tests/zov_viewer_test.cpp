@@ -107,6 +107,41 @@ TEST(Viewer, ReceivesTextAndCommandLinesAndItsEndAnswerFinishesTheRun) {
   EXPECT_EQ(viewed.run.out, "");
 }
 
+// Each drawing word as the viewer reads it, and the output position that remote output
+// keeps without drawing (the run's own "\r\n" and "end" follow every row).
+TEST(Viewer, GraphicValuesAndLayoutBuiltinsWriteTheirCommandLinesByteForByte) {
+  struct Row {
+    const char* script;
+    const char* seen;
+  } rows[] = {
+      {"coord (100, 200)", "\33relco 100 200\n"},
+      {"coord (10.0, 5.0)", "\33relco 472 236\n"},  // millimetres
+      {"absco (-100, 50); curX (); \" \"; curY ()", "\33coord -100 50\n-100 50"},
+      {"rect (300, 400)", "\33rect 300 400\n"},
+      {"ellipse (5.0, 6.0)", "\33ellipse 236 283\n"},
+      {"absco (7, 9); line (10, -20); curX (); \" \"; curY ()", "\33coord 7 9\n\33line 10 -20\n7 9"},
+      {"polygon ((1, 2), (3, 4), (5, 6))", "\33polygon 3 1\n"},
+      {"polygon ()", "\33polygon 0 0\n"},
+      {"bitmap (\"logo.bmp\", 100, 50)", "\33bitmap logo.bmp 100 50\n"},
+      {"pen (1, 2, 3, 4)", "\33pen 197121 4\n"},
+      {"pen (255, 255, 255, 0, 2)", "\33pen 16777215 0\n"},
+      {"brush (255, 0, 0)", "\33brush 255 0\n"},
+      {"brush ()", "\33brush 0 1\n"},
+      {"textcolour (0, 0, 255); font (\"Arial\", 9)", "\33tcolour 16711680\n\33font \"Arial\" 9.00 0.00 0 0 255\n"},
+      {"font (\"Courier New Bold\", 8.5, 2.25, (1, 2, 3))", "\33font \"Courier New Bold\" 8.50 2.25 1 2 3\n"},
+      {"fontangle 900", "\33fontangle 900\n"},
+      {"indent 240; coord (100, 0); \"x\"; char 13; char 10; curX ()", "\33indent 240\n\33relco 100 0\nx\r\n240"},
+      {"justify (1, 4)", "\33align 1 4\n"},
+      {"leading 30; yline 200; absco (0, 0); \"a\"; char 10; curY ()", "\33leading 30\n\33coord 0 0\na\n230"},
+      {"roundrect (100, 50)", ""},  // drawn in the window only: no word of its own
+  };
+  for (const Row& row : rows) {
+    ViewedRun viewed = RunViewed(row.script, Answer::kMessage);
+    EXPECT_EQ(viewed.run.exitCode, 0) << row.script << "\n" << viewed.run.err;
+    EXPECT_EQ(viewed.seen, std::string(row.seen) + "\r\n\33end\n") << row.script;
+  }
+}
+
 TEST(Viewer, ClosingInsteadOfAnsweringEndsTheRunNormally) {
   ViewedRun viewed = RunViewed("\"closing\"", Answer::kClose);
   EXPECT_EQ(viewed.run.exitCode, 0) << viewed.run.err;

@@ -1,0 +1,291 @@
+// The zov program's main window seen from outside, as a user and the test kit see it: the
+// items a script prints and their pixels, a window that is never shown when nothing is
+// printed into it, and a real window on an X server that stays open after the script until
+// it is closed and shows exactly the headless picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/tests/x_capture.h"
+#include "platform/gdi/tests/x_server.h"
+#include "platform/testing/control_client.h"
+#include "platform/testing/test_process.h"
+#include "zov/main/tests/x_map_watch.h"
+
+namespace {
+
+using platform::testing::ControlClient;
+using platform::testing::ControlReply;
+using platform::testing::TestProcess;
+
+const bool private_desktop = platform::testing::UsePrivateDesktop();
+// Each run below chooses its screen itself: headless runs say so, screen runs get DISPLAY.
+const bool screen_chosen_per_run = unsetenv("TARVO_HEADLESS") == 0;
+
+// A loaded machine (sanitizers, parallel tests) may take many seconds over a start.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+bool PastDeadline(std::chrono::steady_clock::time_point start) {
+  return std::chrono::steady_clock::now() - start > kPatience;
+}
+
+void Pause() { usleep(10000); }
+
+// True while the process runs; an ended process is left for TestProcess::Wait to reap.
+bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// The run's exit status; a run still going after the patience is a failure and is killed,
+// so a window that wrongly stays open fails the test instead of hanging it.
+int WaitForExit(TestProcess& run) {
+  auto start = std::chrono::steady_clock::now();
+  while (StillRunning(run.pid()) && !PastDeadline(start)) Pause();
+  if (StillRunning(run.pid())) {
+    ADD_FAILURE() << "the run did not end";
+    run.Kill();
+  }
+  return run.Wait();
+}
+
+std::string Zov() { return std::string(std::getenv("TARVO_BIN")) + "/zov"; }
+
+// The control socket of a zov run and its main window as the "windows" command lists it.
+struct RunWindow {
+  std::unique_ptr<ControlClient> control;
+  std::string hwnd;
+  std::string title;
+  bool visible = false;
+};
+
+// Waits for the run's control socket and its "Zov Execution" window. The title gains the
+// run's status ("Running at", "Completed at") once the status timer has ticked.
+RunWindow FindMainWindow(pid_t pid) {
+  RunWindow found;
+  auto start = std::chrono::steady_clock::now();
+  while (!PastDeadline(start) && StillRunning(pid)) {
+    if (!found.control || !found.control->connected()) found.control = std::make_unique<ControlClient>(pid);
+    if (found.control->connected()) {
+      ControlReply windows = found.control->Request("windows");
+      for (const std::string& line : windows.lines) {
+        // hwnd, parent, class, title, visible
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+          size_t tab = line.find('\t', from);
+          fields.push_back(line.substr(from, tab - from));
+          if (tab == std::string::npos) break;
+          from = tab + 1;
+        }
+        if (fields.size() == 5 && fields[3].rfind("Zov Execution", 0) == 0) {
+          found.hwnd = fields[0];
+          found.title = fields[3];
+          found.visible = fields[4] == "1";
+          return found;
+        }
+      }
+    }
+    Pause();
+  }
+  return found;
+}
+
+// The display list once it holds `lines` lines (cells and items).
+ControlReply WaitForDisplayList(RunWindow& window, size_t lines) {
+  ControlReply list;
+  auto start = std::chrono::steady_clock::now();
+  while (!PastDeadline(start)) {
+    list = window.control->Request("displaylist " + window.hwnd);
+    if (!list.ok || list.lines.size() >= lines) break;
+    Pause();
+  }
+  return list;
+}
+
+// Waits until the window's title says the script has completed; answers the window then.
+RunWindow WaitUntilCompleted(pid_t pid) {
+  auto start = std::chrono::steady_clock::now();
+  RunWindow window = FindMainWindow(pid);
+  while (!PastDeadline(start) && !window.hwnd.empty() && window.title.find(" Completed at ") == std::string::npos) {
+    Pause();
+    window = FindMainWindow(pid);
+  }
+  return window;
+}
+
+// The script waits for its gate (a FIFO) after drawing: opening it for writing and closing
+// it lets the script read an empty file and end.
+bool OpenGate(const std::string& gate) {
+  auto start = std::chrono::steady_clock::now();
+  while (!PastDeadline(start)) {
+    int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != ENXIO) return false;
+    Pause();
+  }
+  return false;
+}
+
+// What the script prints, at 96 dots per inch: "Hello" in an 8-point monospaced face is
+// 5 x 6 pixels wide and 11 pixels high, 375 x 138 twids, at (1200, 1200); the hollow
+// rectangle's box is exactly its size, as the pen is 0 wide.
+constexpr char kHelloLine[] = "  text 1200 1200 1575 1338 flags=0x0 id=0 \"Hello\" font=\"Courier New\" 8 colour=0x000000";
+constexpr char kRectanglePrefix[] = "  rect 1200 2400 3600 3600 flags=0x800 ";
+
+class ZovWindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(private_desktop);
+    ASSERT_TRUE(screen_chosen_per_run);
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zov_window_run_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "data");
+    gate_ = dir_ / "gate";
+    ASSERT_EQ(mkfifo(gate_.c_str(), 0600), 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Script(const std::string& text) {
+    std::string path = dir_ / "script.zov";
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Prints "Hello" and draws a rectangle, then waits at the gate.
+  std::string HelloScript() {
+    return Script("font (\"Courier New\", 8); absco (1200, 1200); \"Hello\"; absco (1200, 2400); brush nil; "
+                  "rect (2400, 1200); (let gate = input \"" + gate_ + "\" in \"\")");
+  }
+
+  std::vector<std::string> Environment(const std::string& screen) {
+    return {"XDG_DATA_HOME=" + (dir_ / "data").string(), screen};
+  }
+
+  // Runs the hello script headless, checks its display list and saves its picture.
+  void RunHeadless(const std::string& png) {
+    TestProcess run(Zov(), {HelloScript()}, Environment("TARVO_HEADLESS=1"));
+    RunWindow window = FindMainWindow(run.pid());
+    ASSERT_FALSE(window.hwnd.empty()) << run.ErrorText();
+    ControlReply list = WaitForDisplayList(window, 3);
+    ASSERT_TRUE(list.ok) << list.value;
+    ASSERT_EQ(list.lines.size(), 3u);
+    EXPECT_EQ(list.lines[0], "cell 0 0 9900 14025");
+    EXPECT_EQ(list.lines[1], kHelloLine);
+    EXPECT_EQ(list.lines[2].rfind(kRectanglePrefix, 0), 0u) << list.lines[2];
+    // The first item showed the window; once the window thread is idle it has painted both.
+    EXPECT_TRUE(FindMainWindow(run.pid()).visible);
+    ASSERT_TRUE(window.control->Request("idle").ok);
+    ASSERT_TRUE(window.control->Request("png " + window.hwnd + " " + png).ok);
+    ASSERT_TRUE(OpenGate(gate_));
+    // Without a screen the run ends with its script, and what the window got is on stdout.
+    EXPECT_EQ(run.ReadLine().rfind("Hello", 0), 0u);
+    EXPECT_EQ(WaitForExit(run), 0);
+  }
+
+  std::filesystem::path dir_;
+  std::string gate_;
+};
+
+TEST_F(ZovWindowRun, PrintedTextAndRectangleAreItemsAtTheirTwidsAndPixels) {
+  std::string png = dir_ / "headless.png";
+  RunHeadless(png);
+  platform::Bitmap picture = platform::Bitmap::Load(png);
+  ASSERT_GT(picture.width(), 300);
+  // In pixels the text box is [96, 126) x [96, 107); the rectangle's edges are the columns
+  // 96 and 287 and the rows 192 and 287.
+  auto in_text = [](int x, int y) { return x >= 96 && x < 126 && y >= 96 && y < 107; };
+  auto on_edge = [](int x, int y) {
+    bool rows = y >= 192 && y <= 287, columns = x >= 96 && x <= 287;
+    return (rows && (x == 96 || x == 287)) || (columns && (y == 192 || y == 287));
+  };
+  int text_dark = 0, edge_light = 0, stray_dark = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) {
+      bool dark = picture.PixelAt(x, y) == 0;
+      if (in_text(x, y)) text_dark += dark;
+      else if (on_edge(x, y)) edge_light += !dark;
+      else stray_dark += dark;
+    }
+  EXPECT_GT(text_dark, 20);
+  EXPECT_EQ(edge_light, 0);
+  EXPECT_EQ(stray_dark, 0);  // the hollow rectangle's inside and everything else stay white
+}
+
+TEST_F(ZovWindowRun, ScriptThatNeverPrintsIntoItsWindowNeverShowsIt) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  XMapWatch watch(server.display());
+  ASSERT_TRUE(watch.listening());
+  std::string file = dir_ / "out.txt";
+  TestProcess run(Zov(), {Script("select (output \"" + file + "\"); \"into the file\"")},
+                  Environment("DISPLAY=" + server.display()));
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+  watch.Collect();
+  EXPECT_GE(watch.created(), 1);  // the window was made ...
+  EXPECT_EQ(watch.mapped(), 0);   // ... and never shown
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("into the file", 0), 0u) << text;
+}
+
+TEST_F(ZovWindowRun, OnAScreenThePrintedWindowOutlivesTheScriptAndMatchesTheHeadlessPicture) {
+  std::string headless_png = dir_ / "headless.png";
+  RunHeadless(headless_png);
+  platform::Bitmap expected = platform::Bitmap::Load(headless_png);
+
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  XMapWatch watch(server.display());
+  ASSERT_TRUE(watch.listening());
+  TestProcess run(Zov(), {HelloScript()}, Environment("DISPLAY=" + server.display()));
+  RunWindow window = FindMainWindow(run.pid());
+  ASSERT_FALSE(window.hwnd.empty()) << run.ErrorText();
+  ASSERT_EQ(WaitForDisplayList(window, 3).lines.size(), 3u);
+  ASSERT_TRUE(OpenGate(gate_));
+  // The script has ended; the window it printed into stays, shown, for its user.
+  RunWindow completed = WaitUntilCompleted(run.pid());
+  ASSERT_NE(completed.title.find(" Completed at "), std::string::npos) << completed.title;
+  EXPECT_TRUE(completed.visible);
+  ASSERT_TRUE(window.control->Request("idle").ok);
+  EXPECT_TRUE(StillRunning(run.pid()));
+  watch.Collect();
+  EXPECT_GE(watch.mapped(), 1);
+
+  // With no window manager the window sits at the top left of the screen.
+  constexpr int kWidth = 640, kHeight = 480;
+  ASSERT_GE(expected.width(), kWidth);
+  std::vector<uint32_t> shot = CaptureScreen(server.display(), kWidth, kHeight);
+  ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kHeight));
+  int differences = 0, dark = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t p = shot[y * kWidth + x];
+      platform::Colour c = platform::MakeColour((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      differences += c != expected.PixelAt(x, y);
+      dark += c == 0;
+    }
+  EXPECT_EQ(differences, 0);
+  EXPECT_GT(dark, 400);  // the text and the rectangle's edges are on the screen
+
+  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
+}  // namespace
