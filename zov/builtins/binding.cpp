@@ -16,6 +16,7 @@
 #include "zov/builtins/output_selection.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/socketclient.h"
+#include "zov/builtins/socketserver.h"
 #include "zov/builtins/text_readers.h"
 #include "zov/builtins/tuples.h"
 #include "zov/builtins/typetests.h"
@@ -54,6 +55,7 @@ namespace {
 
 const std::vector<BuiltinBinding> kBuiltins = {
     {"absco", AbscoNode},
+    {"accept", AcceptNode},
     {"actionbscan", ActionBScanNode},
     {"actionbutton", ActionButtonNode},
     {"actiondel", ActionDelNode},
@@ -141,6 +143,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"etrnext", EtrNextNode},
     {"etrput", EtrPutNode},
     {"etrputback", EtrPutBackNode},
+    {"etrrecv", EtrRecvNode},
     {"etrrecvpacket", EtrRecvPacketNode},
     {"etrsend", EtrSendNode},
     {"etrsendpacket", EtrSendPacketNode},
@@ -214,6 +217,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"lin", LinNode},
     {"line", LineNode},
     {"linenumber", LineNumberNode},
+    {"listen", ListenNode},
     {"lookup", LookupNode},
     {"lookupdns", LookupDnsNode},
     {"lv", LvNode},
@@ -232,6 +236,8 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"nrvreg", NrvRegNode},
     {"nrvset", NrvSetNode},
     {"null", NullNode},
+    {"oktoaccept", OkToAcceptNode},
+    {"oktorecv", OkToRecvNode},
     {"openbinstore", OpenBinStoreNode},
     {"openetrstore", OpenEtrStoreNode},
     {"opentarvo", OpenTarvoNode},
@@ -249,6 +255,8 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"readbytes", ReadBytesNode},
     {"readdata", ReadDataNode},
     {"rect", RectNode},
+    {"recv", RecvNode},
+    {"recvblock", RecvBlockNode},
     {"recvbyte", RecvByteNode},
     {"recvchunk", RecvChunkNode},
     {"recvline", RecvLineNode},
@@ -274,6 +282,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"scanb", ScanBNode},
     {"segment", SegmentNode},
     {"select", SelectNode},
+    {"send", SendNode},
     {"senderrors", SendErrorsNode},
     {"sendpacket", SendPacketNode},
     {"serverreport", ServerReportNode},

@@ -19,6 +19,8 @@
 #include "zov/builtins/etr.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
+#include "zov/window/input_queues.h"
+#include "zov/window/windows.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ constexpr uint32_t kLargestImage = 100000000;
 // script's variable.
 void SetProgress(Lv progress, uint64_t done, uint64_t size) {
   if (progress != nullptr) progress->held = MakeInteger(static_cast<int32_t>(done * 100 / size));
+}
+
+// A client socket connected with an event code reports its data through the current window:
+// the code comes on the window's command queue (other commands before it are used up).
+void WaitForClientEvent() {
+  const int32_t code = TdpClientEventCode();
+  OWindow* w = CurrentOutputWindow();
+  if (code == 0 || w == nullptr) return;
+  while (TakeCommand(w) != code) {
+  }
 }
 
 // One receive into bytes, waiting while the socket would block; 0 closed, -1 failed.
@@ -102,6 +114,7 @@ RV EtrRecvPacketNode(Operand* operand, Operand*) {
   uint32_t have = 4;
   SetProgress(progress, have, size);
   while (have < size) {
+    WaitForClientEvent();
     const int32_t want = static_cast<int32_t>(std::min<uint32_t>(kReceive, size - have));
     const int32_t got = Receive(socket, image.data() + have, want);
     if (got == 0) return Unprotect1(MakeString("Connection terminated"));

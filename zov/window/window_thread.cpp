@@ -4,11 +4,13 @@
 #include <sys/epoll.h>
 
 #include "common/failure.h"
+#include "common/tdpserver.h"
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
 #include "zov/window/paint.h"
+#include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
 #include "zov/window/window_commands.h"
 #include "zov/window/window_timers.h"
@@ -89,6 +91,13 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       return 0;
     case kScreenEventsMessage:
       ProcessScreenEvents(w);
+      return 0;
+    case kListenRequestMessage:
+    case kTdpListenMessage:
+    case kTdpClientSocketMessage:
+    case kTdpAcceptedSocketMessage:
+    case kTdpShutdownSendMessage:
+      SocketWindowMessage(w, message, wParam, lParam);
       return 0;
     default: {
       platform::LRESULT result;
@@ -177,6 +186,7 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   // A second registration fails and changes nothing.
   platform::RegisterClass({kClassName, OWindowProc, 0});
   AddWindowControlCommands();
+  InstallSocketEventSink();
   LinkOWindow(w);
   w->thread = platform::Thread::Start([w] { return WindowThread(w); });
   if (!w->thread) FatalError("cannot create MsgLoop thread because %s", LastErrorName());

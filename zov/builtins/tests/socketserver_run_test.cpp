@@ -1,0 +1,183 @@
+// Server scripts run by the zov program: a script listens on loopback, and the test (or a
+// second zov) is its client. What the client receives and what the script prints.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "platform/sockets/socket.h"
+#include "platform/threads/waitable.h"
+#include "zov/main/tests/run_zov.h"
+
+namespace {
+
+// A free loopback port held for a script: bound with address reuse but never listening, so
+// no other test's port 0 lands on it while the script's listener (which asks for reuse too)
+// may take it.
+class ReservedPort {
+ public:
+  ReservedPort() {
+    socket_ = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
+    int reuse = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    platform::BindSocket(socket_, platform::ResolveAddress("127.0.0.1", "0", AF_INET, SOCK_STREAM, true).front());
+    platform::SocketAddress bound;
+    platform::LocalAddress(socket_, &bound);
+    port_ = platform::AddressPort(bound);
+  }
+  ~ReservedPort() { platform::CloseSocket(socket_); }
+  std::string text() const { return std::to_string(port_); }
+  uint16_t number() const { return port_; }
+
+ private:
+  platform::Socket socket_;
+  uint16_t port_ = 0;
+};
+
+// Connects once the script listens (its start-up takes a moment nobody can wait on).
+platform::Socket ConnectWhenListening(uint16_t port) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 1000);
+    if (s != platform::kInvalidSocket || std::chrono::steady_clock::now() > deadline) return s;
+    platform::Sleep(20);
+  }
+}
+
+std::string ReceiveExactly(platform::Socket socket, size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t have = 0; have < length;) {
+    const int32_t n = platform::ReceiveSocket(socket, bytes.data() + have, static_cast<int32_t>(length - have));
+    if (n <= 0) return bytes.substr(0, have);
+    have += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+void SendText(platform::Socket socket, const std::string& text) {
+  platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
+}
+
+TEST(SocketServerRun, AScriptAcceptsReceivesEditsLinesAndAnswers) {
+  ReservedPort port;
+  ZovSandbox sandbox;
+  // The accept queue is made before the script listens, so the client cannot come too early.
+  auto server = std::async(std::launch::async, [&] {
+    return sandbox.RunText(
+        "let q = oktoaccept () in\n"
+        "let a = listen (\"127.0.0.1\", " + port.text() + ") in\n"
+        "let n = 0 in\n"
+        "let w = valof (while oktoaccept () = 0 do n := n + 1; res oktoaccept ()) in\n"
+        "let s = accept () in\n"
+        "let r0 = oktorecv () in\n"
+        "let h0 = send (s, \"\") in\n"
+        "let h = send (s, \"hello\") in\n"
+        "let m = recv () in\n"
+        "let e = send (s, m 1) in\n"
+        "let tl = recvblock () in\n"
+        "let e2 = send (s, \"line\") in\n"
+        "let r1 = valof (while oktorecv () = 0 do n := n + 1; res oktorecv ()) in\n"
+        "let z = recv () in\n"
+        "let c = recv () in\n"
+        "(q, a, w, r0, h0, h, m 1, m 2, tl 1, tl 2, r1, z 1, z 2, c 1, c 2, m 0 = s, z 0 = s, c 0 = s)");
+  });
+  platform::Socket client = ConnectWhenListening(port.number());
+  ASSERT_NE(client, platform::kInvalidSocket);
+  // Nothing is sent before the greeting, so the script's first oktorecv finds nothing.
+  EXPECT_EQ(ReceiveExactly(client, 5), "hello");
+  SendText(client, "ping");
+  EXPECT_EQ(ReceiveExactly(client, 4), "ping");
+  // Typing: each key is one chunk, sent once the previous echo is back.
+  const struct {
+    const char* key;
+    const char* echo;
+  } keys[] = {{"a", "a"}, {"b", "b"}, {"\b", "\b \b"}, {"c", "c"}};
+  for (const auto& key : keys) {
+    SendText(client, key.key);
+    EXPECT_EQ(ReceiveExactly(client, std::string(key.echo).size()), key.echo) << key.key;
+  }
+  SendText(client, "\r");
+  // The carriage return is not echoed: the next bytes are the script's own.
+  EXPECT_EQ(ReceiveExactly(client, 4), "line");
+  SendText(client, "z");
+  platform::CloseSocket(client);
+  const ZovRun run = server.get();
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  EXPECT_EQ(run.out, "(0, 127.0.0.1, 1, 0, , , ping, 1, ac\r, 1, 1, z, 1, , 0, 1, 1, 1)\r\n");
+}
+
+TEST(SocketServerRun, EtrRecvTakesAMessageThatCameInManyChunks) {
+  ReservedPort port;
+  ZovSandbox serverBox;
+  ZovSandbox clientBox;
+  auto server = std::async(std::launch::async, [&] {
+    return serverBox.RunText(
+        "let a = listen (\"127.0.0.1\", " + port.text() + ") in\n"
+        "let m = etrrecv () in\n"
+        "let t = m 1 in\n"
+        "let e = etrsend (m 0, t) in\n"
+        "let c = etrrecv () in\n"
+        "(m 2, t 0, t 2, c 1, c 2, c 0 = m 0)");
+  });
+  // The client asks for notifications, so each of its receives after the first waits for
+  // the event code that data on its socket puts on the window's command queue.
+  const ZovRun client = clientBox.RunText("let s = connect (\"127.0.0.1\", \"" + port.text() +
+                                          "\", 30, 77) in\n"
+                                          "let p = 0 in let q = 0 in\n"
+                                          "let x = etrsendpacket (s, (\"big\", byte 2600000, 7), p) in\n"
+                                          "let back = etrrecvpacket (s, q) in\n"
+                                          "(p, q, back 0, back 2, length (b2s (back 1)))");
+  EXPECT_EQ(client.exitCode, 0) << client.err << clientBox.ErrorLog();
+  // Two full pieces of 1 MiB out of 2.5 MiB before the last: the progress stays at 80.
+  EXPECT_EQ(client.out, "(80, 100, big, 7, 2600000)\r\n");
+  const ZovRun run = server.get();
+  ASSERT_EQ(run.exitCode, 0) << run.err << serverBox.ErrorLog();
+  EXPECT_EQ(run.out, "(1, big, 7, (), 0, 1)\r\n");
+}
+
+TEST(SocketServerRun, SendOnlyWritesToTheScriptsOwnSockets) {
+  std::string wire;
+  ReservedPort port;
+  ZovSandbox sandbox;
+  auto server = std::async(std::launch::async, [&] {
+    return sandbox.RunText("let q = oktoaccept () in\n"
+                           "let a = listen (\"127.0.0.1\", " + port.text() + ") in\n"
+                           "let s = accept () in\n"
+                           "let x = send (s, \"x\") in\n"
+                           "let c = close s in\n"
+                           "(x, send (s, \"y\"), send (1, \"z\"), send (999, \"z\"))");
+  });
+  platform::Socket client = ConnectWhenListening(port.number());
+  ASSERT_NE(client, platform::kInvalidSocket);
+  wire = ReceiveExactly(client, 2);
+  platform::CloseSocket(client);
+  const ZovRun run = server.get();
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  // A closed socket, standard output and a number never opened are no sockets of the script.
+  EXPECT_EQ(run.out, "(, WSAENOTSOCK, WSAENOTSOCK, WSAENOTSOCK)\r\n");
+  EXPECT_EQ(wire, "x");
+}
+
+TEST(SocketServerRun, WrongOperandsAndReadingBeforeListeningStopTheScript) {
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"listen 5", "listen expects (str, ref) i.e. (IP, Port)"},
+      {"listen (\"127.0.0.1\", \"80\")", "listen expects (str, ref) i.e. (IP, Port)"},
+      {"send 1", "send requires tuple of order 2"},
+      {"send (1, 2)", "send requires tuple of form (ref_rv, string_rv)"},
+      {"send (\"a\", \"b\")", "send requires ref or ssl 1st arg"},
+      {"recv ()", "recv before listen"},
+      {"recvblock ()", "recvblock before listen"},
+      {"oktorecv ()", "oktorecv before listen"},
+      {"etrrecv ()", "etrrecv before listen"},
+  };
+  for (const auto& c : cases) ExpectRunTimeError(c.script, c.message);
+}
+
+}  // namespace
