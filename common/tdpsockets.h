@@ -7,8 +7,11 @@
 
 // Takes a new socket into the table.
 void TdpOwnSocket(int32_t socket);
-// True for a socket of the table that is still open: its input arrives through the
-// client-data queue, not by reading the socket.
+// Takes an accepted socket into the table: its input and its close come as records of the
+// client-data queue.
+void TdpOwnAcceptedSocket(int32_t socket);
+// True for a socket of the table that is still open and not released: its input arrives
+// through the client-data queue, not by reading the socket.
 bool TdpOwnsSocket(int32_t socket);
 // The peer closed the socket: true the first time (the caller queues the close), false for
 // a socket already ending or not in the table. Its notifications stop; the descriptor stays
@@ -16,3 +19,8 @@ bool TdpOwnsSocket(int32_t socket);
 bool TdpSocketEnded(int32_t socket);
 // Closes a socket of the table and forgets it; false (nothing done) for any other number.
 bool TdpCloseSocket(int32_t socket);
+// A script is done with a socket of the table (false, nothing done, for any other number).
+// An accepted socket may still have records waiting in the client-data queue: it is shut
+// down and stays open until its close record is read, so its number cannot be handed to the
+// next client while those records still name it. Other sockets are closed at once.
+bool TdpReleaseSocket(int32_t socket);

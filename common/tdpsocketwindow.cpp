@@ -75,7 +75,7 @@ void AcceptClient(platform::HWND window, int32_t listener, uint32_t error) {
   if (error != 0) FatalError("WSA_ACCEPT error");
   platform::Socket client = platform::AcceptSocket(listener);
   if (client == platform::kInvalidSocket) return;
-  TdpOwnSocket(client);
+  TdpOwnAcceptedSocket(client);
   if (!platform::AsyncSelect(client, window, kTdpAcceptedSocketMessage, platform::FD_READ | platform::FD_CLOSE)) {
     FatalError("At Accept WSAAsyncSelect() failed because %s", LastSocketErrorName());
   }

@@ -150,7 +150,7 @@ RV FlushNode(Operand* operand, Operand*) {
 RV CloseNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   switch (v->type) {
-    case REF_RV: TdpCloseSocket(IntegerOf(v)); break;
+    case REF_RV: TdpReleaseSocket(IntegerOf(v)); break;
     case FILE_RV: {
       auto* file = static_cast<FileValue*>(v);
       if (!file->stream) break;

@@ -162,6 +162,41 @@ TEST(SocketServerRun, SendOnlyWritesToTheScriptsOwnSockets) {
   EXPECT_EQ(wire, "x");
 }
 
+TEST(SocketServerRun, ASocketClosedWithItsCloseStillQueuedIsNotTheNextClients) {
+  ReservedPort port;
+  ZovSandbox sandbox;
+  // The first client has sent "a" and gone; the script closes its socket before reading that
+  // close, then takes the next client. The late close names the first client only.
+  auto server = std::async(std::launch::async, [&] {
+    return sandbox.RunText("let q = oktoaccept () in\n"
+                           "let a = listen (\"127.0.0.1\", " + port.text() + ") in\n"
+                           "let ctl = accept () in\n"
+                           "let one = accept () in\n"
+                           "let m = recv () in\n"
+                           "let n = 0 in\n"
+                           "let w = valof (while oktorecv () = 0 do n := n + 1; res 1) in\n"
+                           "let x = close one in\n"
+                           "let g = send (ctl, \"go\") in\n"
+                           "let two = accept () in\n"
+                           "let c = recv () in\n"
+                           "let h = send (two, \"hi\") in\n"
+                           "(m 1, c 2, c 0 = one, two = one, h)");
+  });
+  platform::Socket control = ConnectWhenListening(port.number());
+  ASSERT_NE(control, platform::kInvalidSocket);
+  platform::Socket first = platform::ConnectTcp("127.0.0.1", port.number(), 5000);
+  SendText(first, "a");
+  platform::CloseSocket(first);
+  EXPECT_EQ(ReceiveExactly(control, 2), "go");
+  platform::Socket second = platform::ConnectTcp("127.0.0.1", port.number(), 5000);
+  EXPECT_EQ(ReceiveExactly(second, 2), "hi");
+  platform::CloseSocket(second);
+  platform::CloseSocket(control);
+  const ZovRun run = server.get();
+  ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  EXPECT_EQ(run.out, "(a, 0, 1, 0, )\r\n");
+}
+
 TEST(SocketServerRun, WrongOperandsAndReadingBeforeListeningStopTheScript) {
   const struct {
     const char* script;
