@@ -197,6 +197,18 @@ TEST(SocketServerRun, ASocketClosedWithItsCloseStillQueuedIsNotTheNextClients) {
   EXPECT_EQ(run.out, "(a, 0, 1, 0, )\r\n");
 }
 
+TEST(SocketServerRun, ListeningOnATakenPortEndsTheRunWithItsReason) {
+  platform::Socket taken = platform::ListenTcp("127.0.0.1", 0, 1);
+  platform::SocketAddress bound;
+  platform::LocalAddress(taken, &bound);
+  ZovSandbox sandbox;
+  const ZovRun run =
+      sandbox.RunText("listen (\"127.0.0.1\", " + std::to_string(platform::AddressPort(bound)) + ")");
+  platform::CloseSocket(taken);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("listen, cannot bind 127.0.0.1 because WSAEADDRINUSE"), std::string::npos) << run.err;
+}
+
 TEST(SocketServerRun, WrongOperandsAndReadingBeforeListeningStopTheScript) {
   const struct {
     const char* script;
