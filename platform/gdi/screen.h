@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/types.h"
 
 namespace platform {
@@ -28,6 +29,8 @@ class Screen {
   virtual void Show(bool visible) = 0;
   virtual void SetTitle(std::string_view cp1252) = 0;
   virtual void Resize(int32_t width, int32_t height) = 0;
+  // The icon the window shows in its frame and task list.
+  virtual void SetIcon(const Bitmap& icon) = 0;
   // Copies part of the surface to the screen.
   virtual void Present(cairo_surface_t* surface, const Rect& area) = 0;
   // The connection a message loop waits on; -1 when there is none.

@@ -12,6 +12,7 @@ class HeadlessScreen final : public Screen {
   void Show(bool) override {}
   void SetTitle(std::string_view) override {}
   void Resize(int32_t, int32_t) override {}
+  void SetIcon(const Bitmap&) override {}
   void Present(cairo_surface_t*, const Rect&) override {}
   int ConnectionFd() const override { return -1; }
   void ProcessEvents(cairo_surface_t*, const std::function<void(const ScreenEvent&)>&) override {}

@@ -1,7 +1,10 @@
 // The X11 screen: one display connection and one X window per window; the backing surface's
 // pixels are put into the X window as they are, so the screen shows exactly what was drawn.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+
+#include <vector>
 
 #include "platform/base/cp1252.h"
 #include "platform/gdi/screen.h"
@@ -50,6 +53,25 @@ class X11Screen final : public Screen {
   void SetTitle(std::string_view cp1252) override {
     std::string utf8 = Cp1252ToUtf8(cp1252);
     Xutf8SetWMProperties(display_, window_, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    XFlush(display_);
+  }
+
+  // _NET_WM_ICON: width, height, then one straight (not premultiplied) ARGB word per pixel,
+  // each in a long as the property format 32 asks.
+  void SetIcon(const Bitmap& icon) override {
+    if (icon.IsEmpty()) return;
+    std::vector<unsigned long> words;
+    words.push_back(static_cast<unsigned long>(icon.width()));
+    words.push_back(static_cast<unsigned long>(icon.height()));
+    for (int32_t y = 0; y < icon.height(); ++y)
+      for (int32_t x = 0; x < icon.width(); ++x) {
+        Colour c = icon.PixelAt(x, y);
+        words.push_back((static_cast<unsigned long>(icon.AlphaAt(x, y)) << 24) | (RedOf(c) << 16) | (GreenOf(c) << 8) |
+                        BlueOf(c));
+      }
+    Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+    XChangeProperty(display_, window_, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(words.data()), static_cast<int>(words.size()));
     XFlush(display_);
   }
 

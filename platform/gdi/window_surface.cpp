@@ -70,6 +70,17 @@ void WindowSurface::Show(bool visible) {
 
 void WindowSurface::SetTitle(std::string_view cp1252) { screen_->SetTitle(cp1252); }
 
+void WindowSurface::SetIcon(const Bitmap& icon) {
+  std::lock_guard<std::mutex> guard(lock_);
+  icon_ = icon.Copy();
+  screen_->SetIcon(icon_);
+}
+
+Bitmap WindowSurface::Icon() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return icon_.Copy();
+}
+
 void WindowSurface::Present(const Rect& area) {
   std::lock_guard<std::mutex> guard(lock_);
   screen_->Present(surface_, area);

@@ -38,6 +38,10 @@ class WindowSurface {
   void Resize(int32_t width, int32_t height);
   void Show(bool visible);
   void SetTitle(std::string_view cp1252);
+  // Keeps a copy of the icon and shows it on the screen.
+  void SetIcon(const Bitmap& icon);
+  // A copy of the icon last set; empty when none was.
+  Bitmap Icon();
   // Hands a freshly painted part to the screen.
   void Present(const Rect& area);
 
@@ -52,6 +56,7 @@ class WindowSurface {
   int32_t width_ = 0;
   int32_t height_ = 0;
   Colour background_ = 0xFFFFFF;
+  Bitmap icon_;
   bool visible_ = false;
 };
 

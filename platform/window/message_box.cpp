@@ -8,6 +8,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "platform/desktop/locked_file.h"
+#include "platform/window/modal_loop.h"
 #include "platform/window/window.h"
 
 #include <cstdio>
@@ -186,27 +187,13 @@ int32_t ShowModal(HWND owner, const std::shared_ptr<BoxState>& state, uint32_t s
   HWND box = CreateWindowEx(exStyle, kMessageBoxClass, state->box.caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
                             kUseDefault, 0, 360, 160, 0, 0, &param);
   if (!box) return 0;
-  bool disabledOwner = owner != 0 && IsWindowEnabled(owner) && IsWindow(owner);
-  if (disabledOwner) EnableWindow(owner, false);
-  std::optional<int32_t> quit;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(TheBoxes().mutex);
-      if (state->answered) break;
-    }
-    Message message;
-    if (GetMessage(&message, 0, 0, 0) == 0) {
-      // WM_QUIT ends the box with its default answer; the quit goes on to the outer loop.
-      quit = static_cast<int32_t>(message.wParam);
-      Answer(*state, state->box.defaultButton);
-      break;
-    }
-    TranslateMessage(message);
-    DispatchMessage(message);
-  }
-  if (disabledOwner) EnableWindow(owner, true);
+  bool answered = RunModalLoop(owner, [&state] {
+    std::lock_guard<std::mutex> lock(TheBoxes().mutex);
+    return state->answered;
+  });
+  // WM_QUIT ends the box with its default answer.
+  if (!answered) Answer(*state, state->box.defaultButton);
   DestroyWindow(box);
-  if (quit) PostQuitMessage(*quit);
   return state->answer;
 }
 
@@ -236,6 +223,13 @@ std::vector<OpenMessageBox> OpenMessageBoxes() {
   return boxes;
 }
 
+UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text) {
+  if (!Headless()) return {true, 0};
+  std::optional<Rule> rule = MatchPolicy(caption, text);
+  if (!rule) return {false, 0};
+  return {rule->leaveOpen, rule->button};
+}
+
 int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t style) {
   uint32_t type = style & MB_TYPEMASK;
   if (type >= std::size(kButtonSets)) {
@@ -248,15 +242,13 @@ int32_t MessageBox(HWND owner, const std::string& text, const std::string& capti
   state->box.buttons = kButtonSets[type];
   size_t defaultIndex = (style & MB_DEFMASK) >> 8;
   state->box.defaultButton = state->box.buttons[defaultIndex < state->box.buttons.size() ? defaultIndex : 0];
-  if (Headless()) {
-    std::optional<Rule> rule = MatchPolicy(caption, text);
-    if (rule && !rule->leaveOpen && HasButton(*state, rule->button)) return rule->button;
-    if (!rule || !rule->leaveOpen) {
-      std::fprintf(stderr, "[message box] %s\n%s\n[answer] %s\n", caption.c_str(), text.c_str(),
-                   ButtonName(state->box.defaultButton).c_str());
-      std::fflush(stderr);
-      return state->box.defaultButton;
-    }
+  UnseenAnswer unseen = AnswerWhenUnseen(caption, text);
+  if (!unseen.show) {
+    if (HasButton(*state, unseen.button)) return unseen.button;
+    std::fprintf(stderr, "[message box] %s\n%s\n[answer] %s\n", caption.c_str(), text.c_str(),
+                 ButtonName(state->box.defaultButton).c_str());
+    std::fflush(stderr);
+    return state->box.defaultButton;
   }
   return ShowModal(owner, state, style);
 }

@@ -53,6 +53,17 @@ enum : int32_t {
   IDCONTINUE = 11,
 };
 
+// How a box or dialog is answered where nobody may see it (headless: TARVO_HEADLESS set or
+// no DISPLAY, or no drawing backend): shown as a modal window when there is a screen or the
+// policy leaves it open; otherwise answered at once with the button of the policy's rule,
+// or button 0 when no rule matched (the caller then writes it to standard error and takes
+// its default).
+struct UnseenAnswer {
+  bool show;
+  int32_t button;
+};
+UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text);
+
 // The box's answer (IDOK ...), or 0 (last error 87) for an unknown box type.
 int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t style);
 

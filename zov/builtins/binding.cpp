@@ -29,6 +29,7 @@
 
 #include "zov/builtins/base64builtins.h"
 #include "zov/builtins/byte_values.h"
+#include "zov/builtins/choose_colour.h"
 #include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/etr.h"
@@ -40,6 +41,7 @@
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/registry_builtins.h"
+#include "zov/builtins/window_icon.h"
 #include "zov/builtins/serverreport.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
@@ -106,6 +108,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"cam", CamFormNode},
     {"cammap", CamMapNode},
     {"check", CheckNode},
+    {"choosecolor", ChooseColorNode},
     {"close", CloseNode},
     {"closebinstore", CloseBinStoreNode},
     {"closeetrstore", CloseEtrStoreNode},
@@ -185,6 +188,7 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"hostname", HostNameNode},
     {"hotcolour", HotColourNode},
     {"htmltag", HtmltagNode},
+    {"icon", IconNode},
     {"indent", IndentNode},
     {"inmap", InMapNode},
     {"input", InputNode},

@@ -9,6 +9,7 @@
 #include "platform/processes/thisprocess.h"
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
+#include "zov/window/class_icon.h"
 #include "zov/window/paint.h"
 #include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
@@ -129,6 +130,7 @@ uint32_t WindowThread(OWindow* w) {
   int32_t height = w->width ? TwidsToPixelsY(w, w->height) : kDefaultHeight;
   w->surface = std::make_unique<platform::WindowSurface>(x, y, width, height, w->background);
   w->surface->SetTitle(w->title);
+  ShowOWindowClassIcon(w);
   uint32_t ex_style = 0;
   uint32_t style = StylesOf(w, ex_style);
   platform::HWND parent = w->parent && (w->flags2 & kWf2ChildWindow) ? w->parent->hwnd : 0;

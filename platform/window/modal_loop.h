@@ -1,0 +1,14 @@
+// The message loop of a modal box or dialog: the owner is disabled while it runs.
+#pragma once
+#include <functional>
+
+#include "platform/window/messages.h"
+
+namespace platform {
+
+// Runs the calling thread's messages until done() answers true, with the owner (when it is
+// an enabled window) disabled meanwhile. Answers false when WM_QUIT ended the loop; the
+// quit is then posted again for the outer loop.
+bool RunModalLoop(HWND owner, const std::function<bool()>& done);
+
+}  // namespace platform
