@@ -1,6 +1,6 @@
-// A script run by the real zov, headless, prints a bitmap into its window: the window's
-// display list names the file at the twids asked for, and its saved picture shows the
-// image's pixels there.
+// Scripts run by the real zov, headless: a bitmap printed into the window shows in its
+// display list at the twids asked for and in its saved picture; the colour dialog and icon
+// answer in what the run prints.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,6 +32,28 @@ std::string InterpreterWindow(platform::testing::ControlClient& control) {
     if (window_class == "oWindow") return hwnd;
   }
   return "";
+}
+
+// Runs the real zov, headless, on a one-line script to its end; what it printed and logged.
+struct HeadlessRun {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& line, const std::string& policy) {
+  std::string script = dir / "one.zov";
+  std::ofstream(script) << line;
+  std::string rules = dir / "policy";
+  std::ofstream(rules) << policy;
+  platform::testing::TestProcess run(std::string(std::getenv("TARVO_BIN")) + "/zov", {script},
+                                     {"TARVO_HEADLESS=1", "TARVO_BOX_POLICY=" + rules});
+  HeadlessRun result;
+  // The run ends its output with a line end of its own.
+  for (std::string l = run.ReadLine(); !l.empty(); l = run.ReadLine()) result.out += l.substr(0, l.find('\r'));
+  result.status = run.Wait();
+  result.err = run.ErrorText();
+  return result;
 }
 
 }  // namespace
@@ -87,5 +109,27 @@ TEST(ZovPictures, PrintedBitmapShowsInTheWindow) {
 
   std::ofstream(go) << "go";
   EXPECT_EQ(run.Wait(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ZovPictures, ColourDialogAndIconAnswerInTheRunsOutput) {
+  ASSERT_TRUE(private_desktop);
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zov_pictures_answers_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string dialog = "choosecolor ((1, 2, 3), ((9, 8, 7), (255, 255, 255)))";
+  // Nobody can see the dialog: with no rule it is Cancel, the operand comes back, and the
+  // unanswered dialog is written to standard error.
+  HeadlessRun cancelled = RunHeadless(dir, dialog, "");
+  EXPECT_EQ(cancelled.out, "((1, 2, 3), ((9, 8, 7), (255, 255, 255)))");
+  EXPECT_NE(cancelled.err.find("[colour dialog] Color"), std::string::npos) << cancelled.err;
+  EXPECT_EQ(cancelled.status, 0);
+  // A rule accepts: the colour and the custom colours other than white.
+  HeadlessRun accepted = RunHeadless(dir, dialog, "caption Color => ok\n");
+  EXPECT_EQ(accepted.out, "((1, 2, 3), ((9, 8, 7)))");
+  // icon answers the error name of a file it cannot load.
+  HeadlessRun icon = RunHeadless(dir, "icon \"" + (dir / "missing.ico").string() + "\"", "");
+  EXPECT_EQ(icon.out, "ERROR_FILE_NOT_FOUND");
+  EXPECT_EQ(icon.status, 0);
   std::filesystem::remove_all(dir);
 }
