@@ -79,3 +79,27 @@ TEST(WindowSurface, X11WindowShowsTheSamePixels) {
     }
   EXPECT_EQ(differences, 0);
 }
+
+TEST(WindowSurface, IconIsKeptAndGivenToTheX11Window) {
+  // A 2 x 1 icon: an opaque red pixel and a see-through one.
+  Bitmap icon(2, 1, MakeColour(255, 0, 0), true);
+  cairo_t* cr = cairo_create(icon.surface());
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(cr, 1, 0, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+
+  WindowSurface headless(MakeHeadlessScreen(), 16, 16, 0xFFFFFF);
+  EXPECT_TRUE(headless.Icon().IsEmpty());
+  headless.SetIcon(icon);
+  ASSERT_EQ(headless.Icon().width(), 2);
+  EXPECT_EQ(headless.Icon().PixelAt(0, 0), MakeColour(255, 0, 0));
+
+  PrivateXServer server;
+  if (server.display().empty()) GTEST_SKIP() << "no X server available";
+  std::unique_ptr<Screen> screen = MakeX11Screen(server.display(), 0, 0, 16, 16);
+  ASSERT_TRUE(screen);
+  WindowSurface window(std::move(screen), 16, 16, 0xFFFFFF);
+  window.SetIcon(icon);
+  EXPECT_EQ(ShownIcon(server.display()), (std::vector<uint32_t>{2, 1, 0xFFFF0000u, 0x00000000u}));
+}
