@@ -131,6 +131,18 @@ RV TupleDifference(RV a, RV b, Operand* place) {
   return Unprotect3(result);
 }
 
+// The text of a followed by the text of b (NULs included), copied once into the new string.
+RV JoinStrings(RV a, RV b) {
+  int32_t first = StringLength(a);
+  int32_t second = StringLength(b);
+  Protect(a);
+  Protect(b);
+  RV joined = NewStringBlock(static_cast<int32_t>(static_cast<int64_t>(first) + second));
+  memcpy(StringText(joined), StringText(a), static_cast<size_t>(first));
+  memcpy(StringText(joined) + first, StringText(b), static_cast<size_t>(second));
+  return Unprotect2(joined);
+}
+
 std::string DecimalText(RV v) {
   char text[32];
   if (v->type == I64_RV)
@@ -271,11 +283,7 @@ RV ConcatNode(Operand* left, Operand* right) {
   int32_t at = a->type, bt = b->type;
   bool leftOk = at == STRING_RV || at == REF_RV || at == I64_RV || at == TUPLE_RV || at == BYTE_RV;
   if (leftOk && bt == UNDEF_RV) return Owned(a);
-  if (at == STRING_RV && bt == STRING_RV) {
-    std::string text(StringText(a), static_cast<size_t>(StringLength(a)));
-    text.append(StringText(b), static_cast<size_t>(StringLength(b)));
-    return MakeStringN(text.data(), static_cast<int32_t>(text.size()));
-  }
+  if (at == STRING_RV && bt == STRING_RV) return JoinStrings(a, b);
   bool leftNumber = at == REF_RV || at == I64_RV;
   if ((at == STRING_RV && (bt == REF_RV || bt == I64_RV)) || (leftNumber && bt == STRING_RV) ||
       (leftNumber && bt == REF_RV)) {

@@ -107,11 +107,15 @@ RV MakeTime(int32_t seconds) {
   return v;
 }
 
-RV MakeStringN(const char* text, int32_t length) {
+RV NewStringBlock(int32_t length) {
   RV v = NewValue<Value>(STRING_RV, static_cast<int32_t>(sizeof(Value)) + length + 1);
-  char* target = StringText(v);
-  if (length > 0) memcpy(target, text, static_cast<size_t>(length));
-  target[length] = 0;
+  StringText(v)[length] = 0;
+  return v;
+}
+
+RV MakeStringN(const char* text, int32_t length) {
+  RV v = NewStringBlock(length);
+  if (length > 0) memcpy(StringText(v), text, static_cast<size_t>(length));
   return v;
 }
 

@@ -128,6 +128,8 @@ RV MakeInteger(int32_t integer);
 RV MakeInteger64(int64_t number);
 RV MakeString(const char* text);
 RV MakeStringN(const char* text, int32_t length);
+// A string of length characters for the caller to fill; its terminating NUL is written.
+RV NewStringBlock(int32_t length);
 RV MakeByte(const void* bytes, int32_t length);
 RV MakeTuple();
 RV NewLambdaBlock();
