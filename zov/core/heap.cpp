@@ -125,15 +125,17 @@ void ReleaseLargeBlock(BlockHeader* header) {
 }
 
 // After a collection a limit with less than one step of headroom grows by a step, and
-// at least to twice what survived: with fixed steps alone, a heap whose live data keeps
-// growing would be marked whole every step, and the cost of a run would grow with the
-// square of its live data.
+// every limit is then at least twice what survived. With fixed steps alone, a heap whose
+// live data keeps growing would be marked whole every step, and the cost of a run would
+// grow with the square of its live data; with the doubling only when headroom fell
+// below a step, a collection that freed a little more than a step left the limit where
+// it was, and the next one marked the whole heap again for that little room.
 void CollectAndRaiseLimits() {
   GarbageCollect();
-  if (stats.smallLimit - stats.allocBytes < kSmallLimitStep)
-    stats.smallLimit = std::max(stats.smallLimit + kSmallLimitStep, 2 * stats.allocBytes);
-  if (stats.largeLimit - stats.externalBytes < kLargeLimitStep)
-    stats.largeLimit = std::max(stats.largeLimit + kLargeLimitStep, 2 * stats.externalBytes);
+  if (stats.smallLimit - stats.allocBytes < kSmallLimitStep) stats.smallLimit += kSmallLimitStep;
+  if (stats.largeLimit - stats.externalBytes < kLargeLimitStep) stats.largeLimit += kLargeLimitStep;
+  stats.smallLimit = std::max(stats.smallLimit, 2 * stats.allocBytes);
+  stats.largeLimit = std::max(stats.largeLimit, 2 * stats.externalBytes);
 }
 
 // Marking works from an explicit stack, so no shape of data (long lists, deep

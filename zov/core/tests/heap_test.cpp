@@ -67,6 +67,25 @@ TEST(Heap, LimitGrowsToTwiceWhatSurvivesACollection) {
   Pop();
 }
 
+TEST(Heap, EveryCollectionLeavesTheLimitAtTwiceWhatSurvived) {
+  // Half of what is made here stays alive, so collections free part of the heap and
+  // may leave more than a step of room; the limit must still be twice what survived,
+  // or the next collection would mark the whole live heap again for that little room.
+  GarbageCollect();
+  RV kept = Protect(MakeTuple());
+  int64_t seen = GetHeapStatistics().garbageCount;
+  for (int32_t collections = 0; collections < 4;) {
+    AppendValue(kept, MakeString("a string kept alive by the tuple"));
+    MakeString("a string left for the collector");
+    HeapStatistics now = GetHeapStatistics();
+    if (now.garbageCount == seen) continue;
+    seen = now.garbageCount;
+    collections++;
+    EXPECT_GE(now.smallLimit, 2 * (now.allocBytes - 4 * kSmallBlockLimit)) << "collection " << collections;
+  }
+  Pop();
+}
+
 TEST(Heap, ValueHeldByALambdasEnvironmentSurvives) {
   Lv lv = MakeLv(MakeString("captured"));
   Protect(lv);
