@@ -64,18 +64,33 @@ char* MapChunk() {
   return chunk;
 }
 
+[[gnu::noinline]] void StartChunk() {
+  chunkNext = MapChunk();
+  chunkEnd = chunkNext + kChunkSize;
+  chunks.push_back(chunkNext);
+}
+
 BlockHeader* NewSmallBlock(uint32_t total) {
   uint32_t size = CutSize(total);
-  if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) {
-    chunkNext = MapChunk();
-    chunkEnd = chunkNext + kChunkSize;
-    chunks.push_back(chunkNext);
-  }
+  if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) StartChunk();
   auto* header = reinterpret_cast<BlockHeader*>(chunkNext);
   chunkNext += size;
   header->total = total;
   header->mark = 0;
   return header;
+}
+
+// A small block from its exact-size free list, or cut anew from the chunks.
+inline void* TakeSmallBlock(uint32_t total) {
+  stats.allocCount++;
+  stats.allocBytes += total;
+  BlockHeader* header = freeLists[total - 1];
+  if (!header) return PayloadOf(NewSmallBlock(total));
+  freeLists[total - 1] = header->next;
+  stats.freeCount--;
+  stats.freeBytes -= total;
+  header->mark = 0;
+  return PayloadOf(header);
 }
 
 // The backward link of a large block, in the 16 bytes allocated in front of its header.
@@ -263,7 +278,10 @@ void AddRootMarker(RootMarker marker) { rootMarkers.push_back(marker); }
 void SetValueMarker(int32_t type, ValueMarker marker) { valueMarkers[type] = marker; }
 HeapStatistics GetHeapStatistics() { return stats; }
 
-void* Alloc(int32_t size) {
+namespace {
+
+// Every allocation but a recycled or newly cut small block while no collection is due.
+[[gnu::noinline]] void* AllocSlowly(int32_t size) {
   if (size < 4) FatalError("Alloc size %d < 4", size);
   uint32_t total = static_cast<uint32_t>(size) + kBlockHeaderSize;
   if (compiling) {
@@ -280,15 +298,17 @@ void* Alloc(int32_t size) {
     stats.externalBytes += total;
     return PayloadOf(NewLargeBlock(total));
   }
-  stats.allocCount++;
-  stats.allocBytes += total;
-  BlockHeader* header = freeLists[total - 1];
-  if (!header) return PayloadOf(NewSmallBlock(total));
-  freeLists[total - 1] = header->next;
-  stats.freeCount--;
-  stats.freeBytes -= total;
-  header->mark = 0;
-  return PayloadOf(header);
+  return TakeSmallBlock(total);
+}
+
+}  // namespace
+
+void* Alloc(int32_t size) {
+  uint32_t total = static_cast<uint32_t>(size) + kBlockHeaderSize;
+  if (size < 4 || total > kSmallBlockLimit || compiling || collectOnEveryAllocation ||
+      stats.allocBytes > stats.smallLimit || stats.externalBytes > stats.largeLimit)
+    return AllocSlowly(size);
+  return TakeSmallBlock(total);
 }
 
 void GcFree(void* payload) {
