@@ -207,7 +207,10 @@ RV EvalNode(ExprNode* node) {
   return node->function(node->operand1, node->operand2);
 }
 
-RV EvalOperand(Operand* operand) {
+namespace {
+
+// EvalOperand of an operand that is not a wrapping node.
+RV EvalPlainOperand(Operand* operand) {
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);
@@ -223,6 +226,19 @@ RV EvalOperand(Operand* operand) {
     case OperandManifest: return MakeInteger(operand->symbol->value);
     default: ExecError("%s line %d, Unknown Operand Type %d", operand->file, operand->line, operand->kind);
   }
+}
+
+}  // namespace
+
+RV EvalOperand(Operand* operand) {
+  // The grammar wraps every primary of an application or operator in a node that only
+  // evaluates it; those are walked here in a loop instead of a node call each. Each
+  // wrapper takes the held value of an Lv result once, as its own evaluation would.
+  int32_t wrappers = 0;
+  for (; IsNode(operand, EvalOperandNode); wrappers++) operand = operand->node->operand1;
+  RV value = EvalPlainOperand(operand);
+  for (; wrappers > 0 && value->type == LV_RV; wrappers--) value = AsLv(value)->held;
+  return value;
 }
 
 Lv EvalLValue(Operand* operand) {

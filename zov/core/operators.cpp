@@ -25,8 +25,11 @@ struct Pair {
 // drop at once. Operators that hand an operand back as their result pass it through
 // Owned, so no compile-time value ever reaches a script.
 RV ReadOperand(Operand* operand) {
-  if (operand->kind == OperandLiteral && (operand->literal->type == REF_RV || operand->literal->type == NUM_RV))
-    return operand->literal;
+  Operand* primary = operand;
+  while (primary->kind == OperandSubExpression && primary->node->function == EvalOperandNode)
+    primary = primary->node->operand1;
+  if (primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV))
+    return primary->literal;
   return EvalOperand(operand);
 }
 
@@ -158,6 +161,11 @@ RV NewInteger(bool truth) { return MakeInteger(truth ? 1 : 0); }
 
 RV Compare(Operand* left, Operand* right, bool (*holds)(int32_t)) {
   Pair p = EvalBoth(left, right);
+  // Two integers, the common case of loop and recursion tests, compare here directly.
+  if (p.left->type == REF_RV && p.right->type == REF_RV) {
+    int32_t a = IntegerOf(p.left), b = IntegerOf(p.right);
+    return NewInteger(holds(a < b ? -1 : (a > b ? 1 : 0)));
+  }
   return NewInteger(holds(CompareValues(p.left, p.right, left->file, left->line)));
 }
 

@@ -129,6 +129,8 @@ TEST(ZovRun, ControlForms) {
       {"\"a,b,c\" \"*,\"", "(a, b, c)"},
       {"\"\" \"*,\"", "()"},
       {"$ 5", "$lv(5)"},
+      {"let x = 0 in valof (x := $ 5; res (gettype x))", "REF_RV"},
+      {"let x = 0 in valof (x := $ 5; res ((x)) + 1)", "6"},
   };
   ExpectPrinted(cases, std::size(cases));
 }
