@@ -8,6 +8,7 @@
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/heap.h"
 #include "zov/core/printer.h"
+#include "zov/builtins/tests/headless_window_fixture.h"
 #include "zov/core/tests/zov_test_support.h"
 #include "zov/window/display_list.h"
 #include "zov/window/field_items.h"
@@ -15,25 +16,16 @@
 
 namespace {
 
-class Fields : public ::testing::Test {
+class Fields : public HeadlessOutputWindowTest {
  protected:
   void SetUp() override {
-    RegisterGraphicValuePrinters();
+    HeadlessOutputWindowTest::SetUp();
     RegisterFieldValues();
-    window_ = NewOWindowRecord();
-    window_->surface = std::make_unique<platform::WindowSurface>(platform::MakeHeadlessScreen(), 400, 300, 0xFFFFFF);
-    ReleaseDisplayLock(window_.get());
-    SetCurrentOutputWindow(window_.get());
-    SetOutputSink(&sink_);
   }
   void TearDown() override {
     SetCollectOnEveryAllocation(false);
-    SetOutputSink(nullptr);
-    SetCurrentOutputWindow(nullptr);
+    HeadlessOutputWindowTest::TearDown();
   }
-
-  std::unique_ptr<OWindow> window_;
-  WindowSink sink_;
 };
 
 std::string Text(RV string) { return std::string(StringText(string), static_cast<size_t>(StringLength(string))); }

@@ -11,6 +11,7 @@
 #include "zov/core/eval.h"
 #include "zov/core/heap.h"
 #include "zov/core/printer.h"
+#include "zov/builtins/tests/headless_window_fixture.h"
 #include "zov/core/tests/zov_test_support.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
@@ -19,24 +20,7 @@
 
 namespace {
 
-class GraphicValues : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterGraphicValuePrinters();
-    window_ = NewOWindowRecord();
-    window_->surface = std::make_unique<platform::WindowSurface>(platform::MakeHeadlessScreen(), 400, 300, 0xFFFFFF);
-    ReleaseDisplayLock(window_.get());
-    SetCurrentOutputWindow(window_.get());
-    SetOutputSink(&sink_);
-  }
-  void TearDown() override {
-    SetOutputSink(nullptr);
-    SetCurrentOutputWindow(nullptr);
-  }
-
-  std::unique_ptr<OWindow> window_;
-  WindowSink sink_;
-};
+using GraphicValues = HeadlessOutputWindowTest;
 
 // Runs a script whose error ends the process, and answers the error log's text.
 std::string ErrorOf(const std::string& source) {

@@ -9,30 +9,14 @@
 #include "platform/gdi/bitmap.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/printer.h"
+#include "zov/builtins/tests/headless_window_fixture.h"
 #include "zov/core/tests/zov_test_support.h"
 #include "zov/window/display_list.h"
 #include "zov/window/windows.h"
 
 namespace {
 
-class ImageValues : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterGraphicValuePrinters();
-    window_ = NewOWindowRecord();
-    window_->surface = std::make_unique<platform::WindowSurface>(platform::MakeHeadlessScreen(), 400, 300, 0xFFFFFF);
-    ReleaseDisplayLock(window_.get());
-    SetCurrentOutputWindow(window_.get());
-    SetOutputSink(&sink_);
-  }
-  void TearDown() override {
-    SetOutputSink(nullptr);
-    SetCurrentOutputWindow(nullptr);
-  }
-
-  std::unique_ptr<OWindow> window_;
-  WindowSink sink_;
-};
+using ImageValues = HeadlessOutputWindowTest;
 
 RV ImageValue(int32_t type, const std::vector<uint8_t>& bytes) {
   RV v = MakeByte(bytes.data(), static_cast<int32_t>(bytes.size()));

@@ -8,6 +8,7 @@
 #include "zov/builtins/fields.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/printer.h"
+#include "zov/builtins/tests/headless_window_fixture.h"
 #include "zov/core/tests/zov_test_support.h"
 #include "zov/window/field_items.h"
 #include "zov/window/input_queues.h"
@@ -15,20 +16,11 @@
 
 namespace {
 
-class WmCommand : public ::testing::Test {
+class WmCommand : public HeadlessOutputWindowTest {
  protected:
   void SetUp() override {
-    RegisterGraphicValuePrinters();
+    HeadlessOutputWindowTest::SetUp();
     RegisterFieldValues();
-    window_ = NewOWindowRecord();
-    window_->surface = std::make_unique<platform::WindowSurface>(platform::MakeHeadlessScreen(), 400, 300, 0xFFFFFF);
-    ReleaseDisplayLock(window_.get());
-    SetCurrentOutputWindow(window_.get());
-    SetOutputSink(&sink_);
-  }
-  void TearDown() override {
-    SetOutputSink(nullptr);
-    SetCurrentOutputWindow(nullptr);
   }
 
   // Runs the script while a user edits the shown fields (as the window thread does) and
@@ -61,9 +53,6 @@ class WmCommand : public ::testing::Test {
     Pop();
     return printed;
   }
-
-  std::unique_ptr<OWindow> window_;
-  WindowSink sink_;
 };
 
 constexpr const char* kShowTwoFields =
