@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/le_read.h"
 
 namespace platform {
 namespace {
@@ -22,10 +23,6 @@ constexpr size_t kInfoHeaderSize = 40;
 constexpr int32_t kMaxIconSide = 256;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t U16(std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8); }
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 Bitmap Invalid() {
   SetLastError(kErrorInvalidData);
@@ -62,12 +59,12 @@ uint32_t PixelOfRow(const uint8_t* row, int32_t x, uint32_t bits, const std::vec
 
 Bitmap DecodeDib(std::span<const uint8_t> b) {
   if (b.size() < kInfoHeaderSize) return Invalid();
-  uint32_t header_size = U32(b, 0);
-  int32_t width = static_cast<int32_t>(U32(b, 4));
-  int32_t double_height = static_cast<int32_t>(U32(b, 8));
-  uint32_t bits = U16(b, 14);
-  uint32_t compression = U32(b, 16);
-  uint32_t used_colours = U32(b, 32);
+  uint32_t header_size = ReadLeU32(b, 0);
+  int32_t width = static_cast<int32_t>(ReadLeU32(b, 4));
+  int32_t double_height = static_cast<int32_t>(ReadLeU32(b, 8));
+  uint32_t bits = ReadLeU16(b, 14);
+  uint32_t compression = ReadLeU32(b, 16);
+  uint32_t used_colours = ReadLeU32(b, 32);
   int32_t height = double_height / 2;
   if (header_size < kInfoHeaderSize || header_size > b.size() || compression != 0) return Invalid();
   if (width <= 0 || width > kMaxIconSide || height <= 0 || height > kMaxIconSide) return Invalid();
@@ -160,17 +157,17 @@ const Entry* Nearest(const std::vector<Entry>& entries, int32_t size) {
 }  // namespace
 
 Bitmap DecodeIcon(std::span<const uint8_t> b, int32_t size) {
-  if (size <= 0 || size > kMaxIconSide || b.size() < kDirectorySize || U16(b, 0) != 0 || U16(b, 2) != 1)
+  if (size <= 0 || size > kMaxIconSide || b.size() < kDirectorySize || ReadLeU16(b, 0) != 0 || ReadLeU16(b, 2) != 1)
     return Invalid();
-  size_t count = U16(b, 4);
+  size_t count = ReadLeU16(b, 4);
   if (count == 0 || kDirectorySize + kEntrySize * count > b.size()) return Invalid();
   std::vector<Entry> entries;
   for (size_t i = 0; i < count; ++i) {
     size_t at = kDirectorySize + kEntrySize * i;
-    uint32_t length = U32(b, at + 8), offset = U32(b, at + 12);
+    uint32_t length = ReadLeU32(b, at + 8), offset = ReadLeU32(b, at + 12);
     if (offset > b.size() || length > b.size() - offset) return Invalid();
     int32_t width = b[at] ? b[at] : kMaxIconSide, height = b[at + 1] ? b[at + 1] : kMaxIconSide;
-    entries.push_back({width, height, U16(b, at + 6), b.subspan(offset, length)});
+    entries.push_back({width, height, ReadLeU16(b, at + 6), b.subspan(offset, length)});
   }
   const Entry* chosen = Nearest(entries, size);
   std::span<const uint8_t> image = chosen->image;
