@@ -2,6 +2,7 @@
 // answered through its window's messages.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -61,10 +62,14 @@ TEST(ColourDialog, OpenDialogTakesClicksAndCommands) {
     ColourChoice choice = Start();
     bool accepted = !c.ok;
     std::thread dialog([&] { accepted = ChooseColour(0, choice); });
+    // The dialog's thread may be slow to start on a busy machine: wait by the clock, not by a
+    // number of tries.
     HWND hwnd = 0;
-    for (int i = 0; i < 2000 && !hwnd; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
       hwnd = FindWindow(kColourDialogClass, kColourDialogCaption);
-      if (!hwnd) std::this_thread::yield();
+      if (hwnd || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_NE(hwnd, 0u) << c.name;
     // Basic swatch 10 (row 1, column 2), added to the custom colours, then custom swatch 0.
