@@ -96,14 +96,9 @@ RV RegDeleteValueNode(Operand* operand, Operand*) {
   return ErrorResult(platform::RegDeleteValue(key, name));
 }
 
-// regsetvalue stores a string without its NUL; regsetvalueex with it.
-RV RegSetValueNode(Operand* operand, Operand*) {
-  std::vector<RV> args = TupleArguments(operand, 3, "regsetvalue requires tuple of order 3");
-  const char* type_message = "regsetvalue requires (ref, string, (ref, string or byte))";
-  if (args[0]->type != REF_RV || args[1]->type != STRING_RV) ArgumentError(operand, type_message);
-  platform::HKEY key = KeyOf(args[0]);
-  std::string name = StringOf(args[1]);
-  RV data = args[2];
+// Stores an integer as a DWORD, a string (with its NUL when asked) or, where allowed, bytes;
+// answers null for other data, which each builtin reports in its own words.
+RV SetTypedValue(platform::HKEY key, const std::string& name, RV data, bool string_with_nul, bool bytes_allowed) {
   if (data->type == REF_RV) {
     uint8_t dword[4];
     platform::bytes::PutU32(dword, static_cast<uint32_t>(IntegerOf(data)));
@@ -111,14 +106,23 @@ RV RegSetValueNode(Operand* operand, Operand*) {
   }
   if (data->type == STRING_RV) {
     std::string text = StringOf(data);
-    return ErrorResult(
-        platform::RegSetValueEx(key, name, platform::kRegSz, text.c_str(), static_cast<uint32_t>(text.size())));
+    uint32_t size = static_cast<uint32_t>(text.size() + (string_with_nul ? 1 : 0));
+    return ErrorResult(platform::RegSetValueEx(key, name, platform::kRegSz, text.c_str(), size));
   }
-  if (data->type == BYTE_RV) {
+  if (data->type == BYTE_RV && bytes_allowed) {
     std::vector<uint8_t> bytes(AsByte(data)->data, AsByte(data)->data + AsByte(data)->length);
     return ErrorResult(
         platform::RegSetValueEx(key, name, platform::kRegBinary, bytes.data(), static_cast<uint32_t>(bytes.size())));
   }
+  return nullptr;
+}
+
+// regsetvalue stores a string without its NUL; regsetvalueex with it.
+RV RegSetValueNode(Operand* operand, Operand*) {
+  std::vector<RV> args = TupleArguments(operand, 3, "regsetvalue requires tuple of order 3");
+  const char* type_message = "regsetvalue requires (ref, string, (ref, string or byte))";
+  if (args[0]->type != REF_RV || args[1]->type != STRING_RV) ArgumentError(operand, type_message);
+  if (RV result = SetTypedValue(KeyOf(args[0]), StringOf(args[1]), args[2], false, true)) return result;
   ArgumentError(operand, type_message);
 }
 
@@ -126,19 +130,7 @@ RV RegSetValueExNode(Operand* operand, Operand*) {
   const char* order_message = "regsetvalueex requires tuple of order 3 (reg, string, data)";
   std::vector<RV> args = TupleArguments(operand, 3, order_message);
   if (args[0]->type != REF_RV || args[1]->type != STRING_RV) ArgumentError(operand, order_message);
-  platform::HKEY key = KeyOf(args[0]);
-  std::string name = StringOf(args[1]);
-  RV data = args[2];
-  if (data->type == REF_RV) {
-    uint8_t dword[4];
-    platform::bytes::PutU32(dword, static_cast<uint32_t>(IntegerOf(data)));
-    return ErrorResult(platform::RegSetValueEx(key, name, platform::kRegDword, dword, 4));
-  }
-  if (data->type == STRING_RV) {
-    std::string text = StringOf(data);
-    return ErrorResult(
-        platform::RegSetValueEx(key, name, platform::kRegSz, text.c_str(), static_cast<uint32_t>(text.size() + 1)));
-  }
+  if (RV result = SetTypedValue(KeyOf(args[0]), StringOf(args[1]), args[2], true, false)) return result;
   ArgumentError(operand, "regsetvalueex unsupported data for 3rd arguement");
 }
 
