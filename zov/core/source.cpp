@@ -50,13 +50,13 @@ void OpenLevel(SourceLevel& level, const std::string& path) {
   }
   struct stat status;
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    platform::SetLastError(platform::kErrorAccessDenied);
     platform::CloseFile(fd);
+    platform::SetLastError(platform::kErrorAccessDenied);
     CompileTimeError("Cannot CreateFile \"%s\" because %s", path.c_str(), LastErrorName());
   }
   if (status.st_size == 0) {
-    platform::SetLastError(kErrorFileInvalid);
     platform::CloseFile(fd);
+    platform::SetLastError(kErrorFileInvalid);
     CompileTimeError("Cannot CreateFileMapping %s because %s", path.c_str(), LastErrorName());
   }
   void* view = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);

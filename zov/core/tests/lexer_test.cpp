@@ -218,7 +218,9 @@ TEST_F(LexerDeathTest, ErrorsEndTheCompileWithExitCode1) {
       {"define LexTwice 1\ndefine LexTwice 2", "Manifest LexTwice redefined"},
       {"include \"" + folder_ + "/missing.zov\"",
        "Cannot CreateFile \".*missing.zov\" because ERROR_FILE_NOT_FOUND"},
-      {"include \"" + Write("empty.zov", "") + "\"", "Cannot CreateFileMapping .*empty.zov"},
+      {"include \"" + Write("empty.zov", "") + "\"",
+       "Cannot CreateFileMapping .*empty.zov because ERROR_FILE_INVALID"},
+      {"include \"" + folder_ + "\"", "Cannot CreateFile \".*\" because ERROR_ACCESS_DENIED"},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(Scan(c.text), ::testing::ExitedWithCode(1),
