@@ -26,16 +26,18 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
                                                  platform::kOpenExisting);
   if (file == platform::kInvalidFile) return false;
   int64_t size = platform::FileSize(file);
+  uint32_t error = platform::kErrorNotEnoughMemory;
   bool ok = size >= 0 && size <= kMaxFileSize;
   if (ok) {
     bytes.resize(static_cast<size_t>(size));
     uint32_t done = 0;
     ok = platform::ReadFile(file, bytes.data(), static_cast<uint32_t>(size), &done);
+    error = platform::GetLastError();
     bytes.resize(done);
-  } else {
-    platform::SetLastError(platform::kErrorNotEnoughMemory);
   }
+  // Closing succeeds and clears the last error, which must still say why reading failed.
   platform::CloseFile(file);
+  if (!ok) platform::SetLastError(error);
   return ok;
 }
 

@@ -102,6 +102,11 @@ TEST_F(Pictures, CacheRefusesWhatItCannotLoadAndDoesNotRememberIt) {
   }
   EXPECT_EQ(LoadBitmapCached((dir_ / "missing.bmp").string()), nullptr);
   EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(platform::kErrorFileNotFound));
+  // A file too large to read whole is refused; closing it must not clear why.
+  std::string huge = WriteBytes("huge.bmp", good);
+  std::filesystem::resize_file(huge, (uintmax_t{1} << 30) + 1);
+  EXPECT_EQ(LoadBitmapCached(huge), nullptr);
+  EXPECT_EQ(platform::GetLastError(), static_cast<uint32_t>(platform::kErrorNotEnoughMemory));
 }
 
 TEST_F(Pictures, RequestedSizesAreCompletedFromTheImage) {
