@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -27,12 +28,16 @@ std::thread::id interpreterThread = std::this_thread::get_id();
 // Live blocks larger than kSmallBlockLimit, doubly linked; small blocks are found by
 // walking the chunks they were cut from.
 BlockHeader* largeBlocks = nullptr;
+// Heads of the free lists: list k holds released small blocks whose total is k + 1.
 BlockHeader* freeLists[kSmallBlockLimit];
 HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
 std::vector<RootMarker> rootMarkers;
 ValueMarker valueMarkers[ARRAY_RV + 1];
 
 void* PayloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kBlockHeaderSize; }
+
+// The bytes a block takes in memory: its header and the requested size.
+uint32_t PhysicalSize(uint32_t total) { return total - kCountedHeaderSize + kBlockHeaderSize; }
 
 // Small blocks never go back to the plain allocator (released ones wait on the free
 // lists), so they are cut one after another from large chunks; the sweep walks the
@@ -46,7 +51,17 @@ std::vector<char*> chunks;
 char* chunkNext = nullptr;
 char* chunkEnd = nullptr;
 
-uint32_t CutSize(uint32_t total) { return (total + 7) & ~7u; }
+// Small blocks are cut at multiples of 8 bytes, so every payload is aligned for any
+// value field and even the smallest block (a 4-byte request) has room for a free-list link.
+uint32_t CutSize(uint32_t total) { return (PhysicalSize(total) + 7) & ~7u; }
+
+// The free-list link of a released small block, kept in its payload.
+BlockHeader* NextFree(BlockHeader* header) {
+  BlockHeader* next;
+  std::memcpy(&next, PayloadOf(header), sizeof next);
+  return next;
+}
+void SetNextFree(BlockHeader* header, BlockHeader* next) { std::memcpy(PayloadOf(header), &next, sizeof next); }
 
 char* MapChunk() {
   void* span = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -86,27 +101,31 @@ inline void* TakeSmallBlock(uint32_t total) {
   stats.allocBytes += total;
   BlockHeader* header = freeLists[total - 1];
   if (!header) return PayloadOf(NewSmallBlock(total));
-  freeLists[total - 1] = header->next;
+  freeLists[total - 1] = NextFree(header);
   stats.freeCount--;
   stats.freeBytes -= total;
   header->mark = 0;
   return PayloadOf(header);
 }
 
-// The backward link of a large block, in the 16 bytes allocated in front of its header.
-constexpr int32_t kLargeLinkSize = 16;
-BlockHeader*& PreviousOf(BlockHeader* header) {
-  return *reinterpret_cast<BlockHeader**>(reinterpret_cast<char*>(header) - kLargeLinkSize);
+// The links of a large block in the live list, allocated in front of its header.
+struct LargeLinks {
+  BlockHeader* next;
+  BlockHeader* previous;
+};
+constexpr int32_t kLargeLinkSize = static_cast<int32_t>(sizeof(LargeLinks));
+LargeLinks* LinksOf(BlockHeader* header) {
+  return reinterpret_cast<LargeLinks*>(reinterpret_cast<char*>(header) - kLargeLinkSize);
 }
 
 BlockHeader* NewLargeBlock(uint32_t total) {
-  auto* header = reinterpret_cast<BlockHeader*>(
-      static_cast<char*>(Allocate(static_cast<int32_t>(total) + kLargeLinkSize)) + kLargeLinkSize);
+  auto* links = static_cast<LargeLinks*>(Allocate(static_cast<int32_t>(PhysicalSize(total)) + kLargeLinkSize));
+  auto* header = reinterpret_cast<BlockHeader*>(links + 1);
   header->total = total;
   header->mark = 0;
-  header->next = largeBlocks;
-  PreviousOf(header) = nullptr;
-  if (largeBlocks) PreviousOf(largeBlocks) = header;
+  links->next = largeBlocks;
+  links->previous = nullptr;
+  if (largeBlocks) LinksOf(largeBlocks)->previous = header;
   largeBlocks = header;
   return header;
 }
@@ -114,7 +133,7 @@ BlockHeader* NewLargeBlock(uint32_t total) {
 void PushFree(BlockHeader* header) {
   uint32_t total = header->total;
   header->mark = kFreeMark;
-  header->next = freeLists[total - 1];
+  SetNextFree(header, freeLists[total - 1]);
   freeLists[total - 1] = header;
 }
 
@@ -128,15 +147,15 @@ void ReleaseSmallBlock(BlockHeader* header) {
 }
 
 void ReleaseLargeBlock(BlockHeader* header) {
-  BlockHeader* previous = PreviousOf(header);
-  if (previous)
-    previous->next = header->next;
+  LargeLinks* links = LinksOf(header);
+  if (links->previous)
+    LinksOf(links->previous)->next = links->next;
   else
-    largeBlocks = header->next;
-  if (header->next) PreviousOf(header->next) = previous;
+    largeBlocks = links->next;
+  if (links->next) LinksOf(links->next)->previous = links->previous;
   stats.externalBytes -= header->total;
   stats.externalCount--;
-  Deallocate(reinterpret_cast<char*>(header) - kLargeLinkSize);
+  Deallocate(links);
 }
 
 // After a collection a limit with less than one step of headroom grows by a step, and
@@ -283,9 +302,9 @@ namespace {
 // Every allocation but a recycled or newly cut small block while no collection is due.
 [[gnu::noinline]] void* AllocSlowly(int32_t size) {
   if (size < 4) FatalError("Alloc size %d < 4", size);
-  uint32_t total = static_cast<uint32_t>(size) + kBlockHeaderSize;
+  uint32_t total = static_cast<uint32_t>(size) + kCountedHeaderSize;
   if (compiling) {
-    auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(total)));
+    auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(PhysicalSize(total))));
     header->total = total;
     header->mark = kPermanentMark;
     return PayloadOf(header);
@@ -304,7 +323,7 @@ namespace {
 }  // namespace
 
 void* Alloc(int32_t size) {
-  uint32_t total = static_cast<uint32_t>(size) + kBlockHeaderSize;
+  uint32_t total = static_cast<uint32_t>(size) + kCountedHeaderSize;
   if (size < 4 || total > kSmallBlockLimit || compiling || collectOnEveryAllocation ||
       stats.allocBytes > stats.smallLimit || stats.externalBytes > stats.largeLimit)
     return AllocSlowly(size);
@@ -353,7 +372,7 @@ void GcSweep() {
   stats.allocBytes -= releasedBytes;
   stats.allocCount -= releasedCount;
   for (BlockHeader* header = largeBlocks; header;) {
-    BlockHeader* next = header->next;
+    BlockHeader* next = LinksOf(header)->next;
     if (header->mark)
       header->mark = 0;
     else

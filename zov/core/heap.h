@@ -5,20 +5,22 @@
 
 #include "zov/core/value.h"
 
-// Header in front of every heap block: 16 bytes, so the sizes that memorydata reports
-// are those of the language's own heap. Blocks made while compiling carry it too, marked
-// permanent, so a string's length is read the same way for every value. Large blocks
-// keep the backward link of their live list in front of the header, where small blocks
-// (most values) do without it.
+// Header in front of every heap block: 8 bytes. The sizes it records and that memorydata
+// reports count a 16-byte header per block (the language's own heap measure), so a
+// string's length and the collector's limits do not depend on how blocks are laid out
+// here. Blocks made while compiling carry it too, marked permanent, so a string's length
+// is read the same way for every value. A small block on a free list keeps its link in
+// its payload; a large block keeps the two links of the live list in front of its header.
 struct BlockHeader {
-  uint32_t total;  // header + requested size
+  uint32_t total;  // requested size + kCountedHeaderSize
   uint32_t mark;   // 0 or 1; kPermanentMark for blocks that are never collected
-  BlockHeader* next;  // large blocks: the live list; small blocks: the free list
 };
-static_assert(sizeof(BlockHeader) == 16);
+static_assert(sizeof(BlockHeader) == 8);
 constexpr uint32_t kPermanentMark = 2;
 constexpr uint32_t kFreeMark = 3;  // on a free list
 constexpr int32_t kBlockHeaderSize = static_cast<int32_t>(sizeof(BlockHeader));
+// The header size that block totals and the statistics count.
+constexpr int32_t kCountedHeaderSize = 16;
 // Blocks of up to this total size are recycled through exact-size free lists.
 constexpr int32_t kSmallBlockLimit = 512;
 
@@ -35,6 +37,10 @@ void* Alloc(int32_t size);
 void GcFree(void* payload);
 inline BlockHeader* HeaderOf(const void* payload) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(payload)) - kBlockHeaderSize);
+}
+// The size that was requested for a block.
+inline int32_t RequestedSize(const void* payload) {
+  return static_cast<int32_t>(HeaderOf(payload)->total) - kCountedHeaderSize;
 }
 
 // Compile mode: set from start until the parse of the script returns.

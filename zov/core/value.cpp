@@ -225,8 +225,7 @@ RV MakeOutputFile(const char* name) {
 }
 
 int32_t StringLength(RV string) {
-  return static_cast<int32_t>(HeaderOf(string)->total) - kBlockHeaderSize -
-         static_cast<int32_t>(sizeof(Value)) - 1;
+  return RequestedSize(string) - static_cast<int32_t>(sizeof(Value)) - 1;
 }
 
 int32_t HexToInt(const char* text) {

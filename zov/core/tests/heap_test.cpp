@@ -1,6 +1,7 @@
 // The value heap: exact-size recycling, collection from roots, limits and statistics.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "zov/core/heap.h"
@@ -31,6 +32,63 @@ TEST(Heap, LargerBlocksGoBackToThePlainAllocator) {
   GcFree(block);
   EXPECT_EQ(GetHeapStatistics().externalCount, before.externalCount);
   EXPECT_EQ(GetHeapStatistics().freeCount, before.freeCount);
+}
+
+TEST(Heap, StatisticsCountASixteenByteHeaderPerBlock) {
+  struct Row {
+    const char* what;
+    RV (*make)();
+    int64_t counted;
+  };
+  const Row rows[] = {
+      {"dummy", [] { return MakeDummy(); }, 4 + 16},
+      {"integer", [] { return MakeInteger(7); }, 8 + 16},
+      {"numeric", [] { return MakeNumeric(7.5); }, 16 + 16},
+      {"string", [] { return MakeString("abc"); }, 8 + 16},
+      {"lv", [] { return static_cast<RV>(MakeLv(UnitValue)); }, 16 + 16},
+  };
+  for (const Row& row : rows) {
+    HeapStatistics before = GetHeapStatistics();
+    row.make();
+    HeapStatistics after = GetHeapStatistics();
+    EXPECT_EQ(after.allocBytes - before.allocBytes, row.counted) << row.what;
+    EXPECT_EQ(after.allocCount - before.allocCount, 1) << row.what;
+  }
+}
+
+// A released small block keeps its free-list link in its payload: the link must fit in
+// the smallest block and must not reach the next block's header, or the sweep's walk
+// of the chunks and the neighbours' values would be corrupted.
+TEST(Heap, ReleasedSmallestBlocksLeaveTheirNeighboursIntact) {
+  GarbageCollect();
+  RV kept = Protect(MakeTuple());
+  for (int32_t i = 0; i < 2000; i++) {
+    AppendValue(kept, MakeDummy());
+    MakeDummy();
+    AppendValue(kept, MakeInteger(i));
+  }
+  GarbageCollect();
+  for (int32_t i = 0; i < 2000; i++) MakeDummy();
+  GarbageCollect();
+  GarbageCollect();
+  for (int32_t i = 0; i < 2000; i++) {
+    ASSERT_EQ(TupleItem(kept, 2 * i)->held->type, DUMMY_RV) << i;
+    ASSERT_EQ(IntegerOf(TupleItem(kept, 2 * i + 1)->held), i) << i;
+  }
+  Pop();
+}
+
+TEST(Heap, StringLengthHoldsForFreshAndRecycledBlocksOfEverySize) {
+  // 491 characters make the largest small block (512 bytes); 492 the smallest large one.
+  for (int32_t length : {0, 1, 3, 4, 11, 12, 100, 490, 491, 492, 1000}) {
+    std::string text(static_cast<size_t>(length), 'x');
+    RV fresh = MakeStringN(text.data(), length);
+    EXPECT_EQ(StringLength(fresh), length);
+    GcFree(fresh);
+    RV recycled = MakeStringN(text.data(), length);
+    EXPECT_EQ(StringLength(recycled), length);
+    EXPECT_EQ(std::string(StringText(recycled), static_cast<size_t>(length)), text);
+  }
 }
 
 TEST(Heap, CollectionKeepsRootsAndReleasesGarbage) {
