@@ -11,8 +11,13 @@ function(tarvo_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVO_TEST_BIN})
   add_test(NAME ${name} COMMAND ${name})
+  # Each test program and the programs it starts get a desktop of their own, so a program
+  # hung on the user's desktop (or another build's tests) cannot stall or disturb them. The
+  # folder stays short: window sockets are made in it.
+  string(MD5 build_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${build_hash}" 0 8 build_hash)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "TARVO_TEST_BIN=${TARVO_TEST_BIN};TARVO_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};TARVO_SOURCE=${PROJECT_SOURCE_DIR};TARVO_HEADLESS=1;ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "TARVO_TEST_BIN=${TARVO_TEST_BIN};TARVO_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};TARVO_SOURCE=${PROJECT_SOURCE_DIR};TARVO_HEADLESS=1;ASAN_OPTIONS=detect_leaks=0;TARVO_DESKTOP=/tmp/tarvo-tests-${build_hash}/${name}")
 endfunction()
 
 # tarvo_test_helper(NAME SOURCES ... LIBS ...): a small program a test starts.

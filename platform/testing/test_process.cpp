@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/processes/environment.h"
+
 extern char** environ;
 
 namespace platform::testing {
@@ -37,9 +39,13 @@ TestProcess::TestProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv;
   for (auto& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Extra variables replace inherited ones: of two entries of one name a child reads the first.
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-  envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+  for (const std::string& assignment : extraEnv) {
+    size_t equals = assignment.find('=');
+    SetInBlock(envStrings, assignment.substr(0, equals), assignment.substr(equals + 1));
+  }
   std::vector<char*> envp;
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

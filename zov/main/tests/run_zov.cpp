@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/processes/environment.h"
+
 extern char** environ;
 
 std::string ReadFile(const std::string& path) {
@@ -56,10 +58,11 @@ ZovRun ZovSandbox::Run(const std::vector<std::string>& arguments,
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // Given variables replace inherited ones: of two entries of one name a child reads the first.
   std::vector<std::string> variables;
   for (char** e = environ; *e; e++) variables.push_back(*e);
-  variables.push_back("XDG_DATA_HOME=" + folder_ + "/data");
-  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+  platform::SetInBlock(variables, "XDG_DATA_HOME", folder_ + "/data");
+  for (const auto& [name, value] : environment) platform::SetInBlock(variables, name, value);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
