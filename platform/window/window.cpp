@@ -216,6 +216,17 @@ bool ValidFilter(HWND hwnd) {
   return false;
 }
 
+// The desktop's entry of a window of another process. A window of ours that is not in our
+// records is gone or being destroyed: it takes no more messages.
+std::optional<WindowEntry> RemoteOrFail(HWND hwnd) {
+  auto entry = window_table::Find(hwnd);
+  if (!entry || entry->pid == static_cast<uint32_t>(getpid())) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return std::nullopt;
+  }
+  return entry;
+}
+
 std::shared_ptr<WindowRecord> LocalOrFail(HWND hwnd) {
   auto record = Local(hwnd);
   if (!record) SetLastError(kErrorInvalidWindowHandle);
@@ -302,12 +313,16 @@ HWND CreateWindowEx(uint32_t exStyle, const std::string& className, const std::s
   record->title = title;
   record->rect = Rect{x, y, x + width, y + height};
   record->id = menuOrId;
-  WindowEntry entry = EntryOf(*record);
-  if (window_table::Add(entry) == 0) return 0;
-  const HWND hwnd = entry.handle;
+  HWND hwnd;
   WindowBackendFactory factory;
   {
+    // The record joins ours under the same hold of the lock that hands out the handle: a
+    // thread, or another process through our socket, may find the handle in the desktop's
+    // table at once, and its message must then find the window here.
     std::lock_guard<std::mutex> lock(TheWindows().mutex);
+    WindowEntry entry = EntryOf(*record);
+    hwnd = window_table::Add(entry);
+    if (hwnd == 0) return 0;
     record->handle = hwnd;
     record->order = entry.order;
     TheWindows().records[hwnd] = record;
@@ -446,12 +461,8 @@ bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return true;
   }
   if (Local(hwnd)) return PostToLocalWindow(hwnd, message, wParam, lParam);
-  auto entry = window_table::Find(hwnd);
-  if (!entry) {
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
-  return RemotePost(entry->pid, hwnd, message, wParam, lParam);
+  auto entry = RemoteOrFail(hwnd);
+  return entry && RemotePost(entry->pid, hwnd, message, wParam, lParam);
 }
 
 bool PostThreadMessage(uint32_t thread, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -494,11 +505,8 @@ bool SendMessageTimeout(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lPara
     *result = sent->result;
     return true;
   }
-  auto entry = window_table::Find(hwnd);
-  if (!entry) {
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
-  }
+  auto entry = RemoteOrFail(hwnd);
+  if (!entry) return false;
   if (CarriesPointer(message)) {
     SetLastError(kErrorMessageSyncOnly);
     return false;

@@ -3,8 +3,11 @@
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/thread.h"
 #include "platform/window/window.h"
+#include "platform/window/window_table.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -168,6 +171,26 @@ TEST(Windows, PointerMessagesCannotBePosted) {
     EXPECT_EQ(GetLastError(), kErrorMessageSyncOnly);
   }
   DestroyWindow(hwnd);
+}
+
+TEST(Windows, AWindowOfOursLeftInTheDesktopTableTakesNoMessages) {
+  // What the desktop's table still holds for a moment while one of our windows is destroyed:
+  // messages to it fail rather than take a detour through our own socket and get lost.
+  HWND live = MakeWindow("live");
+  WindowEntry leaving;
+  leaving.pid = static_cast<uint32_t>(getpid());
+  leaving.thread = CurrentThreadId();
+  leaving.className = "Logging";
+  leaving.title = "leaving";
+  HWND hwnd = window_table::Add(leaving);
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_FALSE(PostMessage(hwnd, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+  LRESULT result = 5;
+  EXPECT_FALSE(SendMessageTimeout(hwnd, WM_USER, 0, 0, 5000, &result));
+  EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+  window_table::Remove(hwnd);
+  DestroyWindow(live);
 }
 
 namespace {
