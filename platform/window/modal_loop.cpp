@@ -1,6 +1,7 @@
 // The modal message loop shared by message boxes and dialogs.
 #include "platform/window/modal_loop.h"
 
+#include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -8,10 +9,17 @@ namespace platform {
 bool RunModalLoop(HWND owner, const std::function<bool()>& done) {
   bool disabled_owner = owner != 0 && IsWindow(owner) && IsWindowEnabled(owner);
   if (disabled_owner) EnableWindow(owner, false);
+  auto queue = CurrentQueue();
   bool answered = true;
   while (!done()) {
+    // Not GetMessage: it handles messages sent from other threads without returning, and
+    // one of them may be the answer; done() is asked again after every look.
     Message message;
-    if (GetMessage(&message, 0, 0, 0) == 0) {
+    if (!PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      if (!done()) queue->WaitForNews(queue->NextTimerDue());
+      continue;
+    }
+    if (message.message == WM_QUIT) {
       PostQuitMessage(static_cast<int32_t>(message.wParam));
       answered = false;
       break;

@@ -94,3 +94,24 @@ TEST(MessageBoxes, LeftOpenBoxIsAnsweredThroughTheControlSocket) {
   EXPECT_EQ(box.ReadLine(), "answer 7");
   EXPECT_EQ(box.Wait(), 0);
 }
+
+TEST(MessageBoxes, LeftOpenBoxEndsOnAnAnswerSentFromAnotherThread) {
+  std::string policy = WritePolicy("caption Confirm* => open\n");
+  TestProcess box("window_peer", {"--box", "Confirm", "Go on?", std::to_string(MB_YESNO)},
+                  {"TARVO_BOX_POLICY=" + policy});
+  platform::testing::ControlReply listed;
+  for (int attempt = 0; attempt < 1000 && listed.lines.empty(); ++attempt) {
+    ControlClient control(box.pid());
+    if (control.connected()) listed = control.Request("boxes");
+    if (listed.lines.empty()) Sleep(10);
+  }
+  ASSERT_EQ(listed.lines.size(), 1u);
+  std::string hwnd = listed.lines[0].substr(0, listed.lines[0].find('\t'));
+  // The control socket's thread sends WM_COMMAND No: the box's thread handles it while it
+  // waits for messages, and its loop must then end.
+  ControlClient control(box.pid());
+  EXPECT_TRUE(control.Request("send " + hwnd + " 273 7 0").ok);
+  // A box left waiting is killed when the test ends.
+  ASSERT_EQ(box.ReadLine(), "answer 7");
+  EXPECT_EQ(box.Wait(), 0);
+}
