@@ -252,6 +252,7 @@ void MessageQueue::WaitForNews(std::optional<Clock::time_point> until) {
   {
     std::lock_guard<std::mutex> lock(WaitLock());
     waiting_ = true;
+    waitUntil_ = until;
   }
   uint32_t timeout = kInfinite;
   if (until) {
@@ -275,7 +276,9 @@ void MessageQueue::End() {
 
 bool MessageQueue::IsIdleUiThread() const {
   std::lock_guard<std::mutex> lock(WaitLock());
-  return waiting_ && !woken_ && sent_.empty();
+  // Once its wait's time has come, the thread is about to handle a timer.
+  bool timeUp = waitUntil_ && Clock::now() >= *waitUntil_;
+  return waiting_ && !woken_ && !timeUp && sent_.empty();
 }
 
 bool MessageQueue::OwnsWindows() const {
@@ -285,7 +288,12 @@ bool MessageQueue::OwnsWindows() const {
 
 bool MessageQueue::IsReady(uint32_t) const { return woken_; }
 
-void MessageQueue::Claim(uint32_t) { woken_ = false; }
+// The waiter is awake from here on: it stops counting as idle under the same hold of the
+// lock that takes the news, not later, when it would already be handling them.
+void MessageQueue::Claim(uint32_t) {
+  woken_ = false;
+  waiting_ = false;
+}
 
 void SetThreadEndHook(void (*hook)(uint32_t thread)) { threadEndHook = hook; }
 

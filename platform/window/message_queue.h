@@ -105,6 +105,7 @@ class MessageQueue : public Waitable {
   bool ended_ = false;
   bool woken_ = false;
   bool waiting_ = false;
+  std::optional<Clock::time_point> waitUntil_;
   int windows_ = 0;
   std::deque<std::shared_ptr<SentMessage>> sent_;
   std::deque<Message> posted_;

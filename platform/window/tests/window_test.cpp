@@ -3,12 +3,14 @@
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/thread.h"
 #include "platform/window/window.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/window_table.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -328,4 +330,60 @@ TEST(Windows, ThreadMessagesReachGetMessageAndQuitEndsTheLoop) {
   EXPECT_EQ(seen.load(), 5u);
   EXPECT_FALSE(PostThreadMessage(thread->Id(), WM_USER, 5, 0));
   EXPECT_EQ(GetLastError(), kErrorInvalidThreadId);
+}
+
+namespace {
+std::atomic<int> handledPosts{0};
+std::atomic<int> handledTimers{0};
+
+LRESULT CountingProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER) ++handledPosts;
+  if (message == WM_TIMER) {
+    KillTimer(hwnd, wParam);
+    ++handledTimers;
+  }
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+TEST(Windows, AThreadWithNewsIsNotIdleUntilItHandledThem) {
+  // The test kit's "idle" must not answer in the moment between a waiting thread's wake-up
+  // (a post, or its timer's time) and its taking the message; many rounds give that moment
+  // many chances to show.
+  RegisterClass(WindowClass{"Counting", CountingProc, 0});
+  Event made(true, false);
+  HWND hwnd = 0;
+  auto thread = Thread::Start([&]() -> uint32_t {
+    hwnd = CreateWindowEx(0, "Counting", "counting", 0, 0, 0, 10, 10, 0, 0, nullptr);
+    made.Set();
+    Message m;
+    while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(m);
+    return 0;
+  });
+  WaitFor(made, kInfinite);
+  ASSERT_NE(hwnd, 0u);
+  auto queue = QueueOfThread(thread->Id());
+  ASSERT_TRUE(queue);
+  handledPosts = 0;
+  for (int round = 1; round <= 10000; ++round) {
+    ASSERT_TRUE(PostMessage(hwnd, WM_USER, 0, 0));
+    while (!queue->IsIdleUiThread()) {
+    }
+    ASSERT_EQ(handledPosts.load(), round);
+  }
+  handledTimers = 0;
+  for (int round = 1; round <= 50; ++round) {
+    SetTimer(hwnd, 1, 10);
+    // Until the timer is due the thread is rightly idle; from then on, only once it fired.
+    if (auto due = queue->NextTimerDue()) {
+      while (MessageQueue::Clock::now() < *due) {
+      }
+    }
+    while (!queue->IsIdleUiThread()) {
+    }
+    ASSERT_EQ(handledTimers.load(), round);
+  }
+  PostMessage(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitFor(*thread, 10000), kWaitObject0);
 }
