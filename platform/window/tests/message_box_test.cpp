@@ -108,9 +108,10 @@ TEST(MessageBoxes, LeftOpenBoxEndsOnAnAnswerSentFromAnotherThread) {
   ASSERT_EQ(listed.lines.size(), 1u);
   std::string hwnd = listed.lines[0].substr(0, listed.lines[0].find('\t'));
   // The control socket's thread sends WM_COMMAND No: the box's thread handles it while it
-  // waits for messages, and its loop must then end.
+  // waits for messages, and its loop must then end. The send's own reply may never come:
+  // the answered box's process can end before the control thread writes it.
   ControlClient control(box.pid());
-  EXPECT_TRUE(control.Request("send " + hwnd + " 273 7 0").ok);
+  control.Request("send " + hwnd + " 273 7 0");
   // A box left waiting is killed when the test ends.
   ASSERT_EQ(box.ReadLine(), "answer 7");
   EXPECT_EQ(box.Wait(), 0);
