@@ -190,7 +190,7 @@ RV SplitByPattern(const char* patternText, const char* subject) {
 }
 
 RV IfNode(Operand* condition, Operand* body) {
-  RV test = EvalOperand(condition);
+  RV test = EvalCondition(condition);
   Truth truth = TruthOf(test);
   if (truth == Truth::kInvalid)
     ExecError("%s line %d, Invalid type for if, %s", condition->file, condition->line, TypeName(test->type));
@@ -198,7 +198,7 @@ RV IfNode(Operand* condition, Operand* body) {
 }
 
 RV IfElseNode(Operand* condition, Operand* branches) {
-  RV test = EvalOperand(condition);
+  RV test = EvalCondition(condition);
   Truth truth = TruthOf(test);
   if (truth == Truth::kInvalid)
     ExecError("%s line %d, Invalid type for if/else, %s", condition->file, condition->line, TypeName(test->type));
@@ -207,7 +207,7 @@ RV IfElseNode(Operand* condition, Operand* branches) {
 }
 
 RV UnlessNode(Operand* condition, Operand* body) {
-  RV test = EvalOperand(condition);
+  RV test = EvalCondition(condition);
   Truth truth = TruthOf(test);
   if (truth == Truth::kInvalid)
     ExecError("%s line %d, Invalid type for unless, %d", condition->file, condition->line, test->type);
@@ -216,7 +216,7 @@ RV UnlessNode(Operand* condition, Operand* body) {
 
 RV WhileNode(Operand* condition, Operand* body) {
   while (true) {
-    RV test = EvalOperand(condition);
+    RV test = EvalCondition(condition);
     Truth truth = TruthOf(test);
     if (truth == Truth::kInvalid)
       ExecError("%s line %d, Invalid type for while, %d", condition->file, condition->line, test->type);

@@ -451,7 +451,7 @@ RV SequenceNode(Operand* first, Operand* rest) {
 }
 
 RV ConditionalNode(Operand* condition, Operand* branches) {
-  RV test = EvalOperand(condition);
+  RV test = EvalCondition(condition);
   Operand* chosen;
   if (test->type == REF_RV && IntegerOf(test) != 0)
     chosen = branches->node->operand1;

@@ -15,6 +15,10 @@ extern const char* StatementFile;
 RV EvalNode(ExprNode* node);
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
+// The value of a condition that a conditional or loop only tests: as EvalOperand, except
+// that a relational comparison answers a fixed integer 1 or 0 instead of a new one. The
+// caller must read the value and keep it nowhere.
+RV EvalCondition(Operand* condition);
 
 // Pushes a binding of symbol to lv on the current environment.
 void BindNames(Symbol* symbol, Lv lv);

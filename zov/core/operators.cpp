@@ -159,15 +159,24 @@ double ProductComponent(double a, double b, double c, double d) { return a * b -
 
 RV NewInteger(bool truth) { return MakeInteger(truth ? 1 : 0); }
 
-RV Compare(Operand* left, Operand* right, bool (*holds)(int32_t)) {
+// The truth of a relational comparison, by the three-way order of its operands.
+template <typename Holds>
+bool Relation(Operand* left, Operand* right, Holds holds) {
   Pair p = EvalBoth(left, right);
   // Two integers, the common case of loop and recursion tests, compare here directly.
   if (p.left->type == REF_RV && p.right->type == REF_RV) {
     int32_t a = IntegerOf(p.left), b = IntegerOf(p.right);
-    return NewInteger(holds(a < b ? -1 : (a > b ? 1 : 0)));
+    return holds(a < b ? -1 : (a > b ? 1 : 0));
   }
-  return NewInteger(holds(CompareValues(p.left, p.right, left->file, left->line)));
+  return holds(CompareValues(p.left, p.right, left->file, left->line));
 }
+
+bool IsLess(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c < 0; }); }
+bool IsGreater(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c > 0; }); }
+bool IsLessOrEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c <= 0; }); }
+bool IsGreaterOrEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c >= 0; }); }
+bool IsEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c == 0; }); }
+bool IsNotEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c != 0; }); }
 
 RV UnsignedCompare(Operand* left, Operand* right, bool (*holds)(uint32_t, uint32_t)) {
   Pair p = EvalBoth(left, right);
@@ -366,12 +375,43 @@ RV AddAssignNode(Operand* target, Operand* source) {
   return UnitValue;
 }
 
-RV LessNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c < 0; }); }
-RV GreaterNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c > 0; }); }
-RV LessEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c <= 0; }); }
-RV GreaterEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c >= 0; }); }
-RV EqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c == 0; }); }
-RV NotEqualNode(Operand* l, Operand* r) { return Compare(l, r, [](int32_t c) { return c != 0; }); }
+RV LessNode(Operand* l, Operand* r) { return NewInteger(IsLess(l, r)); }
+RV GreaterNode(Operand* l, Operand* r) { return NewInteger(IsGreater(l, r)); }
+RV LessEqualNode(Operand* l, Operand* r) { return NewInteger(IsLessOrEqual(l, r)); }
+RV GreaterEqualNode(Operand* l, Operand* r) { return NewInteger(IsGreaterOrEqual(l, r)); }
+RV EqualNode(Operand* l, Operand* r) { return NewInteger(IsEqual(l, r)); }
+RV NotEqualNode(Operand* l, Operand* r) { return NewInteger(IsNotEqual(l, r)); }
+
+namespace {
+
+// The values a tested comparison answers. A test only reads them (their type and
+// integer), so they never reach a script, the protect stack or the heap.
+IntegerValue conditionFalse = {{REF_RV}, 0};
+IntegerValue conditionTrue = {{REF_RV}, 1};
+
+struct TestedRelation {
+  NodeFunction node;
+  bool (*holds)(Operand* left, Operand* right);
+};
+const TestedRelation kTestedRelations[] = {
+    {LessNode, IsLess},   {GreaterNode, IsGreater}, {LessEqualNode, IsLessOrEqual},
+    {GreaterEqualNode, IsGreaterOrEqual}, {EqualNode, IsEqual}, {NotEqualNode, IsNotEqual},
+};
+
+}  // namespace
+
+RV EvalCondition(Operand* condition) {
+  Operand* primary = condition;
+  while (primary->kind == OperandSubExpression && primary->node->function == EvalOperandNode)
+    primary = primary->node->operand1;
+  if (primary->kind == OperandSubExpression) {
+    ExprNode* node = primary->node;
+    for (const TestedRelation& relation : kTestedRelations)
+      if (node->function == relation.node)
+        return relation.holds(node->operand1, node->operand2) ? &conditionTrue : &conditionFalse;
+  }
+  return EvalOperand(condition);
+}
 
 RV UnsignedLessNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a < b; }); }
 RV UnsignedGreaterNode(Operand* l, Operand* r) { return UnsignedCompare(l, r, [](uint32_t a, uint32_t b) { return a > b; }); }

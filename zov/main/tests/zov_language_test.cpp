@@ -135,6 +135,28 @@ TEST(ZovRun, ControlForms) {
   ExpectPrinted(cases, std::size(cases));
 }
 
+// Conditions read a comparison's truth without keeping its value; each relation must keep
+// its own meaning, for integers and for the kinds that go through the general comparison.
+TEST(ZovRun, ConditionsTestEachComparison) {
+  const Case cases[] = {
+      {"(1 < 2 -> 1 | 0, 2 < 2 -> 1 | 0, 3 < 2 -> 1 | 0)", "(1, 0, 0)"},
+      {"(1 > 2 -> 1 | 0, 2 > 2 -> 1 | 0, 3 > 2 -> 1 | 0)", "(0, 0, 1)"},
+      {"(1 <= 2 -> 1 | 0, 2 <= 2 -> 1 | 0, 3 <= 2 -> 1 | 0)", "(1, 1, 0)"},
+      {"(1 >= 2 -> 1 | 0, 2 >= 2 -> 1 | 0, 3 >= 2 -> 1 | 0)", "(0, 1, 1)"},
+      {"(1 = 2 -> 1 | 0, 2 = 2 -> 1 | 0, 3 = 2 -> 1 | 0)", "(0, 1, 0)"},
+      {"(1 <> 2 -> 1 | 0, 2 <> 2 -> 1 | 0, 3 <> 2 -> 1 | 0)", "(1, 0, 1)"},
+      {"(\"abc\" < \"abd\" -> 1 | 0, 2.5 >= 2 -> 1 | 0, (1, 2) = (1, 2) -> 1 | 0)", "(1, 1, 1)"},
+      {"((1 < 2) -> 1 | 0, ((2 < 1)) -> 1 | 0)", "(1, 0)"},
+      {"if 1 < 2 do 5 else 6", "5"},
+      {"if 2 < 1 do 5", ""},
+      {"unless 2 < 1 do 5", "5"},
+      {"let i = 0 in valof (while i <= 3 do i := i + 1; res i)", "4"},
+      {"let c = 1 < 2 in valof (c := c + 1; res (c, 1 < 2))", "(2, 1)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
 TEST(ZovRun, SortFormatsShiftsAndSlices) {
   const Case cases[] = {
       {"sort (3, 1, 2)", "(1, 2, 3)"},
