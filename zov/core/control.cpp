@@ -69,10 +69,13 @@ void Iterate(Operand* iteration, Operand* body, const IterationTexts& texts, Pas
   if (collection->type != TUPLE_RV) ExecError(texts.notTuple, place->file, place->line, TypeName(collection->type));
   Protect(collection);
   for (Cell* cell = AsTuple(collection)->first; cell; cell = cell->next) {
-    SaveEnvironment();
+    Binding* outer = SaveEnvironment();
+    uint32_t captures = EnvironmentCaptures;
     BindPass(declaration->names, cell->lv, collection, place, texts);
+    Binding* bound = CurrentEnvironment;
     pass(EvalOperand(body));
     RestoreEnvironment();
+    ReleaseBindings(bound, outer, captures);
     counter->integer = WrapAdd(counter->integer, 1);
   }
   Pop();

@@ -18,6 +18,7 @@
 bool AssignmentTarget = false;
 int32_t StatementLine = 0;
 const char* StatementFile = "";
+uint32_t EnvironmentCaptures = 0;
 
 namespace {
 
@@ -77,7 +78,7 @@ void BindWithinChain(Declaration* declaration, Binding* withinEnvironment) {
     }
     Lv lv = EvalLValue(declaration->expression);
     BindNames(declaration->names->first->symbol, lv);
-    if (lv->held->type == LAMBDA_RV) AsLambda(lv->held)->environment = withinEnvironment;
+    if (lv->held->type == LAMBDA_RV) CaptureEnvironment(AsLambda(lv->held), withinEnvironment);
   }
 }
 
@@ -85,9 +86,11 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
   int32_t count = names ? names->count : 0;
   SaveEnvironment();
+  uint32_t captures = EnvironmentCaptures;
+  Binding* captured = lambda->environment;
   if (count == 1) {
     Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
-    CurrentEnvironment = lambda->environment;
+    CurrentEnvironment = captured;
     BindNames(names->first->symbol, lv);
   } else {
     RV tuple = argument ? EvalOperand(argument) : argumentValue;
@@ -101,12 +104,14 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
                   AsTuple(tuple)->order);
       ExecError("%d bound vars applied to tuple of order %d", count, AsTuple(tuple)->order);
     }
-    CurrentEnvironment = lambda->environment;
+    CurrentEnvironment = captured;
     if (count > 0) BindToElements(names, tuple);
   }
+  Binding* parameters = CurrentEnvironment;
   Operand* body = lambda->body;
   RV result = body->kind == OperandSubExpression ? EvalNode(body->node) : EvalOperand(body);
   RestoreEnvironment();
+  ReleaseBindings(parameters, captured, captures);
   return result;
 }
 
@@ -267,6 +272,21 @@ Binding* FindBinding(Symbol* symbol) {
   return nullptr;
 }
 
+void CaptureEnvironment(LambdaValue* lambda, Binding* environment) {
+  lambda->environment = environment;
+  EnvironmentCaptures++;
+}
+
+void FreeBindings(Binding* newest, Binding* kept) {
+  // Blocks made while compiling are not the collector's to take back.
+  if (IsCompiling()) return;
+  while (newest != kept) {
+    Binding* next = newest->next;
+    GcFree(newest);
+    newest = next;
+  }
+}
+
 void BindNames(Symbol* symbol, Lv lv) {
   Protect(lv);
   auto* binding = static_cast<Binding*>(Alloc(sizeof(Binding)));
@@ -340,7 +360,7 @@ RV MakeLambda(Operand* parameters, Operand* body) {
   auto* lambda = AsLambda(NewLambdaBlock());
   lambda->names = parameters->names;
   lambda->body = body;
-  lambda->environment = CurrentEnvironment;
+  CaptureEnvironment(lambda, CurrentEnvironment);
   return lambda;
 }
 
@@ -370,22 +390,25 @@ Declaration* BindDeclaration(Declaration* declaration) {
     Binding* withBinding = CurrentEnvironment;
     for (Declaration* inner = declaration->within; inner;) inner = BindDeclaration(inner);
     Binding* withinEnvironment = CurrentEnvironment;
-    if (bound->type == LAMBDA_RV) AsLambda(bound)->environment = withinEnvironment;
+    if (bound->type == LAMBDA_RV) CaptureEnvironment(AsLambda(bound), withinEnvironment);
     CurrentEnvironment = withBinding;
     BindWithinChain(declaration->next, withinEnvironment);
     return nullptr;
   }
   if ((declaration->flags & DeclarationRecursive) && bound->type == LAMBDA_RV)
-    AsLambda(bound)->environment = CurrentEnvironment;
+    CaptureEnvironment(AsLambda(bound), CurrentEnvironment);
   return declaration->next;
 }
 
 RV LetIn(Operand* declarations, Operand* body) {
-  SaveEnvironment();
+  Binding* outer = SaveEnvironment();
+  uint32_t captures = EnvironmentCaptures;
   for (Declaration* declaration = declarations->declaration; declaration;)
     declaration = BindDeclaration(declaration);
+  Binding* declared = CurrentEnvironment;
   RV result = EvalOperand(body);
   RestoreEnvironment();
+  ReleaseBindings(declared, outer, captures);
   return result;
 }
 

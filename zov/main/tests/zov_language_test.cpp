@@ -157,6 +157,28 @@ TEST(ZovRun, ConditionsTestEachComparison) {
   ExpectPrinted(cases, std::size(cases), true);
 }
 
+// A scope hands its bindings back to the heap when it ends unless a lambda captured an
+// environment while it ran; captured bindings must keep their values while other calls,
+// passes and lets reuse freed ones.
+TEST(ZovRun, CapturedBindingsOutliveTheirScope) {
+  const Case cases[] = {
+      {"let mk x = fn y . x + y in let add5 = mk 5 in let add7 = mk 7 in (add5 1, add7 1)", "(6, 8)"},
+      {"let fs = () in valof (foreach x of (1, 2, 3) in fs := fs aug (fn y . x + y); "
+       "res ((fs 0) 10, (fs 2) 10))",
+       "(11, 13)"},
+      {"let f x = let rec g y = y = 0 -> x | g (y - 1) in g in let h = f 7 in let k = f 8 in (h 3, k 2)",
+       "(7, 8)"},
+      {"let f n = let m = n * 2 in fn k . m + k in let a = f 1 in let b = f 10 in (a 0, b 0)", "(2, 20)"},
+      {"let f (p, q) = fn z . p . q . z in let a = f (\"a\", \"b\") in let b = f (\"c\", \"d\") in "
+       "(a \"1\", b \"2\")",
+       "(ab1, cd2)"},
+      {"let rec fib n = n < 2 -> n | fib (n - 1) + fib (n - 2) in fib 15", "610"},
+      {"let s = 0 in valof (foreach x of (1, 2, 3) in (let d = x * 2 in s := s + d); res s)", "12"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
 TEST(ZovRun, SortFormatsShiftsAndSlices) {
   const Case cases[] = {
       {"sort (3, 1, 2)", "(1, 2, 3)"},
