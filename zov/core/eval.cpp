@@ -51,6 +51,12 @@ bool IsNode(Operand* operand, NodeFunction function) {
   return operand->kind == OperandSubExpression && operand->node->function == function;
 }
 
+// An identifier, possibly inside the grammar's wrapping nodes.
+bool IsVariable(Operand* operand) {
+  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
+  return operand->kind == OperandIdentifier;
+}
+
 RV EvalLiteral(RV literal) {
   switch (literal->type) {
     case NUM_RV: return MakeNumeric(NumericOf(literal));
@@ -445,8 +451,13 @@ RV AssignNode(Operand* target, Operand* source) {
     return UnitValue;
   }
   Lv lv = EvalLValue(target);
-  Protect(lv);
   AssignmentTarget = false;
+  // A variable's cell is held by its binding; any other target's cell is protected.
+  if (IsVariable(target)) {
+    lv->held = EvalOperand(source);
+    return UnitValue;
+  }
+  Protect(lv);
   lv->held = EvalOperand(source);
   Pop();
   return UnitValue;
