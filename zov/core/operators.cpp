@@ -20,16 +20,24 @@ struct Pair {
   RV right;
 };
 
+// The operand inside the grammar's wrapping nodes.
+Operand* PrimaryOf(Operand* operand) {
+  while (operand->kind == OperandSubExpression && operand->node->function == EvalOperandNode)
+    operand = operand->node->operand1;
+  return operand;
+}
+
+bool IsNumberLiteral(Operand* primary) {
+  return primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV);
+}
+
 // An operand that an operator only reads: a number or integer literal is read from its
 // compile-time record instead of being copied into a new value that the operator would
 // drop at once. Operators that hand an operand back as their result pass it through
 // Owned, so no compile-time value ever reaches a script.
 RV ReadOperand(Operand* operand) {
-  Operand* primary = operand;
-  while (primary->kind == OperandSubExpression && primary->node->function == EvalOperandNode)
-    primary = primary->node->operand1;
-  if (primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV))
-    return primary->literal;
+  Operand* primary = PrimaryOf(operand);
+  if (IsNumberLiteral(primary)) return primary->literal;
   return EvalOperand(operand);
 }
 
@@ -41,8 +49,14 @@ RV Owned(RV v) {
 }
 
 Pair EvalBoth(Operand* left, Operand* right) {
-  RV a = Protect(ReadOperand(left));
-  RV b = ReadOperand(right);
+  RV a = ReadOperand(left);
+  // A number literal read in place and an identifier's value allocate nothing, so the
+  // left value needs no protection while they are read.
+  Operand* primary = PrimaryOf(right);
+  if (IsNumberLiteral(primary)) return {a, primary->literal};
+  if (primary->kind == OperandIdentifier) return {a, EvalOperand(right)};
+  Protect(a);
+  RV b = EvalOperand(right);
   Pop();
   return {a, b};
 }
@@ -401,9 +415,7 @@ const TestedRelation kTestedRelations[] = {
 }  // namespace
 
 RV EvalCondition(Operand* condition) {
-  Operand* primary = condition;
-  while (primary->kind == OperandSubExpression && primary->node->function == EvalOperandNode)
-    primary = primary->node->operand1;
+  Operand* primary = PrimaryOf(condition);
   if (primary->kind == OperandSubExpression) {
     ExprNode* node = primary->node;
     for (const TestedRelation& relation : kTestedRelations)
