@@ -95,13 +95,18 @@ BlockHeader* NewSmallBlock(uint32_t total) {
   return header;
 }
 
-// A small block from its exact-size free list, or cut anew from the chunks.
+// A small block from its exact-size free list, or cut anew from the chunks. Released
+// blocks lie scattered over the heap, so reading a block's link is a cache miss that
+// the evaluator would wait for; the next block of the list is fetched ahead, while the
+// evaluator works, for the next allocation of this size.
 inline void* TakeSmallBlock(uint32_t total) {
   stats.allocCount++;
   stats.allocBytes += total;
   BlockHeader* header = freeLists[total - 1];
   if (!header) return PayloadOf(NewSmallBlock(total));
-  freeLists[total - 1] = NextFree(header);
+  BlockHeader* next = NextFree(header);
+  freeLists[total - 1] = next;
+  if (next) __builtin_prefetch(PayloadOf(next), 1);
   stats.freeCount--;
   stats.freeBytes -= total;
   header->mark = 0;
