@@ -66,6 +66,24 @@ RV EvalLiteral(RV literal) {
   }
 }
 
+// A `,` expression, possibly inside the grammar's wrapping nodes: it makes a new tuple of
+// new cells every time.
+bool IsTupleExpression(Operand* operand) {
+  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
+  return IsNode(operand, TupleNode);
+}
+
+// Gives a tuple that nothing holds and its cells back to the heap; the Lvs they held stay.
+void FreeTuple(RV tuple) {
+  if (IsCompiling()) return;
+  for (Cell* cell = AsTuple(tuple)->first; cell;) {
+    Cell* next = cell->next;
+    GcFree(cell);
+    cell = next;
+  }
+  GcFree(tuple);
+}
+
 // Binds the names of a list to the element cells of a tuple, in order.
 void BindToElements(NameList* names, RV tuple) {
   Protect(tuple);
@@ -112,6 +130,9 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
     }
     CurrentEnvironment = captured;
     if (count > 0) BindToElements(names, tuple);
+    // A tuple written out as the argument, as in f (a, b), is made for this call alone;
+    // once its element cells are bound nothing holds it or its cells.
+    if (count > 1 && argument && IsTupleExpression(argument)) FreeTuple(tuple);
   }
   Binding* parameters = CurrentEnvironment;
   Operand* body = lambda->body;

@@ -179,6 +179,22 @@ TEST(ZovRun, CapturedBindingsOutliveTheirScope) {
   ExpectPrinted(cases, std::size(cases), true);
 }
 
+// A tuple written as the argument of a call of several names is given back to the heap
+// once its cells are bound; the cells' Lvs, and any tuple a variable holds, stay.
+TEST(ZovRun, CallsOfSeveralNamesKeepTheirArgumentsCells) {
+  const Case cases[] = {
+      {"let f (a, b) = a := b in let x = 1 and y = 2 in valof (f (x, y); res (x, y))", "(2, 2)"},
+      {"let f (a, b, c) = a . b . c in f (\"x\", \"y\", \"z\")", "xyz"},
+      {"let p = (1, 2) in let f (a, b) = a + b in valof (f p; f (p 0, p 1); res p)", "33(1, 2)"},
+      {"let f (a, b) = (b, a) in let t = f (1, 2) in let u = f (3, 4) in (t, u)", "((2, 1), (4, 3))"},
+      {"let rec make d = d = 0 -> (0, 0) | (make (d - 1), make (d - 1)) in let rec walk (t, d) = d = 0 -> 1 "
+       "| 1 + walk (t 0, d - 1) + walk (t 1, d - 1) in walk (make 4, 4)",
+       "31"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
 TEST(ZovRun, SortFormatsShiftsAndSlices) {
   const Case cases[] = {
       {"sort (3, 1, 2)", "(1, 2, 3)"},
