@@ -164,9 +164,7 @@ void PushCamNode(const CamNode* node, std::vector<PrintWork>& work) {
 
 void SetValuePrinter(int32_t type, ValuePrinter printer) { valuePrinters[type] = printer; }
 
-void PrintValue(RV value) {
-  // The unit value, which loops and sequences print after most passes, writes nothing.
-  if (!value || value->type == DUMMY_RV) return;
+void PrintShownValue(RV value) {
   // Printing into a tuple makes values, so a collection may run while the value is printed.
   bool collecting = OutputTuple() != nullptr;
   if (collecting) Protect(value);
