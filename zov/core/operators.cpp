@@ -215,6 +215,7 @@ RV Bitwise(Operand* left, Operand* right, const char* op, int64_t (*combine)(int
 
 RV AddNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
+  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapAdd(IntegerOf(p.left), IntegerOf(p.right)));
   RV a = p.left, b = p.right;
   int32_t at = a->type, bt = b->type;
   if (at == UNDEF_RV) return Owned(b);
@@ -234,6 +235,7 @@ RV AddNode(Operand* left, Operand* right) {
 
 RV SubtractNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
+  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapSub(IntegerOf(p.left), IntegerOf(p.right)));
   RV a = p.left, b = p.right;
   int32_t at = a->type, bt = b->type;
   bool rightDateOrTime = bt == DATE_RV || bt == TIME_RV;
@@ -273,6 +275,7 @@ RV NegateNode(Operand* value, Operand*) {
 
 RV MultiplyNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
+  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapMul(IntegerOf(p.left), IntegerOf(p.right)));
   RV a = p.left, b = p.right;
   auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
   if (a->type == UNDEF_RV) return Owned(b);
