@@ -449,11 +449,7 @@ RV TupleNode(Operand* left, Operand* right) {
   Protect(first);
   Lv second = EvalLValue(right);
   Protect(second);
-  RV tuple = MakeTuple();
-  Protect(tuple);
-  AugTuple(tuple, first);
-  AugTuple(tuple, second);
-  return Unprotect3(tuple);
+  return Unprotect2(MakePair(first, second));
 }
 
 RV AssignNode(Operand* target, Operand* source) {

@@ -287,6 +287,13 @@ RV AugTuple(RV tuple, RV lv) {
   return Unprotect2(tuple);
 }
 
+RV MakePair(Lv first, Lv second) {
+  auto* tuple = AsTuple(Protect(MakeTuple()));
+  AppendCell(tuple, first);
+  AppendCell(tuple, second);
+  return Unprotect1(tuple);
+}
+
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line) {
   if (tuple->type != TUPLE_RV) ExecError("%s line %d, au applied to non tuple", file, line);
   if (lv->type != LV_RV) ExecError("%s line %d, au 2nd arg not LV", file, line);
