@@ -293,12 +293,6 @@ Lv EvalLValue(Operand* operand) {
 RV EvalOperandNode(Operand* primary, Operand*) { return EvalOperand(primary); }
 RV IdentityNode(Operand* value, Operand*) { return EvalOperand(value); }
 
-Binding* FindBinding(Symbol* symbol) {
-  for (Binding* binding = CurrentEnvironment; binding; binding = binding->next)
-    if (binding->symbol == symbol) return binding;
-  return nullptr;
-}
-
 void CaptureEnvironment(LambdaValue* lambda, Binding* environment) {
   lambda->environment = environment;
   EnvironmentCaptures++;

@@ -38,8 +38,13 @@ void FreeBindings(Binding* newest, Binding* kept);
 inline void ReleaseBindings(Binding* newest, Binding* kept, uint32_t capturesBefore) {
   if (EnvironmentCaptures == capturesBefore) FreeBindings(newest, kept);
 }
-// The binding of symbol nearest the head of the current environment, or null.
-Binding* FindBinding(Symbol* symbol);
+// The binding of symbol nearest the head of the current environment, or null. Inline:
+// every use of a variable looks it up.
+inline Binding* FindBinding(Symbol* symbol) {
+  for (Binding* binding = CurrentEnvironment; binding; binding = binding->next)
+    if (binding->symbol == symbol) return binding;
+  return nullptr;
+}
 
 RV ApplyValue(RV function, RV argument);
 
