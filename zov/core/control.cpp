@@ -70,7 +70,7 @@ void Iterate(Operand* iteration, Operand* body, const IterationTexts& texts, Pas
   Protect(collection);
   for (Cell* cell = AsTuple(collection)->first; cell; cell = cell->next) {
     Binding* outer = SaveEnvironment();
-    uint32_t captures = EnvironmentCaptures;
+    uint64_t captures = EnvironmentCaptures;
     BindPass(declaration->names, cell->lv, collection, place, texts);
     Binding* bound = CurrentEnvironment;
     pass(EvalOperand(body));

@@ -18,7 +18,7 @@
 bool AssignmentTarget = false;
 int32_t StatementLine = 0;
 const char* StatementFile = "";
-uint32_t EnvironmentCaptures = 0;
+uint64_t EnvironmentCaptures = 0;
 
 namespace {
 
@@ -110,7 +110,7 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
   int32_t count = names ? names->count : 0;
   SaveEnvironment();
-  uint32_t captures = EnvironmentCaptures;
+  uint64_t captures = EnvironmentCaptures;
   Binding* captured = lambda->environment;
   if (count == 1) {
     Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
@@ -423,7 +423,7 @@ Declaration* BindDeclaration(Declaration* declaration) {
 
 RV LetIn(Operand* declarations, Operand* body) {
   Binding* outer = SaveEnvironment();
-  uint32_t captures = EnvironmentCaptures;
+  uint64_t captures = EnvironmentCaptures;
   for (Declaration* declaration = declarations->declaration; declaration;)
     declaration = BindDeclaration(declaration);
   Binding* declared = CurrentEnvironment;

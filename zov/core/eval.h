@@ -28,14 +28,15 @@ void BindNames(Symbol* symbol, Lv lv);
 // CaptureEnvironment, which counts it; a scope that saw no capture while it ran hands its
 // bindings straight back to the heap when it ends, so calls and loop passes leave no
 // bindings for the collector.
-extern uint32_t EnvironmentCaptures;
+// 64 bits: no run can make it wrap back to a value a scope has kept.
+extern uint64_t EnvironmentCaptures;
 void CaptureEnvironment(LambdaValue* lambda, Binding* environment);
 // Frees the bindings from newest down the chain to kept (which stays). The caller has
 // already taken them off the current environment.
 void FreeBindings(Binding* newest, Binding* kept);
 // FreeBindings when EnvironmentCaptures still equals capturesBefore, its value before the
 // first of the bindings was made.
-inline void ReleaseBindings(Binding* newest, Binding* kept, uint32_t capturesBefore) {
+inline void ReleaseBindings(Binding* newest, Binding* kept, uint64_t capturesBefore) {
   if (EnvironmentCaptures == capturesBefore) FreeBindings(newest, kept);
 }
 // The binding of symbol nearest the head of the current environment, or null. Inline:
