@@ -187,8 +187,9 @@ RV SortNode(Operand* operand, Operand*) {
   } else {
     ordered = TreeSort(tuple);
   }
+  // The cells stay held by the protected source tuple while the result grows.
   RV result = Protect(MakeTuple());
-  for (Lv lv : ordered) AugTuple(result, lv);
+  for (Lv lv : ordered) AppendLv(result, lv);
   return Unprotect2(result);
 }
 

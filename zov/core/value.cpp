@@ -287,6 +287,8 @@ RV AugTuple(RV tuple, RV lv) {
   return Unprotect2(tuple);
 }
 
+void AppendLv(RV tuple, Lv lv) { AppendCell(AsTuple(tuple), lv); }
+
 RV MakePair(Lv first, Lv second) {
   auto* tuple = AsTuple(Protect(MakeTuple()));
   AppendCell(tuple, first);

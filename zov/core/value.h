@@ -173,6 +173,8 @@ int32_t CompareN(const char* a, const char* b, int32_t n);
 // Tuples: elements are always Lv cells, shared between holders.
 Lv TupleItem(RV tuple, int32_t index);
 RV AugTuple(RV tuple, RV lv);
+// Appends a cell holding lv without AugTuple's checks; the caller has protected both.
+void AppendLv(RV tuple, Lv lv);
 // A new tuple of two cells holding first and second; the caller has protected both.
 RV MakePair(Lv first, Lv second);
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
