@@ -30,6 +30,9 @@ std::thread::id interpreterThread = std::this_thread::get_id();
 BlockHeader* largeBlocks = nullptr;
 // Heads of the free lists: list k holds released small blocks whose total is k + 1.
 BlockHeader* freeLists[kSmallBlockLimit];
+// The marks of the current collection (see heap.h); swapped after every sweep.
+uint32_t unmarkedMark = 0;
+uint32_t liveMark = 1;
 HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
 std::vector<RootMarker> rootMarkers;
 ValueMarker valueMarkers[ARRAY_RV + 1];
@@ -91,7 +94,7 @@ BlockHeader* NewSmallBlock(uint32_t total) {
   auto* header = reinterpret_cast<BlockHeader*>(chunkNext);
   chunkNext += size;
   header->total = total;
-  header->mark = 0;
+  header->mark = unmarkedMark;
   return header;
 }
 
@@ -109,7 +112,7 @@ inline void* TakeSmallBlock(uint32_t total) {
   if (next) __builtin_prefetch(PayloadOf(next), 1);
   stats.freeCount--;
   stats.freeBytes -= total;
-  header->mark = 0;
+  header->mark = unmarkedMark;
   return PayloadOf(header);
 }
 
@@ -127,7 +130,7 @@ BlockHeader* NewLargeBlock(uint32_t total) {
   auto* links = static_cast<LargeLinks*>(Allocate(static_cast<int32_t>(PhysicalSize(total)) + kLargeLinkSize));
   auto* header = reinterpret_cast<BlockHeader*>(links + 1);
   header->total = total;
-  header->mark = 0;
+  header->mark = unmarkedMark;
   links->next = largeBlocks;
   links->previous = nullptr;
   if (largeBlocks) LinksOf(largeBlocks)->previous = header;
@@ -193,8 +196,8 @@ bool marking = false;
 // (permanent blocks count as marked).
 bool MarkNew(void* payload) {
   BlockHeader* header = HeaderOf(payload);
-  if (header->mark) return false;
-  header->mark = 1;
+  if (header->mark != unmarkedMark) return false;
+  header->mark = liveMark;
   return true;
 }
 
@@ -257,7 +260,7 @@ void MarkValue(RV value) {
 
 void MarkCells(Cell* cell) {
   for (; cell; cell = cell->next) {
-    GcMark(cell);
+    MarkNew(cell);
     MarkValue(cell->lv);
   }
 }
@@ -269,7 +272,7 @@ void MarkBindings(Binding* binding) {
 
 void MarkCamNodes(CamNode* node) {
   for (; node; node = node->second) {
-    GcMark(node);
+    MarkNew(node);
     MarkValue(node->key);
     MarkValue(node->data);
     if (node->first) markStack.push_back({MarkWork::kCamNode, node->first});
@@ -343,6 +346,9 @@ void GcFree(void* payload) {
     ReleaseSmallBlock(header);
 }
 
+void GcMark(void* payload) { MarkNew(payload); }
+bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != unmarkedMark; }
+
 void MarkRV(RV value) {
   PushValue(value);
   DrainMarkStack();
@@ -362,9 +368,7 @@ void GcSweep() {
       auto* header = reinterpret_cast<BlockHeader*>(at);
       uint32_t total = header->total;
       if (total == 0) break;
-      if (header->mark == 1) {
-        header->mark = 0;
-      } else if (header->mark == 0) {
+      if (header->mark == unmarkedMark) {
         PushFree(header);
         releasedBytes += total;
         releasedCount++;
@@ -378,12 +382,10 @@ void GcSweep() {
   stats.allocCount -= releasedCount;
   for (BlockHeader* header = largeBlocks; header;) {
     BlockHeader* next = LinksOf(header)->next;
-    if (header->mark)
-      header->mark = 0;
-    else
-      ReleaseLargeBlock(header);
+    if (header->mark == unmarkedMark) ReleaseLargeBlock(header);
     header = next;
   }
+  std::swap(liveMark, unmarkedMark);
 }
 
 void GarbageCollect() {

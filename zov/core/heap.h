@@ -13,11 +13,14 @@
 // its payload; a large block keeps the two links of the live list in front of its header.
 struct BlockHeader {
   uint32_t total;  // requested size + kCountedHeaderSize
-  uint32_t mark;   // 0 or 1; kPermanentMark for blocks that are never collected
+  uint32_t mark;   // 0 or 1 (see below); kPermanentMark for blocks that are never collected
 };
 static_assert(sizeof(BlockHeader) == 8);
 constexpr uint32_t kPermanentMark = 2;
 constexpr uint32_t kFreeMark = 3;  // on a free list
+// Which of 0 and 1 means "marked" alternates from one collection to the next: the
+// survivors of a collection keep their mark, which then reads as unmarked, so the sweep
+// only reads the headers of live blocks instead of writing every one of them.
 constexpr int32_t kBlockHeaderSize = static_cast<int32_t>(sizeof(BlockHeader));
 // The header size that block totals and the statistics count.
 constexpr int32_t kCountedHeaderSize = 16;
@@ -51,11 +54,9 @@ void SetInterpreterThread();
 // For tests: collect before every allocation.
 void SetCollectOnEveryAllocation(bool on);
 
-inline void GcMark(void* payload) {
-  BlockHeader* header = HeaderOf(payload);
-  if (header->mark != kPermanentMark) header->mark = 1;
-}
-inline bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != 0; }
+void GcMark(void* payload);
+// Permanent blocks and blocks on a free list count as marked.
+bool GcIsMarked(void* payload);
 void MarkRV(RV value);
 void MarkEnvironment(Binding* environment);
 void GarbageCollect();

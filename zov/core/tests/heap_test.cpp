@@ -101,6 +101,23 @@ TEST(Heap, CollectionKeepsRootsAndReleasesGarbage) {
   Pop();
 }
 
+// What "marked" means alternates between collections, so survivors need no clearing:
+// blocks made after a collection, reachable only through survivors, must still be
+// found by the next one, and garbage made between collections must be released.
+TEST(Heap, SurvivorsAndNewBlocksAreMarkedAgainByEveryCollection) {
+  RV kept = Protect(MakeTuple());
+  for (int32_t round = 0; round < 5; round++) {
+    AppendValue(kept, MakeInteger(round));
+    RV garbage = MakeString("left for the collector");
+    GarbageCollect();
+    EXPECT_EQ(HeaderOf(garbage)->mark, kFreeMark) << round;
+    EXPECT_FALSE(GcIsMarked(TupleItem(kept, round)));
+    for (int32_t i = 0; i < 100; i++) MakeInteger(-1);
+    for (int32_t i = 0; i <= round; i++) ASSERT_EQ(IntegerOf(TupleItem(kept, i)->held), i) << round;
+  }
+  Pop();
+}
+
 TEST(Heap, ShortStringsTriggerCollectionByBytes) {
   HeapStatistics before = GetHeapStatistics();
   for (int i = 0; i < 100000; i++) MakeString("some short text");
