@@ -32,6 +32,18 @@ std::string AskInPeer(const std::string& policy, const std::string& caption, con
   return answer;
 }
 
+// The boxes a peer's control socket lists, once it lists any (the peer needs a moment to
+// start and show its box).
+platform::testing::ControlReply ListedBoxes(TestProcess& box) {
+  platform::testing::ControlReply listed;
+  for (int attempt = 0; attempt < 1000 && listed.lines.empty(); ++attempt) {
+    ControlClient control(box.pid());
+    if (control.connected()) listed = control.Request("boxes");
+    if (listed.lines.empty()) Sleep(10);
+  }
+  return listed;
+}
+
 }  // namespace
 
 TEST(MessageBoxes, WithNoRuleTheDefaultButtonAnswers) {
@@ -79,12 +91,7 @@ TEST(MessageBoxes, LeftOpenBoxIsAnsweredThroughTheControlSocket) {
   std::string policy = WritePolicy("caption Confirm* => open\n");
   TestProcess box("window_peer", {"--box", "Confirm delete", "Delete 3 records?", std::to_string(MB_YESNO)},
                   {"TARVO_BOX_POLICY=" + policy});
-  platform::testing::ControlReply listed;
-  for (int attempt = 0; attempt < 1000 && listed.lines.empty(); ++attempt) {
-    ControlClient control(box.pid());
-    if (control.connected()) listed = control.Request("boxes");
-    if (listed.lines.empty()) Sleep(10);
-  }
+  platform::testing::ControlReply listed = ListedBoxes(box);
   ASSERT_EQ(listed.lines.size(), 1u);
   std::string hwnd = listed.lines[0].substr(0, listed.lines[0].find('\t'));
   EXPECT_EQ(listed.lines[0], hwnd + "\tConfirm delete\tDelete 3 records?\tYes,No");
@@ -99,12 +106,7 @@ TEST(MessageBoxes, LeftOpenBoxEndsOnAnAnswerSentFromAnotherThread) {
   std::string policy = WritePolicy("caption Confirm* => open\n");
   TestProcess box("window_peer", {"--box", "Confirm", "Go on?", std::to_string(MB_YESNO)},
                   {"TARVO_BOX_POLICY=" + policy});
-  platform::testing::ControlReply listed;
-  for (int attempt = 0; attempt < 1000 && listed.lines.empty(); ++attempt) {
-    ControlClient control(box.pid());
-    if (control.connected()) listed = control.Request("boxes");
-    if (listed.lines.empty()) Sleep(10);
-  }
+  platform::testing::ControlReply listed = ListedBoxes(box);
   ASSERT_EQ(listed.lines.size(), 1u);
   std::string hwnd = listed.lines[0].substr(0, listed.lines[0].find('\t'));
   // The control socket's thread sends WM_COMMAND No: the box's thread handles it while it
