@@ -11,7 +11,7 @@
 #include "common/memory.h"
 #include "common/tdp.h"
 #include "common/tdpsockets.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/files/fileinfo.h"
 #include "platform/paths/beneath.h"
 #include "platform/sockets/socket.h"

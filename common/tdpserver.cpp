@@ -11,7 +11,7 @@
 #include "common/tdp.h"
 #include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
 

@@ -9,7 +9,7 @@
 #include "common/failure.h"
 #include "common/tdp.h"
 #include "platform/base/lasterror.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/processes/process.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"

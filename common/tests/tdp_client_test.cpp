@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/tdp.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/processes/environment.h"
 #include "platform/sockets/socket.h"
 #include "platform/testing/test_process.h"

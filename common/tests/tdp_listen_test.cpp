@@ -17,7 +17,7 @@
 #include "common/tdp.h"
 #include "common/tdpserver.h"
 #include "common/tdpsockets.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
 #include "platform/testing/test_process.h"
 #include "platform/window/window.h"

@@ -14,7 +14,7 @@
 #include "common/memory.h"
 #include "common/tdp.h"
 #include "common/tdpreport.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
 #include "platform/testing/test_process.h"
 #include "platform/window/window.h"

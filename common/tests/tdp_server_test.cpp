@@ -11,7 +11,7 @@
 
 #include "common/memory.h"
 #include "common/tdpserver.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 
 namespace {
 

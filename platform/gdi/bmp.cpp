@@ -5,7 +5,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/le_read.h"
+#include "platform/base/bytes.h"
 
 namespace platform {
 namespace {
@@ -44,14 +44,14 @@ Bitmap Invalid() {
 
 Bitmap Bitmap::DecodeBmp(std::span<const uint8_t> b) {
   if (b.size() < kFileHeaderSize + kInfoHeaderSize || b[0] != 'B' || b[1] != 'M') return Invalid();
-  uint32_t pixel_offset = ReadLeU32(b, 10);
-  uint32_t header_size = ReadLeU32(b, 14);
+  uint32_t pixel_offset = bytes::GetU32(&b[10]);
+  uint32_t header_size = bytes::GetU32(&b[14]);
   if (header_size < kInfoHeaderSize || kFileHeaderSize + header_size > b.size()) return Invalid();
-  int32_t width = static_cast<int32_t>(ReadLeU32(b, 18));
-  int32_t raw_height = static_cast<int32_t>(ReadLeU32(b, 22));
-  uint32_t bits = ReadLeU16(b, 28);
-  uint32_t compression = ReadLeU32(b, 30);
-  uint32_t used_colours = ReadLeU32(b, 46);
+  int32_t width = static_cast<int32_t>(bytes::GetU32(&b[18]));
+  int32_t raw_height = static_cast<int32_t>(bytes::GetU32(&b[22]));
+  uint32_t bits = bytes::GetU16(&b[28]);
+  uint32_t compression = bytes::GetU32(&b[30]);
+  uint32_t used_colours = bytes::GetU32(&b[46]);
   bool top_down = raw_height < 0;
   int64_t height = top_down ? -static_cast<int64_t>(raw_height) : raw_height;
   if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return Invalid();
@@ -67,7 +67,7 @@ Bitmap Bitmap::DecodeBmp(std::span<const uint8_t> b) {
     size_t at = kFileHeaderSize + kInfoHeaderSize;
     size_t count = compression == kBiAlphaBitfields ? 4 : 3;
     if (at + 4 * count > b.size()) return Invalid();
-    for (size_t i = 0; i < count; ++i) masks[i] = ReadLeU32(b, at + 4 * i);
+    for (size_t i = 0; i < count; ++i) masks[i] = bytes::GetU32(&b[at + 4 * i]);
     if (bits != 16 && bits != 32) return Invalid();
   } else if (compression != kBiRgb) {
     return Invalid();
@@ -104,7 +104,7 @@ Bitmap Bitmap::DecodeBmp(std::span<const uint8_t> b) {
       } else if (bits == 24) {
         bl = in[3 * x], g = in[3 * x + 1], r = in[3 * x + 2];
       } else {
-        uint32_t pixel = bits == 16 ? ReadLeU16({in, stride}, 2 * x) : ReadLeU32({in, stride}, 4 * x);
+        uint32_t pixel = bits == 16 ? bytes::GetU16(in + 2 * x) : bytes::GetU32(in + 4 * x);
         r = Channel(pixel, masks[0]), g = Channel(pixel, masks[1]), bl = Channel(pixel, masks[2]);
         if (alpha) a = Channel(pixel, masks[3]);
       }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
-#include "platform/gdi/le_read.h"
+#include "platform/base/bytes.h"
 
 namespace platform {
 namespace {
@@ -59,12 +59,12 @@ uint32_t PixelOfRow(const uint8_t* row, int32_t x, uint32_t bits, const std::vec
 
 Bitmap DecodeDib(std::span<const uint8_t> b) {
   if (b.size() < kInfoHeaderSize) return Invalid();
-  uint32_t header_size = ReadLeU32(b, 0);
-  int32_t width = static_cast<int32_t>(ReadLeU32(b, 4));
-  int32_t double_height = static_cast<int32_t>(ReadLeU32(b, 8));
-  uint32_t bits = ReadLeU16(b, 14);
-  uint32_t compression = ReadLeU32(b, 16);
-  uint32_t used_colours = ReadLeU32(b, 32);
+  uint32_t header_size = bytes::GetU32(&b[0]);
+  int32_t width = static_cast<int32_t>(bytes::GetU32(&b[4]));
+  int32_t double_height = static_cast<int32_t>(bytes::GetU32(&b[8]));
+  uint32_t bits = bytes::GetU16(&b[14]);
+  uint32_t compression = bytes::GetU32(&b[16]);
+  uint32_t used_colours = bytes::GetU32(&b[32]);
   int32_t height = double_height / 2;
   if (header_size < kInfoHeaderSize || header_size > b.size() || compression != 0) return Invalid();
   if (width <= 0 || width > kMaxIconSide || height <= 0 || height > kMaxIconSide) return Invalid();
@@ -157,17 +157,18 @@ const Entry* Nearest(const std::vector<Entry>& entries, int32_t size) {
 }  // namespace
 
 Bitmap DecodeIcon(std::span<const uint8_t> b, int32_t size) {
-  if (size <= 0 || size > kMaxIconSide || b.size() < kDirectorySize || ReadLeU16(b, 0) != 0 || ReadLeU16(b, 2) != 1)
+  if (size <= 0 || size > kMaxIconSide || b.size() < kDirectorySize || bytes::GetU16(&b[0]) != 0 ||
+      bytes::GetU16(&b[2]) != 1)
     return Invalid();
-  size_t count = ReadLeU16(b, 4);
+  size_t count = bytes::GetU16(&b[4]);
   if (count == 0 || kDirectorySize + kEntrySize * count > b.size()) return Invalid();
   std::vector<Entry> entries;
   for (size_t i = 0; i < count; ++i) {
     size_t at = kDirectorySize + kEntrySize * i;
-    uint32_t length = ReadLeU32(b, at + 8), offset = ReadLeU32(b, at + 12);
+    uint32_t length = bytes::GetU32(&b[at + 8]), offset = bytes::GetU32(&b[at + 12]);
     if (offset > b.size() || length > b.size() - offset) return Invalid();
     int32_t width = b[at] ? b[at] : kMaxIconSide, height = b[at + 1] ? b[at + 1] : kMaxIconSide;
-    entries.push_back({width, height, ReadLeU16(b, at + 6), b.subspan(offset, length)});
+    entries.push_back({width, height, bytes::GetU16(&b[at + 6]), b.subspan(offset, length)});
   }
   const Entry* chosen = Nearest(entries, size);
   std::span<const uint8_t> image = chosen->image;

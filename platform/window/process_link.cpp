@@ -6,7 +6,7 @@
 #include "platform/window/process_link.h"
 
 #include "platform/base/lasterror.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/desktop/locked_file.h"
 #include "platform/desktop/process_presence.h"
 #include "platform/window/control_server.h"

@@ -3,7 +3,7 @@
 #include "platform/window/window_table.h"
 
 #include "platform/base/lasterror.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/desktop/locked_file.h"
 #include "platform/desktop/process_presence.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/registry/registry.h"
 #include "zov/builtins/builtin_arguments.h"
 #include "zov/core/eval.h"

@@ -7,7 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
-#include "platform/gdi/le_read.h"
+#include "platform/base/bytes.h"
 #include "zov/window/win32_numbers.h"
 
 namespace {
@@ -45,10 +45,10 @@ bool ReadWholeFile(const std::string& name, std::vector<uint8_t>& bytes) {
 // header that is not the 12-byte core form, and all the bits its header promises.
 bool AcceptableBmp(const std::vector<uint8_t>& b) {
   if (b.size() < kFileHeaderSize + kInfoHeaderSize || b[0] != 'B' || b[1] != 'M') return false;
-  uint32_t header_size = platform::ReadLeU32(b, 14);
+  uint32_t header_size = platform::bytes::GetU32(&b[14]);
   if (header_size == kCoreHeaderSize || header_size < kInfoHeaderSize) return false;
-  uint32_t bits_offset = platform::ReadLeU32(b, 10);
-  uint32_t image_size = platform::ReadLeU32(b, 34);
+  uint32_t bits_offset = platform::bytes::GetU32(&b[10]);
+  uint32_t image_size = platform::bytes::GetU32(&b[34]);
   return uint64_t{bits_offset} + image_size <= b.size();
 }
 

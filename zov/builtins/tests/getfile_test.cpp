@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/tdp.h"
-#include "platform/desktop/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
 #include "zov/builtins/getfile_builtin.h"
 #include "zov/core/heap.h"

@@ -1,5 +1,5 @@
-// Little-endian byte helpers for the records the desktop keeps in files and sends between
-// processes.
+// Little-endian byte helpers: the records the desktop keeps in files and sends between
+// processes, and the words of picture files. Callers check the bounds before they read.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,7 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 inline void PutU64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+inline uint32_t GetU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 inline uint32_t GetU32(const uint8_t* p) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
