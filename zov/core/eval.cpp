@@ -52,10 +52,7 @@ bool IsNode(Operand* operand, NodeFunction function) {
 }
 
 // An identifier, possibly inside the grammar's wrapping nodes.
-bool IsVariable(Operand* operand) {
-  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
-  return operand->kind == OperandIdentifier;
-}
+bool IsVariable(Operand* operand) { return PrimaryOf(operand)->kind == OperandIdentifier; }
 
 RV EvalLiteral(RV literal) {
   switch (literal->type) {
@@ -68,10 +65,7 @@ RV EvalLiteral(RV literal) {
 
 // A `,` expression, possibly inside the grammar's wrapping nodes: it makes a new tuple of
 // new cells every time.
-bool IsTupleExpression(Operand* operand) {
-  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
-  return IsNode(operand, TupleNode);
-}
+bool IsTupleExpression(Operand* operand) { return IsNode(PrimaryOf(operand), TupleNode); }
 
 // Gives a tuple that nothing holds and its cells back to the heap; the Lvs they held stay.
 void FreeTuple(RV tuple) {
@@ -274,7 +268,7 @@ RV EvalOperand(Operand* operand) {
 }
 
 Lv EvalLValue(Operand* operand) {
-  while (IsNode(operand, EvalOperandNode)) operand = operand->node->operand1;
+  operand = PrimaryOf(operand);
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);

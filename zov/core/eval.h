@@ -15,6 +15,12 @@ extern const char* StatementFile;
 RV EvalNode(ExprNode* node);
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
+// The operand inside the grammar's wrapping nodes (which only evaluate what they wrap).
+inline Operand* PrimaryOf(Operand* operand) {
+  while (operand->kind == OperandSubExpression && operand->node->function == EvalOperandNode)
+    operand = operand->node->operand1;
+  return operand;
+}
 // The value of a condition that a conditional or loop only tests: as EvalOperand, except
 // that a relational comparison answers a fixed integer 1 or 0 instead of a new one. The
 // caller must read the value and keep it nowhere.

@@ -20,13 +20,6 @@ struct Pair {
   RV right;
 };
 
-// The operand inside the grammar's wrapping nodes.
-Operand* PrimaryOf(Operand* operand) {
-  while (operand->kind == OperandSubExpression && operand->node->function == EvalOperandNode)
-    operand = operand->node->operand1;
-  return operand;
-}
-
 bool IsNumberLiteral(Operand* primary) {
   return primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV);
 }
