@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "actionserver/passwords.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -12,7 +12,9 @@
 #include "actionserver/requestlog.h"
 #include "actionserver/searchrequests.h"
 #include "actionserver/session.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/paths/beneath.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 namespace {
 constexpr uint32_t kFrameSize = 120;

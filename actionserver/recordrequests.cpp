@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "actionserver/keywalks.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 SampleRecord::SampleRecord(const std::string& recordName)
     : definition_(&RecordDefinition(recordName)), bytes_(definition_->size, 0) {

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 extern char** environ;
 

@@ -5,8 +5,10 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -1,7 +1,9 @@
 // Record checksums, key order and node slot fields of the version-3 layout.
 #include "common/dbfiles/layout.h"
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 namespace dbfiles {
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "common/dbfiles/database.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
+
+using namespace platform::bytes;
 
 using dbfiles::Variant;
 

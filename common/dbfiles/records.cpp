@@ -10,9 +10,11 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

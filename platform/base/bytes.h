@@ -1,5 +1,6 @@
 // Little-endian byte helpers: the records the desktop keeps in files and sends between
-// processes, and the words of picture files. Callers check the bounds before they read.
+// processes, the words of picture files, and the fields of stored records and store
+// files. Callers check the bounds before they read.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,10 @@
 
 namespace platform::bytes {
 
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
 inline void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "common/dbfiles/database.h"
-#include "common/dbfiles/lebytes.h"
 #include "common/dbfiles/tests/testsupport.h"
+#include "platform/base/bytes.h"
 #include "sample/recorddefs.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

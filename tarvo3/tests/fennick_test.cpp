@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/dbfiles/database.h"
-#include "common/dbfiles/lebytes.h"
 #include "common/dbfiles/tests/testsupport.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
 #include "common/tdp.h"
+#include "platform/base/bytes.h"
 #include "zov/core/dates.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/database/session.h"
 #include "zov/stores/dds.h"
+
+using namespace platform::bytes;
 
 namespace {
 

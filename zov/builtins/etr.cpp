@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "platform/base/bytes.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -17,18 +20,6 @@ constexpr uint32_t kLargestImage = 100000000;
 const char kShortImage[] = "TupleFromETR size < 12";
 const char kOversizedImage[] = "TupleFromETR size < 100000000";
 const char kChecksumFailure[] = "TupleFromETR checksum failure";
-
-uint32_t ReadU32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-void WriteU32(uint8_t* at, uint32_t word) {
-  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(word >> (8 * i));
-}
-uint64_t ReadU64(const uint8_t* at) { return uint64_t{ReadU32(at)} | uint64_t{ReadU32(at + 4)} << 32; }
-void WriteU64(uint8_t* at, uint64_t word) {
-  WriteU32(at, static_cast<uint32_t>(word));
-  WriteU32(at + 4, static_cast<uint32_t>(word >> 32));
-}
 
 // The sum of every byte of the image but the checksum field.
 uint32_t Checksum(const uint8_t* image, uint32_t size) {
@@ -69,18 +60,18 @@ bool ElementPayload(RV v, Operand* operand, Payload& payload, uint8_t*& nested) 
       uint64_t bits;
       double number = NumericOf(v);
       memcpy(&bits, &number, sizeof bits);
-      WriteU64(payload.scalar, bits);
+      PutU64(payload.scalar, bits);
       payload.length = 8;
       return true;
     }
     case I64_RV:
-      WriteU64(payload.scalar, static_cast<uint64_t>(Integer64Of(v)));
+      PutU64(payload.scalar, static_cast<uint64_t>(Integer64Of(v)));
       payload.length = 8;
       return true;
     case REF_RV:
     case DATE_RV:
     case TIME_RV:
-      WriteU32(payload.scalar, static_cast<uint32_t>(IntegerOf(v)));
+      PutU32(payload.scalar, static_cast<uint32_t>(IntegerOf(v)));
       payload.length = 4;
       return true;
     case LAMBDA_RV:
@@ -112,15 +103,15 @@ bool ElementPayload(RV v, Operand* operand, Payload& payload, uint8_t*& nested) 
 RV ElementValue(int32_t type, const uint8_t* payload, uint32_t length) {
   switch (type) {
     case NUM_RV: {
-      uint64_t bits = ReadU64(payload);
+      uint64_t bits = GetU64(payload);
       double number;
       memcpy(&number, &bits, sizeof number);
       return MakeNumeric(number);
     }
-    case REF_RV: return MakeInteger(static_cast<int32_t>(ReadU32(payload)));
-    case DATE_RV: return MakeDate(static_cast<int32_t>(ReadU32(payload)));
-    case TIME_RV: return MakeTime(static_cast<int32_t>(ReadU32(payload)));
-    case I64_RV: return MakeInteger64(static_cast<int64_t>(ReadU64(payload)));
+    case REF_RV: return MakeInteger(static_cast<int32_t>(GetU32(payload)));
+    case DATE_RV: return MakeDate(static_cast<int32_t>(GetU32(payload)));
+    case TIME_RV: return MakeTime(static_cast<int32_t>(GetU32(payload)));
+    case I64_RV: return MakeInteger64(static_cast<int64_t>(GetU64(payload)));
     case STRING_RV: return MakeStringN(reinterpret_cast<const char*>(payload), static_cast<int32_t>(length));
     case TUPLE_RV: return BuildFromETR(payload, length);
     case LAMBDA_RV: return MakeString("<lambda>");
@@ -138,7 +129,7 @@ bool ElementsFit(const uint8_t* image, uint32_t size, uint32_t count) {
   uint64_t end = kHeaderFixed + 5ull * count;
   if (end > size) return false;
   for (uint32_t i = 0; i < count; i++) {
-    uint32_t length = ReadU32(image + kHeaderFixed + 4 * i);
+    uint32_t length = GetU32(image + kHeaderFixed + 4 * i);
     int32_t width = FixedWidth(image[kHeaderFixed + 4 * count + i]);
     if (width >= 0 && length != static_cast<uint32_t>(width)) return false;
     end += length;
@@ -163,14 +154,14 @@ const char* SizeFailure(const uint8_t* image, int64_t available) {
 
 }  // namespace
 
-uint32_t ETRSize(const uint8_t* image) { return ReadU32(image); }
+uint32_t ETRSize(const uint8_t* image) { return GetU32(image); }
 
 uint8_t* MakeETR(RV value, Operand* operand) {
   if (value->type != TUPLE_RV) ExecError("%s line %d, ETR Argument non-tuple", operand->file, operand->line);
   auto count = static_cast<uint32_t>(AsTuple(value)->order);
   uint32_t size = kHeaderFixed + 5 * count;
   auto* image = static_cast<uint8_t*>(Allocate(static_cast<int32_t>(size)));
-  WriteU32(image + 4, count);
+  PutU32(image + 4, count);
   uint32_t index = 0;
   for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next, index++) {
     RV element = cell->lv->held;
@@ -182,7 +173,7 @@ uint8_t* MakeETR(RV value, Operand* operand) {
                 TypeName(element->type));
     }
     image[kHeaderFixed + 4 * count + index] = static_cast<uint8_t>(element->type);
-    WriteU32(image + kHeaderFixed + 4 * index, payload.length);
+    PutU32(image + kHeaderFixed + 4 * index, payload.length);
     if (payload.length > 0) {
       image = static_cast<uint8_t*>(Reallocate(image, static_cast<int32_t>(size + payload.length)));
       memcpy(image + size, payload.bytes, payload.length);
@@ -190,8 +181,8 @@ uint8_t* MakeETR(RV value, Operand* operand) {
     }
     if (nested) Deallocate(nested);
   }
-  WriteU32(image, size);
-  WriteU32(image + 8, size <= kLargestChecked ? Checksum(image, size) : 0);
+  PutU32(image, size);
+  PutU32(image + 8, size <= kLargestChecked ? Checksum(image, size) : 0);
   return image;
 }
 
@@ -199,14 +190,14 @@ RV TupleFromETR(const uint8_t* image, int64_t available) {
   if (!image) return MakeTuple();
   if (const char* failure = SizeFailure(image, available)) return MakeString(failure);
   uint32_t size = ETRSize(image);
-  if (size <= kLargestChecked && Checksum(image, size) != ReadU32(image + 8)) return MakeString(kChecksumFailure);
+  if (size <= kLargestChecked && Checksum(image, size) != GetU32(image + 8)) return MakeString(kChecksumFailure);
   return BuildFromETR(image, available);
 }
 
 RV BuildFromETR(const uint8_t* image, int64_t available) {
   if (const char* failure = SizeFailure(image, available)) return MakeString(failure);
   uint32_t size = ETRSize(image);
-  uint32_t count = ReadU32(image + 4);
+  uint32_t count = GetU32(image + 4);
   if (!ElementsFit(image, size, count)) return MakeString(kShortImage);
   const uint8_t* types = image + kHeaderFixed + 4 * count;
   for (uint32_t i = 0; i < count; i++)
@@ -214,7 +205,7 @@ RV BuildFromETR(const uint8_t* image, int64_t available) {
   RV tuple = Protect(MakeTuple());
   const uint8_t* payload = types + count;
   for (uint32_t i = 0; i < count; i++) {
-    uint32_t length = ReadU32(image + kHeaderFixed + 4 * i);
+    uint32_t length = GetU32(image + kHeaderFixed + 4 * i);
     AppendValue(tuple, ElementValue(types[i], payload, length));
     payload += length;
   }

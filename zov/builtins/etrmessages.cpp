@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
 #include "common/memory.h"
 #include "common/tdp.h"
 #include "common/tdpserver.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
@@ -21,6 +21,8 @@
 #include "zov/core/execerror.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/windows.h"
+
+using namespace platform::bytes;
 
 namespace {
 

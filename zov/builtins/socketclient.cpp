@@ -12,15 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
 #include "common/tdp.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/window/windows.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
 #include "common/memory.h"
 #include "common/procon.h"
 #include "common/tdp.h"
 #include "common/tdpserver.h"
 #include "common/tdpsockets.h"
+#include "platform/base/bytes.h"
 #include "platform/threads/waitable.h"
 #include "platform/window/window.h"
 #include "zov/builtins/etr.h"
@@ -23,6 +23,8 @@
 #include "zov/window/input_queues.h"
 #include "zov/window/socket_messages.h"
 #include "zov/window/windows.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -7,13 +7,15 @@
 
 #include "common/dbfiles/fileio.h"
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
 #include "common/failure.h"
+#include "platform/base/bytes.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/database/databasebuiltins.h"
 #include "zov/database/recordpacking.h"
 #include "zov/database/session.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

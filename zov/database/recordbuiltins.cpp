@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/database/databasebuiltins.h"
 #include "zov/database/recordpacking.h"
 #include "zov/database/session.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "common/dbfiles/layout.h"
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "zov/core/execerror.h"
 #include "zov/core/tree.h"
 #include "zov/database/session.h"
 #include "zov/stores/dds.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
-#include "zov/stores/lebytes.h"
 #include "zov/stores/storeerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -20,18 +22,18 @@ constexpr int kDepthLimit = 10;
 constexpr int64_t kLargestOffset = std::numeric_limits<int64_t>::max();
 
 int64_t Leftmost(const NodePool::Buffer& bytes) {
-  return static_cast<int64_t>(GetLe64(bytes.data()));
+  return static_cast<int64_t>(GetU64(bytes.data()));
 }
 int64_t Used(const NodePool::Buffer& bytes) {
-  return static_cast<int64_t>(GetLe64(bytes.data() + 8));
+  return static_cast<int64_t>(GetU64(bytes.data() + 8));
 }
 
 std::string MakeEntry(std::string_view key, int64_t right, int64_t value) {
   std::string entry(kEntryHead, '\0');
   uint8_t* head = reinterpret_cast<uint8_t*>(entry.data());
-  PutLe64(head, static_cast<uint64_t>(kEntryHead + static_cast<int64_t>(key.size())));
-  PutLe64(head + 8, static_cast<uint64_t>(right));
-  PutLe64(head + 16, static_cast<uint64_t>(value));
+  PutU64(head, static_cast<uint64_t>(kEntryHead + static_cast<int64_t>(key.size())));
+  PutU64(head + 8, static_cast<uint64_t>(right));
+  PutU64(head + 16, static_cast<uint64_t>(value));
   entry += key;
   return entry;
 }
@@ -62,12 +64,12 @@ B64Tree::B64Tree(const std::string& path) {
   if (!file_.Size(size_)) StoreSystemFailure("SetFilePointerEx in ReadB64Admin failed because ");
   uint8_t bytes[8] = {};
   if (!file_.ReadExactly(0, bytes, 8)) StoreSystemFailure("ReadFile in ReadB64Admin failed because ");
-  root_ = Load(static_cast<int64_t>(GetLe64(bytes)));
+  root_ = Load(static_cast<int64_t>(GetU64(bytes)));
 }
 
 void B64Tree::WriteRootOffset(int64_t offset) {
   uint8_t bytes[8];
-  PutLe64(bytes, static_cast<uint64_t>(offset));
+  PutU64(bytes, static_cast<uint64_t>(offset));
   if (!file_.WriteAt(0, bytes, 8)) StoreSystemFailure("WriteFile in WriteB64ADmin failed because ");
 }
 
@@ -112,13 +114,13 @@ int64_t B64Tree::Append(const Node& node) {
 B64Tree::Entry B64Tree::EntryAt(const Node& node, int64_t position) {
   const uint8_t* base = node.bytes.data() + kNodeHead;
   int64_t room = Used(node.bytes) - position;
-  int64_t length = room >= kEntryHead ? static_cast<int64_t>(GetLe64(base + position)) : 0;
+  int64_t length = room >= kEntryHead ? static_cast<int64_t>(GetU64(base + position)) : 0;
   if (length < kEntryHead || length > kEntryHead + kLargestKey || length > room) {
     StoreFailure("ReadFile in ReadB64Node failed because node at offset %lld is damaged",
                  static_cast<long long>(node.offset));
   }
-  return {position, length, static_cast<int64_t>(GetLe64(base + position + 8)),
-          static_cast<int64_t>(GetLe64(base + position + 16)),
+  return {position, length, static_cast<int64_t>(GetU64(base + position + 8)),
+          static_cast<int64_t>(GetU64(base + position + 16)),
           std::string_view(reinterpret_cast<const char*>(base) + position + kEntryHead,
                            static_cast<size_t>(length - kEntryHead))};
 }
@@ -146,7 +148,7 @@ void B64Tree::Place(Node& node, int64_t position, std::string_view entry) {
   pool_.Shift(base, static_cast<size_t>(position), static_cast<size_t>(position + length),
               static_cast<size_t>(used - position));
   memcpy(base + position, entry.data(), static_cast<size_t>(length));
-  PutLe64(node.bytes.data() + 8, static_cast<uint64_t>(used + length));
+  PutU64(node.bytes.data() + 8, static_cast<uint64_t>(used + length));
 }
 
 void B64Tree::Add(std::string_view key, int64_t value) {
@@ -157,7 +159,7 @@ void B64Tree::Add(std::string_view key, int64_t value) {
   std::optional<std::string> up = InsertInto(root_.offset, key, MakeEntry(key, 0, value), 0);
   if (!up) return;
   Node root{0, pool_.TakeZeroed()};
-  PutLe64(root.bytes.data(), static_cast<uint64_t>(root_.offset));
+  PutU64(root.bytes.data(), static_cast<uint64_t>(root_.offset));
   Place(root, 0, *up);
   root.offset = Append(root);
   WriteRootOffset(root.offset);
@@ -195,17 +197,17 @@ std::optional<std::string> B64Tree::InsertInto(int64_t offset, std::string_view 
   const uint8_t* area = node.bytes.data() + kNodeHead;
   Node sibling{0, pool_.TakeZeroed()};
   int64_t moved_from = middle.position + middle.length;
-  PutLe64(sibling.bytes.data(), static_cast<uint64_t>(middle.right));
-  PutLe64(sibling.bytes.data() + 8, static_cast<uint64_t>(used - moved_from));
+  PutU64(sibling.bytes.data(), static_cast<uint64_t>(middle.right));
+  PutU64(sibling.bytes.data() + 8, static_cast<uint64_t>(used - moved_from));
   memcpy(sibling.bytes.data() + kNodeHead, area + moved_from, static_cast<size_t>(used - moved_from));
   std::string up(reinterpret_cast<const char*>(area) + middle.position,
                  static_cast<size_t>(middle.length));
   memset(node.bytes.data() + kNodeHead + middle.position, 0,
          static_cast<size_t>(used - middle.position));
-  PutLe64(node.bytes.data() + 8, static_cast<uint64_t>(middle.position));
+  PutU64(node.bytes.data() + 8, static_cast<uint64_t>(middle.position));
   int64_t sibling_offset = Append(sibling);
   Update(node);
-  PutLe64(reinterpret_cast<uint8_t*>(up.data()) + 8, static_cast<uint64_t>(sibling_offset));
+  PutU64(reinterpret_cast<uint8_t*>(up.data()) + 8, static_cast<uint64_t>(sibling_offset));
   return up;
 }
 
@@ -222,7 +224,7 @@ void B64Tree::Mark(int64_t offset, std::string_view key, int64_t value) {
     if (order >= 0) Mark(child, key, value);
     if (order > 0) return;
     if (order == 0 && entry.value != 0 && (value == 0 || entry.value == value)) {
-      PutLe64(node.bytes.data() + kNodeHead + entry.position + 16, 0);
+      PutU64(node.bytes.data() + kNodeHead + entry.position + 16, 0);
       Update(node);
     }
     child = entry.right;

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "zov/stores/compaction.h"
-#include "zov/stores/lebytes.h"
 #include "zov/stores/storeerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -93,14 +95,14 @@ uint64_t BinStore::ReadSlot(const StoreFile& file, int64_t slot) {
   uint8_t bytes[8] = {};
   int64_t got = 0;
   if (!file.ReadAt(offset, bytes, 8, got)) StoreSystemFailure("BINStore _Rp - ReadFile ");
-  return GetLe64(bytes);
+  return GetU64(bytes);
 }
 
 void BinStore::WriteSlot(StoreFile& file, int64_t slot, uint64_t value) {
   int64_t offset = 0;
   if (!SlotOffset(slot, offset)) StoreSystemFailure("BINStore - SetFilePointerEx ");
   uint8_t bytes[8];
-  PutLe64(bytes, value);
+  PutU64(bytes, value);
   if (!file.WriteAt(offset, bytes, 8)) StoreSystemFailure("BINStore _Wp - WriteFile ");
 }
 
@@ -108,7 +110,7 @@ uint64_t BinStore::ReadLink(int64_t offset) {
   uint8_t bytes[8] = {};
   int64_t got = 0;
   if (!data_.ReadAt(offset, bytes, 8, got)) StoreSystemFailure("BINStore _Rd - ReadFile ");
-  return GetLe64(bytes);
+  return GetU64(bytes);
 }
 
 void BinStore::WriteBlock(int64_t offset, const void* bytes, int64_t length) {
@@ -143,7 +145,7 @@ void BinStore::DeleteData(int64_t offset, int64_t length) {
   if (offset == 0) StoreFailure("BINStore Delete Data zero pointer");
   if (length < kSmallestBlock) StoreFailure("BINStore _DeleteId %d, length < 24", MessageInt(offset));
   std::string block(static_cast<size_t>(length), '\0');
-  PutLe64(reinterpret_cast<uint8_t*>(block.data()), ReadSlot(free_, length));
+  PutU64(reinterpret_cast<uint8_t*>(block.data()), ReadSlot(free_, length));
   WriteBlock(offset, block.data(), length);
   WriteSlot(free_, length, static_cast<uint64_t>(offset));
 }
@@ -155,7 +157,7 @@ int64_t BinStore::NewId(int64_t offset) {
     uint8_t bytes[8] = {};
     int64_t got = 0;
     if (!admin_.ReadAt(stack - 8, bytes, 8, got)) StoreSystemFailure("BINStore _Rp - ReadFile ");
-    id = static_cast<int64_t>(GetLe64(bytes));
+    id = static_cast<int64_t>(GetU64(bytes));
     if (id == 0) StoreFailure("_NewId Id = 0");
     if (!admin_.Truncate(stack - 8)) StoreSystemFailure("BINStore _Wp - WriteFile ");
   } else {
@@ -259,7 +261,7 @@ void BinStore::Compress() {
     uint8_t slot[8] = {};
     int64_t offset = static_cast<int64_t>(ReadSlot(index_, id));
     if (offset == 0) {
-      PutLe64(slot, static_cast<uint64_t>(id));
+      PutU64(slot, static_cast<uint64_t>(id));
       ok = index.Append(zeros, 8) && admin.Append(slot, 8);
       continue;
     }
@@ -269,7 +271,7 @@ void BinStore::Compress() {
                    MessageInt(length));
     }
     std::string block = ReadBlock(offset, length);
-    PutLe64(slot, static_cast<uint64_t>(data.Position()));
+    PutU64(slot, static_cast<uint64_t>(data.Position()));
     ok = index.Append(slot, 8) && data.Append(block.data(), length);
   }
   ok = ok && data.Flush() && index.Flush() && admin.Flush();

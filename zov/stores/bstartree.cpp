@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
-#include "zov/stores/lebytes.h"
 #include "zov/stores/storeerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -18,21 +20,21 @@ constexpr uint32_t kEntryHead = 12;
 constexpr uint32_t kSplitRoom = 1023;
 constexpr int64_t kFileLimit = int64_t{1} << 32;
 
-uint32_t Used(const NodePool::Buffer& bytes) { return GetLe32(bytes.data()); }
-uint32_t Leftmost(const NodePool::Buffer& bytes) { return GetLe32(bytes.data() + 4); }
+uint32_t Used(const NodePool::Buffer& bytes) { return GetU32(bytes.data()); }
+uint32_t Leftmost(const NodePool::Buffer& bytes) { return GetU32(bytes.data() + 4); }
 
 std::string MakeEntry(std::string_view key, uint32_t right, int32_t value) {
   std::string entry(kEntryHead, '\0');
   uint8_t* head = reinterpret_cast<uint8_t*>(entry.data());
-  PutLe32(head, static_cast<uint32_t>(kEntryHead + key.size()));
-  PutLe32(head + 4, right);
-  PutLe32(head + 8, static_cast<uint32_t>(value));
+  PutU32(head, static_cast<uint32_t>(kEntryHead + key.size()));
+  PutU32(head + 4, right);
+  PutU32(head + 8, static_cast<uint32_t>(value));
   entry += key;
   return entry;
 }
 
 void SetRight(std::string& entry, uint32_t right) {
-  PutLe32(reinterpret_cast<uint8_t*>(entry.data()) + 4, right);
+  PutU32(reinterpret_cast<uint8_t*>(entry.data()) + 4, right);
 }
 
 // The key as a C string shows it.
@@ -64,10 +66,10 @@ BStarTree::BStarTree(const std::string& path) {
       StoreOperandFailure(true, "bopen can not open or create file %s because ", path.c_str());
     }
     Node empty{0, pool_.TakeZeroed()};
-    PutLe32(empty.bytes.data(), kNodeHead);
+    PutU32(empty.bytes.data(), kNodeHead);
     Append(empty);
     Append(empty);
-    PutLe32(empty.bytes.data() + 4, kNodeSize);
+    PutU32(empty.bytes.data() + 4, kNodeSize);
     Store(empty);
   }
   if (!file_.Size(size_)) StoreSystemFailure("Reading B* tree node failed because ");
@@ -75,7 +77,7 @@ BStarTree::BStarTree(const std::string& path) {
   root_ = Load(RootOffset());
 }
 
-uint32_t BStarTree::RootOffset() const { return GetLe32(header_.bytes.data() + 4); }
+uint32_t BStarTree::RootOffset() const { return GetU32(header_.bytes.data() + 4); }
 
 BStarTree::Node BStarTree::Load(uint32_t offset) {
   if (offset != 0 && offset == root_.offset) return {offset, pool_.CopyOf(root_.bytes)};
@@ -113,11 +115,11 @@ uint32_t BStarTree::Append(const Node& node) {
 BStarTree::Entry BStarTree::EntryAt(const Node& node, uint32_t position) {
   const uint8_t* base = node.bytes.data();
   uint32_t room = Used(node.bytes) - position;
-  uint32_t length = room >= kEntryHead ? GetLe32(base + position) : 0;
+  uint32_t length = room >= kEntryHead ? GetU32(base + position) : 0;
   if (length <= kEntryHead || length > room) StoreFailure("Failed to ReadInKey");
   if (length - kEntryHead > kLargestKey) StoreFailure("UpdateKey failed");
-  return {position, length, GetLe32(base + position + 4),
-          static_cast<int32_t>(GetLe32(base + position + 8)),
+  return {position, length, GetU32(base + position + 4),
+          static_cast<int32_t>(GetU32(base + position + 8)),
           std::string_view(reinterpret_cast<const char*>(base) + position + kEntryHead,
                            length - kEntryHead)};
 }
@@ -142,7 +144,7 @@ void BStarTree::Place(Node& node, uint32_t position, std::string_view entry) {
   uint8_t* base = node.bytes.data();
   pool_.Shift(base, position, position + length, used - position);
   memcpy(base + position, entry.data(), length);
-  PutLe32(base, used + length);
+  PutU32(base, used + length);
 }
 
 void BStarTree::Cut(Node& node, uint32_t position, uint32_t length) {
@@ -150,7 +152,7 @@ void BStarTree::Cut(Node& node, uint32_t position, uint32_t length) {
   uint8_t* base = node.bytes.data();
   pool_.Shift(base, position + length, position, used - position - length);
   memset(base + used - length, 0, length);
-  PutLe32(base, used - length);
+  PutU32(base, used - length);
 }
 
 std::optional<std::string> BStarTree::StoreOrSplit(Node& node) {
@@ -166,13 +168,13 @@ std::optional<std::string> BStarTree::StoreOrSplit(Node& node) {
   const Entry& split = entries[middle];
   Node sibling{0, pool_.TakeZeroed()};
   uint32_t moved = used - (split.position + split.length);
-  PutLe32(sibling.bytes.data(), kNodeHead + moved);
-  PutLe32(sibling.bytes.data() + 4, split.right);
+  PutU32(sibling.bytes.data(), kNodeHead + moved);
+  PutU32(sibling.bytes.data() + 4, split.right);
   memcpy(sibling.bytes.data() + kNodeHead, node.bytes.data() + split.position + split.length,
          moved);
   std::string up(reinterpret_cast<const char*>(node.bytes.data()) + split.position, split.length);
   memset(node.bytes.data() + split.position, 0, used - split.position);
-  PutLe32(node.bytes.data(), split.position);
+  PutU32(node.bytes.data(), split.position);
   sibling.offset = Append(sibling);
   Store(node);
   SetRight(up, sibling.offset);
@@ -181,11 +183,11 @@ std::optional<std::string> BStarTree::StoreOrSplit(Node& node) {
 
 void BStarTree::GrowRoot(const std::string& entry) {
   Node root{0, pool_.TakeZeroed()};
-  PutLe32(root.bytes.data(), kNodeHead);
-  PutLe32(root.bytes.data() + 4, root_.offset);
+  PutU32(root.bytes.data(), kNodeHead);
+  PutU32(root.bytes.data() + 4, root_.offset);
   Place(root, kNodeHead, entry);
   root.offset = Append(root);
-  PutLe32(header_.bytes.data() + 4, root.offset);
+  PutU32(header_.bytes.data() + 4, root.offset);
   Store(header_);
   root_ = std::move(root);
 }
@@ -248,10 +250,10 @@ BStarTree::DeleteResult BStarTree::DeleteFrom(uint32_t offset, std::string_view 
     if (order >= 0) {
       // Equal keys may also lie in the child before the entry, and the pair searched may be
       // one of them.
-      DeleteResult below = DeleteFrom(GetLe32(node.bytes.data() + child_field), key, value);
+      DeleteResult below = DeleteFrom(GetU32(node.bytes.data() + child_field), key, value);
       if (below.deleted) {
         if (below.emptied_leaf) {
-          PutLe32(node.bytes.data() + child_field, 0);
+          PutU32(node.bytes.data() + child_field, 0);
           Store(node);
         } else if (below.handed_up) {
           Place(node, position, *below.handed_up);
@@ -292,7 +294,7 @@ std::optional<std::string> BStarTree::TakeSmallest(uint32_t offset) {
   std::string taken(reinterpret_cast<const char*>(node.bytes.data()) + first.position,
                     first.length);
   // Whatever lay right of the taken entry now lies left of the next one.
-  PutLe32(node.bytes.data() + 4, first.right);
+  PutU32(node.bytes.data() + 4, first.right);
   Cut(node, first.position, first.length);
   Store(node);
   return taken;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "zov/core/execerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 

@@ -1,10 +1,12 @@
 // ETRStore files, free lists, Id stack and compaction.
 #include "zov/stores/etrstore.h"
 
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "zov/stores/compaction.h"
-#include "zov/stores/lebytes.h"
 #include "zov/stores/storeerror.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -85,7 +87,7 @@ uint32_t EtrStore::ReadSlot(const StoreFile& file, int64_t slot) {
   uint8_t bytes[4] = {};
   int64_t got = 0;
   if (!file.ReadAt(offset, bytes, 4, got)) StoreSystemFailure("ETRStore Rp - ReadFile ");
-  return GetLe32(bytes);
+  return GetU32(bytes);
 }
 
 void EtrStore::WriteSlot(StoreFile& file, int64_t slot, uint32_t value) {
@@ -93,7 +95,7 @@ void EtrStore::WriteSlot(StoreFile& file, int64_t slot, uint32_t value) {
   if (!SlotOffset(slot, offset)) StoreSystemFailure("ETRStore - SetFilePointer ");
   if (offset + 4 > kFileLimit) StoreFailure("ETRStore Wp - slot %lld is past 4 GB", static_cast<long long>(slot));
   uint8_t bytes[4];
-  PutLe32(bytes, value);
+  PutU32(bytes, value);
   if (!file.WriteAt(offset, bytes, 4)) StoreSystemFailure("ETRStore Wp - WriteFile ");
 }
 
@@ -101,7 +103,7 @@ uint32_t EtrStore::ReadWord(int64_t offset) {
   uint8_t bytes[4] = {};
   int64_t got = 0;
   if (!data_.ReadAt(offset, bytes, 4, got)) StoreSystemFailure("ETRStore Rd - ReadFile ");
-  return GetLe32(bytes);
+  return GetU32(bytes);
 }
 
 void EtrStore::WriteBlock(int64_t offset, const void* bytes, int64_t length) {
@@ -117,7 +119,7 @@ std::string EtrStore::ReadBlock(int64_t offset, int64_t length) {
 int64_t EtrStore::WriteData(std::string_view image) {
   int64_t length = static_cast<int64_t>(image.size());
   if (length < kSmallestBlock ||
-      GetLe32(reinterpret_cast<const uint8_t*>(image.data())) != static_cast<uint64_t>(length)) {
+      GetU32(reinterpret_cast<const uint8_t*>(image.data())) != static_cast<uint64_t>(length)) {
     StoreFailure("ETRStore WriteData image size field does not match its length %lld",
                  static_cast<long long>(length));
   }
@@ -151,8 +153,8 @@ void EtrStore::DeleteData(int64_t offset) {
   if (length < kSmallestBlock) StoreFailure("ETRStore DeleteId %d, length < 12", MessageInt(offset));
   std::string block(static_cast<size_t>(length), '\0');
   uint8_t* bytes = reinterpret_cast<uint8_t*>(block.data());
-  PutLe32(bytes, static_cast<uint32_t>(length));
-  PutLe32(bytes + 4, ReadSlot(free_, length));
+  PutU32(bytes, static_cast<uint32_t>(length));
+  PutU32(bytes + 4, ReadSlot(free_, length));
   WriteBlock(offset, block.data(), length);
   WriteSlot(free_, length, static_cast<uint32_t>(offset));
 }
@@ -164,7 +166,7 @@ int64_t EtrStore::NewId(int64_t offset) {
     uint8_t bytes[4] = {};
     int64_t got = 0;
     if (!admin_.ReadAt(stack - 4, bytes, 4, got)) StoreSystemFailure("ETRStore Rp - ReadFile ");
-    id = GetLe32(bytes);
+    id = GetU32(bytes);
     stack -= 4;
     if (!admin_.Truncate(stack)) StoreSystemFailure("ETRStore Wp - WriteFile ");
   }
@@ -261,7 +263,7 @@ void EtrStore::Compress() {
     uint8_t slot[4] = {};
     int64_t offset = ReadSlot(index_, id);
     if (offset == 0) {
-      PutLe32(slot, static_cast<uint32_t>(id));
+      PutU32(slot, static_cast<uint32_t>(id));
       ok = index.Append(zeros, 4) && admin.Append(slot, 4);
       continue;
     }
@@ -271,7 +273,7 @@ void EtrStore::Compress() {
                    MessageInt(length));
     }
     std::string block = ReadBlock(offset, length);
-    PutLe32(slot, static_cast<uint32_t>(data.Position()));
+    PutU32(slot, static_cast<uint32_t>(data.Position()));
     ok = index.Append(slot, 4) && data.Append(block.data(), length);
   }
   ok = ok && data.Flush() && index.Flush() && admin.Flush();

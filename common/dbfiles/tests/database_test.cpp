@@ -13,8 +13,10 @@
 #include <sstream>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
 #include "common/dbfiles/tests/testsupport.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 using namespace dbfiles;
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
 #include "zov/main/tests/run_zov.h"
 
@@ -60,8 +61,6 @@ void SendText(platform::Socket socket, const std::string& text) {
   platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
 TEST(SocketBuiltinsRun, SendPacketPutsTheLengthWordBeforeTheBytes) {
   std::vector<uint8_t> wire;
   {
@@ -101,7 +100,7 @@ TEST(SocketBuiltinsRun, EtrPacketsGoInPiecesWithProgressAndComeBackWhole) {
     // Receives the image the script sends, then sends it back.
     uint8_t word[4];
     ASSERT_TRUE(ReceiveExactly(s, word, 4));
-    size = Le32(word);
+    size = platform::bytes::GetU32(word);
     std::vector<uint8_t> image(size);
     std::memcpy(image.data(), word, 4);
     ASSERT_TRUE(ReceiveExactly(s, image.data() + 4, size - 4));

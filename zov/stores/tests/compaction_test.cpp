@@ -13,10 +13,12 @@
 #include <random>
 #include <thread>
 
+#include "platform/base/bytes.h"
 #include "zov/stores/binstore.h"
 #include "zov/stores/etrstore.h"
-#include "zov/stores/lebytes.h"
 #include "zov/stores/tests/tempfolder.h"
+
+using namespace platform::bytes;
 
 extern char** environ;
 
@@ -25,9 +27,9 @@ namespace {
 std::string EtrImage(const std::string& text) {
   std::string image(17, '\0');
   uint8_t* head = reinterpret_cast<uint8_t*>(image.data());
-  PutLe32(head, static_cast<uint32_t>(17 + text.size()));
-  PutLe32(head + 4, 1);
-  PutLe32(head + 12, static_cast<uint32_t>(text.size()));
+  PutU32(head, static_cast<uint32_t>(17 + text.size()));
+  PutU32(head + 4, 1);
+  PutU32(head + 12, static_cast<uint32_t>(text.size()));
   head[16] = 3;
   return image + text;
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/dbfiles/lebytes.h"
+#include "platform/base/bytes.h"
 #include "zov/core/tests/zov_test_support.h"
 #include "zov/stores/dds.h"
+
+using namespace platform::bytes;
 
 namespace {
 

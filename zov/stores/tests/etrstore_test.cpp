@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
-#include "zov/stores/lebytes.h"
+#include "platform/base/bytes.h"
 #include "zov/stores/tests/storeerror_matchers.h"
 #include "zov/stores/tests/tempfolder.h"
+
+using namespace platform::bytes;
 
 namespace {
 
@@ -15,10 +17,10 @@ std::string Image(const std::string& text) {
   uint32_t count = text.empty() ? 0 : 1;
   std::string image(12 + 5 * count, '\0');
   uint8_t* head = reinterpret_cast<uint8_t*>(image.data());
-  PutLe32(head, static_cast<uint32_t>(image.size() + text.size()));
-  PutLe32(head + 4, count);
+  PutU32(head, static_cast<uint32_t>(image.size() + text.size()));
+  PutU32(head + 4, count);
   if (count == 1) {
-    PutLe32(head + 12, static_cast<uint32_t>(text.size()));
+    PutU32(head + 12, static_cast<uint32_t>(text.size()));
     head[16] = 3;
   }
   image += text;
@@ -26,7 +28,7 @@ std::string Image(const std::string& text) {
   for (size_t i = 0; i < image.size(); ++i) {
     if (i < 8 || i > 11) sum += static_cast<uint8_t>(image[i]);
   }
-  PutLe32(reinterpret_cast<uint8_t*>(image.data()) + 8, sum);
+  PutU32(reinterpret_cast<uint8_t*>(image.data()) + 8, sum);
   return image;
 }
 

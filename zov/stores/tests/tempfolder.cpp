@@ -8,7 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "zov/stores/lebytes.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zovstoresXXXXXX").string();
@@ -38,9 +40,9 @@ int64_t FileBytes(const std::string& path) {
 }
 
 uint32_t U32At(const std::string& bytes, size_t offset) {
-  return GetLe32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 uint64_t U64At(const std::string& bytes, size_t offset) {
-  return GetLe64(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return GetU64(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
