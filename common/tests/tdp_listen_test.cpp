@@ -16,6 +16,7 @@
 #include "common/memory.h"
 #include "common/tdp.h"
 #include "common/tdpserver.h"
+#include "common/tests/tdp_next_read.h"
 #include "common/tdpsockets.h"
 #include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
@@ -103,20 +104,6 @@ struct Client {
   }
 };
 
-struct Read {
-  int32_t socket;
-  std::string message;  // empty: a close
-};
-
-Read Next() {
-  int32_t socket = -1;
-  int32_t length = -1;
-  uint8_t* message = TdpReadMessage(&socket, &length);
-  Read read{socket, message ? std::string(reinterpret_cast<char*>(message), static_cast<size_t>(length)) : ""};
-  if (message) Deallocate(message);
-  return read;
-}
-
 // The server's socket of the next client accepted.
 int32_t Accepted() { return ConsumeInt(TdpAcceptQueue()); }
 
@@ -124,7 +111,7 @@ int32_t Accepted() { return ConsumeInt(TdpAcceptQueue()); }
 // queue: closes are what come, each server socket's once.
 void ExpectClosesOf(std::vector<int32_t> servers) {
   while (!servers.empty()) {
-    Read got = Next();
+    TdpRead got = NextTdpRead();
     EXPECT_EQ(got.message, "");
     auto found = std::find(servers.begin(), servers.end(), got.socket);
     ASSERT_NE(found, servers.end()) << got.socket;
@@ -135,12 +122,12 @@ void ExpectClosesOf(std::vector<int32_t> servers) {
 TEST(TdpListen, ClientsBeforeTheAcceptQueueAreServedButNotReported) {
   Client early;
   early.Send(Message(9, 'e'));
-  Read got = Next();
+  TdpRead got = NextTdpRead();
   EXPECT_EQ(got.message, Message(9, 'e'));
   ProCon* accepted = TdpAcceptQueue();
   Client late;
   late.Send(Message(5, 'l'));
-  EXPECT_EQ(Next().message, Message(5, 'l'));
+  EXPECT_EQ(NextTdpRead().message, Message(5, 'l'));
   EXPECT_EQ(accepted->count, 4);
   int32_t serverLate = Accepted();
   EXPECT_NE(serverLate, got.socket);
@@ -159,13 +146,13 @@ TEST(TdpListen, MessagesComeOutWholeAndWithTheirOwnClients) {
   a.Send(big.substr(0, 7000));
   a.Send(big.substr(7000, 7000));
   a.Send(big.substr(14000));
-  Read first = Next();
+  TdpRead first = NextTdpRead();
   EXPECT_EQ(first.socket, serverA);
   EXPECT_TRUE(first.message == big);
 
   b.Send(Message(10, '1') + Message(7, '2'));
-  EXPECT_EQ(Next().message, Message(10, '1'));
-  Read second = Next();
+  EXPECT_EQ(NextTdpRead().message, Message(10, '1'));
+  TdpRead second = NextTdpRead();
   EXPECT_EQ(second.socket, serverB);
   EXPECT_EQ(second.message, Message(7, '2'));
 
@@ -175,11 +162,11 @@ TEST(TdpListen, MessagesComeOutWholeAndWithTheirOwnClients) {
   b.Send(fromB.substr(0, 2));
   a.Send(fromA.substr(100, 100));
   b.Send(fromB.substr(2));
-  Read third = Next();
+  TdpRead third = NextTdpRead();
   EXPECT_EQ(third.socket, serverB);
   EXPECT_EQ(third.message, fromB);
   a.Send(fromA.substr(200));
-  Read fourth = Next();
+  TdpRead fourth = NextTdpRead();
   EXPECT_EQ(fourth.socket, serverA);
   EXPECT_EQ(fourth.message, fromA);
   a.Close();
@@ -194,7 +181,7 @@ TEST(TdpListen, HalfAMessageThenACloseGivesTheCloseAndTheSocketIsClosedOnce) {
     server = Accepted();
     a.Send(Message(100, 'h').substr(0, 50));
   }
-  Read got = Next();
+  TdpRead got = NextTdpRead();
   EXPECT_EQ(got.socket, server);
   EXPECT_EQ(got.message, "");
   // Reading the close closed it; the number is no longer ours to close.
@@ -208,7 +195,7 @@ TEST(TdpListen, AnImpossibleLengthWordEndsThatClientOnly) {
     std::string bytes(12, 'z');
     platform::bytes::PutU32(reinterpret_cast<uint8_t*>(bytes.data()), word);
     bad.Send(bytes);
-    Read got = Next();
+    TdpRead got = NextTdpRead();
     EXPECT_EQ(got.socket, server) << word;
     EXPECT_EQ(got.message, "") << word;
     EXPECT_TRUE(bad.SeesEnd()) << word;
@@ -216,7 +203,7 @@ TEST(TdpListen, AnImpossibleLengthWordEndsThatClientOnly) {
     Client good;
     int32_t serverGood = Accepted();
     good.Send(Message(6, 'g'));
-    EXPECT_EQ(Next().message, Message(6, 'g')) << word;
+    EXPECT_EQ(NextTdpRead().message, Message(6, 'g')) << word;
     good.Close();
     ExpectClosesOf({serverGood});
   }
@@ -232,15 +219,15 @@ TEST(TdpListen, TheOutputClientsRecordsAreTakenAndOthersStayInOrder) {
   output.Send(Message(8, 'o'));
   EXPECT_EQ(TdpTakeRecordOf(serverOutput, true), TdpSocketRecord::kData);
   other.Send(Message(8, '2'));
-  EXPECT_EQ(Next().message, Message(8, '1'));
-  EXPECT_EQ(Next().message, Message(8, '2'));
+  EXPECT_EQ(NextTdpRead().message, Message(8, '1'));
+  EXPECT_EQ(NextTdpRead().message, Message(8, '2'));
   EXPECT_EQ(TdpTakeRecordOf(serverOutput, false), TdpSocketRecord::kNone);
 
   platform::ShutdownSocket(output.socket, platform::ShutdownHow::kSend);
   other.Send(Message(8, '3'));
   EXPECT_EQ(TdpTakeRecordOf(serverOutput, true), TdpSocketRecord::kClose);
   EXPECT_FALSE(TdpCloseSocket(serverOutput));
-  Read kept = Next();
+  TdpRead kept = NextTdpRead();
   EXPECT_EQ(kept.socket, serverOther);
   EXPECT_EQ(kept.message, Message(8, '3'));
   other.Close();

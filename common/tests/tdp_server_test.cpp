@@ -11,6 +11,7 @@
 
 #include "common/memory.h"
 #include "common/tdpserver.h"
+#include "common/tests/tdp_next_read.h"
 #include "platform/base/bytes.h"
 
 namespace {
@@ -27,20 +28,6 @@ void QueueChunk(int32_t socket, const std::string& bytes) {
   TdpQueueChunk(ClientDataQueue, socket, static_cast<int32_t>(bytes.size()), block);
 }
 
-struct Read {
-  int32_t socket;
-  std::string message;  // empty: a close
-};
-
-Read Next() {
-  int32_t socket = -1;
-  int32_t length = -1;
-  uint8_t* message = TdpReadMessage(&socket, &length);
-  Read read{socket, message ? std::string(reinterpret_cast<char*>(message), static_cast<size_t>(length)) : ""};
-  if (message) Deallocate(message);
-  return read;
-}
-
 class TdpServerTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -53,15 +40,15 @@ TEST_F(TdpServerTest, ChunksComeOutAsWholeMessagesOfTheirOwnClients) {
   QueueChunk(1001, big.substr(0, 8196));
   QueueChunk(1001, big.substr(8196, 8196));
   QueueChunk(1001, big.substr(16392));
-  Read first = Next();
+  TdpRead first = NextTdpRead();
   EXPECT_EQ(first.socket, 1001);
   EXPECT_TRUE(first.message == big);
 
   std::string one = Message(10, '1');
   std::string two = Message(7, '2');
   QueueChunk(1002, one + two);
-  EXPECT_EQ(Next().message, one);
-  EXPECT_EQ(Next().message, two);
+  EXPECT_EQ(NextTdpRead().message, one);
+  EXPECT_EQ(NextTdpRead().message, two);
 
   std::string a = Message(300, 'a');
   std::string c = Message(500, 'c');
@@ -70,10 +57,10 @@ TEST_F(TdpServerTest, ChunksComeOutAsWholeMessagesOfTheirOwnClients) {
   QueueChunk(1003, a.substr(100, 100));
   QueueChunk(1004, c.substr(2));
   QueueChunk(1003, a.substr(200));
-  Read second = Next();
+  TdpRead second = NextTdpRead();
   EXPECT_EQ(second.socket, 1004);
   EXPECT_EQ(second.message, c);
-  Read third = Next();
+  TdpRead third = NextTdpRead();
   EXPECT_EQ(third.socket, 1003);
   EXPECT_EQ(third.message, a);
 }
@@ -81,13 +68,13 @@ TEST_F(TdpServerTest, ChunksComeOutAsWholeMessagesOfTheirOwnClients) {
 TEST_F(TdpServerTest, HalfAMessageThenACloseGivesTheClose) {
   QueueChunk(1005, Message(100, 'h').substr(0, 50));
   TdpQueueClose(ClientDataQueue, 1005);
-  Read out = Next();
+  TdpRead out = NextTdpRead();
   EXPECT_EQ(out.socket, 1005);
   EXPECT_EQ(out.message, "");
   // The dropped half does not join the next connection that gets the same number.
   std::string fresh = Message(8, 'f');
   QueueChunk(1005, fresh);
-  EXPECT_EQ(Next().message, fresh);
+  EXPECT_EQ(NextTdpRead().message, fresh);
 }
 
 // An impossible length word shuts the client's connection down (its peer sees the end),
@@ -103,10 +90,10 @@ TEST_F(TdpServerTest, AnImpossibleLengthWordShutsTheClientDown) {
     TdpQueueClose(ClientDataQueue, pair[0]);
     std::string good = Message(6, 'g');
     QueueChunk(1006, good);
-    Read out = Next();
+    TdpRead out = NextTdpRead();
     EXPECT_EQ(out.socket, pair[0]) << word;
     EXPECT_EQ(out.message, "") << word;
-    out = Next();
+    out = NextTdpRead();
     EXPECT_EQ(out.socket, 1006) << word;
     EXPECT_EQ(out.message, good) << word;
     char byte;

@@ -99,6 +99,13 @@ SystemTime LocalTimeOf(int64_t unix_seconds) {
   return FromTm(tm, 0);
 }
 
+SystemTime UtcTimeOf(int64_t unix_seconds) {
+  std::time_t moment = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  gmtime_r(&moment, &tm);
+  return FromTm(tm, 0);
+}
+
 SystemTime GetLocalTime() {
   int64_t now = UnixTimeMicroseconds();
   std::time_t moment = static_cast<std::time_t>(FloorSeconds(now));

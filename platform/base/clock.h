@@ -28,8 +28,9 @@ uint32_t GetTickCount();
 // The clock's present moment as local time and as UTC.
 SystemTime GetLocalTime();
 SystemTime GetSystemTime();
-// A moment (seconds since 1970 UTC) as local time.
+// A moment (seconds since 1970 UTC) as local time and as UTC.
 SystemTime LocalTimeOf(int64_t unix_seconds);
+SystemTime UtcTimeOf(int64_t unix_seconds);
 
 // For tests: stop the clock at a moment (microseconds since 1970 UTC), move a stopped
 // clock on, and go back to the system's clock.

@@ -32,21 +32,6 @@ RV CalendarTuple(const platform::SystemTime& time) {
   return Unprotect1(tuple);
 }
 
-platform::SystemTime UtcOf(int64_t seconds) {
-  std::time_t moment = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&moment, &tm);
-  platform::SystemTime time{};
-  time.year = static_cast<uint16_t>(tm.tm_year + 1900);
-  time.month = static_cast<uint16_t>(tm.tm_mon + 1);
-  time.day_of_week = static_cast<uint16_t>(tm.tm_wday);
-  time.day = static_cast<uint16_t>(tm.tm_mday);
-  time.hour = static_cast<uint16_t>(tm.tm_hour);
-  time.minute = static_cast<uint16_t>(tm.tm_min);
-  time.second = static_cast<uint16_t>(tm.tm_sec);
-  return time;
-}
-
 // The last-write time of a file or filemap value as a calendar tuple (UTC or local); all
 // zeros when the value holds no open file.
 RV FileTime(Operand* operand, const char* message, bool local) {
@@ -64,7 +49,7 @@ RV FileTime(Operand* operand, const char* message, bool local) {
   platform::FileInfo info;
   if (file == platform::kInvalidFile || !platform::GetFileInfo(file, &info)) return CalendarTuple(platform::SystemTime{});
   timespec written = platform::TimespecFromFileTime(info.times.write);
-  platform::SystemTime time = local ? platform::LocalTimeOf(written.tv_sec) : UtcOf(written.tv_sec);
+  platform::SystemTime time = local ? platform::LocalTimeOf(written.tv_sec) : platform::UtcTimeOf(written.tv_sec);
   time.milliseconds = static_cast<uint16_t>(written.tv_nsec / 1000000);
   return CalendarTuple(time);
 }

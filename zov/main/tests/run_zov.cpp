@@ -139,3 +139,11 @@ void ExpectRunTimeError(const std::string& script, const std::string& message) {
   std::string expected = ", " + path + " line 1, " + message + ", Command Line:";
   EXPECT_NE(sandbox.ErrorLog().find(expected), std::string::npos) << script << "\nlog: " << sandbox.ErrorLog();
 }
+
+std::vector<std::string> SplitAtNuls(const std::string& bytes) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+    words.push_back(bytes.substr(start, end - start));
+  return words;
+}

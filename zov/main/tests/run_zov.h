@@ -36,4 +36,6 @@ class ZovSandbox {
 void ExpectRunTimeError(const std::string& script, const std::string& message);
 
 std::string ReadFile(const std::string& path);
+// The words of NUL-terminated words one after another, as a recorded command line holds them.
+std::vector<std::string> SplitAtNuls(const std::string& bytes);
 std::string BuiltProgram(const std::string& name);

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::vector<std::string> SplitAtNuls(const std::string& bytes) {
-  std::vector<std::string> words;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(bytes.substr(start, end - start));
-  return words;
-}
-
 TEST(ZovErrorScript, StartsWithTheMessageAsOneArgumentEvenWithQuotes) {
   ZovSandbox sandbox;
   namespace fs = std::filesystem;
