@@ -12,21 +12,11 @@ using Pairs = ::Pairs<int64_t>;
 using Shape = std::vector<std::pair<int64_t, int64_t>>;
 
 Pairs Forward(B64Tree& tree, std::string_view from, std::string_view to) {
-  Pairs out;
-  tree.WalkForward(from, to, [&](std::string_view key, int64_t value) {
-    out.emplace_back(std::string(key), value);
-    return true;
-  });
-  return out;
+  return Walk<B64Tree, int64_t>(tree, true, from, to);
 }
 
 Pairs Backward(B64Tree& tree, std::string_view from, std::string_view to) {
-  Pairs out;
-  tree.WalkBackward(from, to, [&](std::string_view key, int64_t value) {
-    out.emplace_back(std::string(key), value);
-    return true;
-  });
-  return out;
+  return Walk<B64Tree, int64_t>(tree, false, from, to);
 }
 
 const std::string kAll = "";

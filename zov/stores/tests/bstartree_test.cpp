@@ -13,21 +13,11 @@ namespace {
 using Pairs = ::Pairs<int32_t>;
 
 Pairs Forward(BStarTree& tree, std::string_view from, std::string_view to) {
-  Pairs out;
-  tree.WalkForward(from, to, [&](std::string_view key, int32_t value) {
-    out.emplace_back(std::string(key), value);
-    return true;
-  });
-  return out;
+  return Walk<BStarTree, int32_t>(tree, true, from, to);
 }
 
 Pairs Backward(BStarTree& tree, std::string_view from, std::string_view to) {
-  Pairs out;
-  tree.WalkBackward(from, to, [&](std::string_view key, int32_t value) {
-    out.emplace_back(std::string(key), value);
-    return true;
-  });
-  return out;
+  return Walk<BStarTree, int32_t>(tree, false, from, to);
 }
 
 Pairs Sorted(const Pairs& pairs) { return StableSorted(pairs, BStarKeyCompare); }

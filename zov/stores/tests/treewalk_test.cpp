@@ -11,21 +11,6 @@
 
 namespace {
 
-template <typename Tree, typename Value>
-Pairs<Value> Walk(Tree& tree, bool forward, std::string_view from, std::string_view to) {
-  Pairs<Value> out;
-  auto visit = [&](std::string_view key, Value value) {
-    out.emplace_back(std::string(key), value);
-    return true;
-  };
-  if (forward) {
-    tree.WalkForward(from, to, visit);
-  } else {
-    tree.WalkBackward(from, to, visit);
-  }
-  return out;
-}
-
 template <typename Tree, typename Value, typename Compare>
 void CheckWalks(size_t max_key, Value scale, Compare compare, const std::string& lowest) {
   TempFolder temp;

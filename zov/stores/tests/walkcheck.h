@@ -1,16 +1,34 @@
-// Shared pieces of the tree walk tests: random key/value input with duplicates and the
-// expected walks (the input stably sorted in a tree's key order, and its reverse).
+// Shared pieces of the tree tests: a walk collected into key/value pairs, random input
+// with duplicates, and the expected walks (the input stably sorted in a tree's key order,
+// and its reverse).
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 template <typename Value>
 using Pairs = std::vector<std::pair<std::string, Value>>;
+
+// Every entry of a tree's walk from one key to another, forward or backward.
+template <typename Tree, typename Value>
+Pairs<Value> Walk(Tree& tree, bool forward, std::string_view from, std::string_view to) {
+  Pairs<Value> out;
+  auto visit = [&](std::string_view key, Value value) {
+    out.emplace_back(std::string(key), value);
+    return true;
+  };
+  if (forward) {
+    tree.WalkForward(from, to, visit);
+  } else {
+    tree.WalkBackward(from, to, visit);
+  }
+  return out;
+}
 
 // Entries of the big walk tests; ZOV_STORES_WALK_ENTRIES overrides it when profiling.
 inline size_t WalkEntries() {
