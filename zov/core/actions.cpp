@@ -4,6 +4,7 @@
 
 #include "common/memory.h"
 #include "zov/core/compileerror.h"
+#include "zov/core/noderuns.h"
 #include "zov/core/value.h"
 
 namespace {
@@ -34,6 +35,8 @@ ExprNode* Node(NodeFunction function, Operand* operand1, Operand* operand2) {
   node->function = function;
   node->operand1 = operand1;
   node->operand2 = operand2;
+  node->run = ChooseRun(function, operand1, operand2);
+  node->truth = ComparisonTruthOf(function, operand1, operand2);
   return node;
 }
 

@@ -13,6 +13,7 @@
 #include "zov/core/control.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
+#include "zov/core/noderuns.h"
 #include "zov/core/printer.h"
 
 bool AssignmentTarget = false;
@@ -230,7 +231,11 @@ RV EvalNode(ExprNode* node) {
     Operand* place = node->operand1;
     CheckEvaluationDepth(place ? place->file : "", place ? place->line : 0);
   }
-  return node->function(node->operand1, node->operand2);
+  return node->run(node->operand1, node->operand2);
+}
+
+void UndefinedIdentifier(Operand* identifier) {
+  ExecError("%s line %d,  Undefined identifier %s", identifier->file, identifier->line, identifier->symbol->name);
 }
 
 namespace {
@@ -240,8 +245,7 @@ RV EvalPlainOperand(Operand* operand) {
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);
-      if (!binding)
-        ExecError("%s line %d,  Undefined identifier %s", operand->file, operand->line, operand->symbol->name);
+      if (!binding) UndefinedIdentifier(operand);
       return binding->lv->held;
     }
     case OperandLiteral: return EvalLiteral(operand->literal);
@@ -382,6 +386,33 @@ RV MakeLambda(Operand* parameters, Operand* body) {
 RV ApplyNode(Operand* function, Operand* argument) {
   RV value = Protect(EvalOperand(function));
   return Unprotect1(Apply(value, argument, nullptr, argument));
+}
+
+namespace {
+
+// ApplyNode of a function named by a variable.
+RV ApplyVariable(Operand* function, Operand* argument) {
+  RV value = Protect(ReadVariable(function));
+  return Unprotect1(Apply(value, argument, nullptr, argument));
+}
+
+}  // namespace
+
+OperandShape ShapeOf(Operand* operand) {
+  if (operand->kind != OperandSubExpression) return OperandShape::kOther;
+  ExprNode* node = operand->node;
+  if (node->function != EvalOperandNode) return OperandShape::kNode;
+  Operand* primary = node->operand1;
+  if (primary->kind == OperandIdentifier) return OperandShape::kVariable;
+  if (primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV))
+    return OperandShape::kNumber;
+  return OperandShape::kOther;
+}
+
+NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operand2) {
+  if (function == ApplyNode && ShapeOf(operand1) == OperandShape::kVariable) return ApplyVariable;
+  if (NodeFunction run = OperatorRun(function, operand1, operand2)) return run;
+  return function;
 }
 
 RV ApplyValue(RV function, RV argument) { return Apply(function, nullptr, argument, nullptr); }

@@ -1,16 +1,19 @@
 // The infix and prefix operators: arithmetic, concatenation, vector products,
 // add-assign, comparisons, and the logical and bitwise operators.
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "zov/core/arith.h"
 #include "zov/core/compare.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
+#include "zov/core/noderuns.h"
 
 namespace {
 
@@ -41,17 +44,53 @@ RV Owned(RV v) {
   return v;
 }
 
-Pair EvalBoth(Operand* left, Operand* right) {
-  RV a = ReadOperand(left);
+// The right operand's value, read after the left one's (a).
+RV ReadRight(RV a, Operand* right) {
   // A number literal read in place and an identifier's value allocate nothing, so the
   // left value needs no protection while they are read.
   Operand* primary = PrimaryOf(right);
-  if (IsNumberLiteral(primary)) return {a, primary->literal};
-  if (primary->kind == OperandIdentifier) return {a, EvalOperand(right)};
+  if (IsNumberLiteral(primary)) return primary->literal;
+  if (primary->kind == OperandIdentifier) return EvalOperand(right);
   Protect(a);
   RV b = EvalOperand(right);
   Pop();
-  return {a, b};
+  return b;
+}
+
+Pair EvalBoth(Operand* left, Operand* right) {
+  RV a = ReadOperand(left);
+  return {a, ReadRight(a, right)};
+}
+
+// An operand read by the shape its node was built with; the same value ReadOperand gives.
+template <OperandShape Shape>
+RV ReadShaped(Operand* operand) {
+  if constexpr (Shape == OperandShape::kVariable) {
+    return ReadVariable(operand);
+  } else if constexpr (Shape == OperandShape::kNumber) {
+    return operand->node->operand1->literal;
+  } else if constexpr (Shape == OperandShape::kNode) {
+    RV value = EvalNode(operand->node);
+    return value->type == LV_RV ? AsLv(value)->held : value;
+  } else {
+    return ReadOperand(operand);
+  }
+}
+
+// EvalBoth for operands of known shapes.
+template <OperandShape Left, OperandShape Right>
+Pair ReadBoth(Operand* left, Operand* right) {
+  RV a = ReadShaped<Left>(left);
+  if constexpr (Right == OperandShape::kVariable || Right == OperandShape::kNumber) {
+    return {a, ReadShaped<Right>(right)};
+  } else if constexpr (Right == OperandShape::kNode) {
+    Protect(a);
+    RV b = ReadShaped<Right>(right);
+    Pop();
+    return {a, b};
+  } else {
+    return {a, ReadRight(a, right)};
+  }
 }
 
 bool IsIntegerLike(int32_t type) { return type == REF_RV || type == DATE_RV || type == TIME_RV; }
@@ -166,24 +205,25 @@ double ProductComponent(double a, double b, double c, double d) { return a * b -
 
 RV NewInteger(bool truth) { return MakeInteger(truth ? 1 : 0); }
 
+// The relations, each as what it asks of a three-way order.
+struct Less { static bool Holds(int32_t order) { return order < 0; } };
+struct Greater { static bool Holds(int32_t order) { return order > 0; } };
+struct LessOrEqual { static bool Holds(int32_t order) { return order <= 0; } };
+struct GreaterOrEqual { static bool Holds(int32_t order) { return order >= 0; } };
+struct Equal { static bool Holds(int32_t order) { return order == 0; } };
+struct NotEqual { static bool Holds(int32_t order) { return order != 0; } };
+
 // The truth of a relational comparison, by the three-way order of its operands.
-template <typename Holds>
-bool Relation(Operand* left, Operand* right, Holds holds) {
-  Pair p = EvalBoth(left, right);
+template <typename Relation, OperandShape Left = OperandShape::kOther, OperandShape Right = OperandShape::kOther>
+bool Holds(Operand* left, Operand* right) {
+  Pair p = ReadBoth<Left, Right>(left, right);
   // Two integers, the common case of loop and recursion tests, compare here directly.
   if (p.left->type == REF_RV && p.right->type == REF_RV) {
     int32_t a = IntegerOf(p.left), b = IntegerOf(p.right);
-    return holds(a < b ? -1 : (a > b ? 1 : 0));
+    return Relation::Holds(a < b ? -1 : (a > b ? 1 : 0));
   }
-  return holds(CompareValues(p.left, p.right, left->file, left->line));
+  return Relation::Holds(CompareValues(p.left, p.right, left->file, left->line));
 }
-
-bool IsLess(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c < 0; }); }
-bool IsGreater(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c > 0; }); }
-bool IsLessOrEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c <= 0; }); }
-bool IsGreaterOrEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c >= 0; }); }
-bool IsEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c == 0; }); }
-bool IsNotEqual(Operand* l, Operand* r) { return Relation(l, r, [](int32_t c) { return c != 0; }); }
 
 RV UnsignedCompare(Operand* left, Operand* right, bool (*holds)(uint32_t, uint32_t)) {
   Pair p = EvalBoth(left, right);
@@ -204,12 +244,9 @@ RV Bitwise(Operand* left, Operand* right, const char* op, int64_t (*combine)(int
   return MakeInteger64(combine(Widen(p.left, false), Widen(p.right, false)));
 }
 
-}  // namespace
-
-RV AddNode(Operand* left, Operand* right) {
-  Pair p = EvalBoth(left, right);
-  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapAdd(IntegerOf(p.left), IntegerOf(p.right)));
-  RV a = p.left, b = p.right;
+// The operators whose nodes have faster runs, as functions of their operands' values
+// other than two integers; left and right are the operands, for the places errors name.
+RV Sum(RV a, RV b, Operand* left, Operand* right) {
   int32_t at = a->type, bt = b->type;
   if (at == UNDEF_RV) return Owned(b);
   if (IsScalar(at)) {
@@ -226,10 +263,7 @@ RV AddNode(Operand* left, Operand* right) {
   TypeError("+", a, left);
 }
 
-RV SubtractNode(Operand* left, Operand* right) {
-  Pair p = EvalBoth(left, right);
-  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapSub(IntegerOf(p.left), IntegerOf(p.right)));
-  RV a = p.left, b = p.right;
+RV Difference(RV a, RV b, Operand* left, Operand* right) {
   int32_t at = a->type, bt = b->type;
   bool rightDateOrTime = bt == DATE_RV || bt == TIME_RV;
   if (bt == UNDEF_RV && at != TUPLE_RV && (IsScalar(at) || at == UNDEF_RV)) return Owned(a);
@@ -255,6 +289,74 @@ RV SubtractNode(Operand* left, Operand* right) {
   return MakeInteger(WrapSub(IntegerOf(a), IntegerOf(b)));
 }
 
+RV Product(RV a, RV b, Operand* left, Operand* right) {
+  auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
+  if (a->type == UNDEF_RV) return Owned(b);
+  if (!numberType(a->type)) TypeError("*", a, left);
+  if (b->type == UNDEF_RV) return Owned(a);
+  if (!numberType(b->type)) TypeError("*", b, right);
+  if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) * AsDouble(b, false));
+  if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapMul64(Widen(a, false), Widen(b, false)));
+  return MakeInteger(WrapMul(IntegerOf(a), IntegerOf(b)));
+}
+
+// +, - and *: two integers wrap here, anything else goes by the operator's table.
+struct Plus {
+  static int32_t Integers(int32_t a, int32_t b) { return WrapAdd(a, b); }
+  static RV Values(RV a, RV b, Operand* left, Operand* right) { return Sum(a, b, left, right); }
+};
+struct Minus {
+  static int32_t Integers(int32_t a, int32_t b) { return WrapSub(a, b); }
+  static RV Values(RV a, RV b, Operand* left, Operand* right) { return Difference(a, b, left, right); }
+};
+struct Times {
+  static int32_t Integers(int32_t a, int32_t b) { return WrapMul(a, b); }
+  static RV Values(RV a, RV b, Operand* left, Operand* right) { return Product(a, b, left, right); }
+};
+
+template <typename Operator, OperandShape Left = OperandShape::kOther, OperandShape Right = OperandShape::kOther>
+RV Arithmetic(Operand* left, Operand* right) {
+  Pair p = ReadBoth<Left, Right>(left, right);
+  if (p.left->type == REF_RV && p.right->type == REF_RV)
+    return MakeInteger(Operator::Integers(IntegerOf(p.left), IntegerOf(p.right)));
+  return Operator::Values(p.left, p.right, left, right);
+}
+
+template <typename Relation, OperandShape Left = OperandShape::kOther, OperandShape Right = OperandShape::kOther>
+RV Comparison(Operand* left, Operand* right) {
+  return NewInteger(Holds<Relation, Left, Right>(left, right));
+}
+
+// Every pairing of operand shapes, indexed by left shape * kOperandShapes + right shape.
+template <typename Function>
+using ShapeTable = std::array<Function, kOperandShapes * kOperandShapes>;
+
+constexpr OperandShape LeftShape(int32_t index) { return static_cast<OperandShape>(index / kOperandShapes); }
+constexpr OperandShape RightShape(int32_t index) { return static_cast<OperandShape>(index % kOperandShapes); }
+
+template <typename Operator, int32_t... I>
+constexpr ShapeTable<NodeFunction> ArithmeticRuns(std::integer_sequence<int32_t, I...>) {
+  return {Arithmetic<Operator, LeftShape(I), RightShape(I)>...};
+}
+
+template <typename Relation, int32_t... I>
+constexpr ShapeTable<NodeFunction> ComparisonRuns(std::integer_sequence<int32_t, I...>) {
+  return {Comparison<Relation, LeftShape(I), RightShape(I)>...};
+}
+
+template <typename Relation, int32_t... I>
+constexpr ShapeTable<ComparisonTruth> ComparisonTruths(std::integer_sequence<int32_t, I...>) {
+  return {Holds<Relation, LeftShape(I), RightShape(I)>...};
+}
+
+using ShapeIndices = std::make_integer_sequence<int32_t, kOperandShapes * kOperandShapes>;
+
+}  // namespace
+
+RV AddNode(Operand* left, Operand* right) { return Arithmetic<Plus>(left, right); }
+RV SubtractNode(Operand* left, Operand* right) { return Arithmetic<Minus>(left, right); }
+RV MultiplyNode(Operand* left, Operand* right) { return Arithmetic<Times>(left, right); }
+
 RV NegateNode(Operand* value, Operand*) {
   RV v = EvalOperand(value);
   switch (v->type) {
@@ -264,20 +366,6 @@ RV NegateNode(Operand* value, Operand*) {
     case UNDEF_RV: return MakeInteger(0);
     default: TypeError("-", v, value);
   }
-}
-
-RV MultiplyNode(Operand* left, Operand* right) {
-  Pair p = EvalBoth(left, right);
-  if (p.left->type == REF_RV && p.right->type == REF_RV) return MakeInteger(WrapMul(IntegerOf(p.left), IntegerOf(p.right)));
-  RV a = p.left, b = p.right;
-  auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
-  if (a->type == UNDEF_RV) return Owned(b);
-  if (!numberType(a->type)) TypeError("*", a, left);
-  if (b->type == UNDEF_RV) return Owned(a);
-  if (!numberType(b->type)) TypeError("*", b, right);
-  if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) * AsDouble(b, false));
-  if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapMul64(Widen(a, false), Widen(b, false)));
-  return MakeInteger(WrapMul(IntegerOf(a), IntegerOf(b)));
 }
 
 RV DivideNode(Operand* left, Operand* right) {
@@ -385,12 +473,12 @@ RV AddAssignNode(Operand* target, Operand* source) {
   return UnitValue;
 }
 
-RV LessNode(Operand* l, Operand* r) { return NewInteger(IsLess(l, r)); }
-RV GreaterNode(Operand* l, Operand* r) { return NewInteger(IsGreater(l, r)); }
-RV LessEqualNode(Operand* l, Operand* r) { return NewInteger(IsLessOrEqual(l, r)); }
-RV GreaterEqualNode(Operand* l, Operand* r) { return NewInteger(IsGreaterOrEqual(l, r)); }
-RV EqualNode(Operand* l, Operand* r) { return NewInteger(IsEqual(l, r)); }
-RV NotEqualNode(Operand* l, Operand* r) { return NewInteger(IsNotEqual(l, r)); }
+RV LessNode(Operand* l, Operand* r) { return Comparison<Less>(l, r); }
+RV GreaterNode(Operand* l, Operand* r) { return Comparison<Greater>(l, r); }
+RV LessEqualNode(Operand* l, Operand* r) { return Comparison<LessOrEqual>(l, r); }
+RV GreaterEqualNode(Operand* l, Operand* r) { return Comparison<GreaterOrEqual>(l, r); }
+RV EqualNode(Operand* l, Operand* r) { return Comparison<Equal>(l, r); }
+RV NotEqualNode(Operand* l, Operand* r) { return Comparison<NotEqual>(l, r); }
 
 namespace {
 
@@ -399,24 +487,58 @@ namespace {
 IntegerValue conditionFalse = {{REF_RV}, 0};
 IntegerValue conditionTrue = {{REF_RV}, 1};
 
-struct TestedRelation {
+struct OperatorRuns {
   NodeFunction node;
-  bool (*holds)(Operand* left, Operand* right);
+  ShapeTable<NodeFunction> runs;
 };
-const TestedRelation kTestedRelations[] = {
-    {LessNode, IsLess},   {GreaterNode, IsGreater}, {LessEqualNode, IsLessOrEqual},
-    {GreaterEqualNode, IsGreaterOrEqual}, {EqualNode, IsEqual}, {NotEqualNode, IsNotEqual},
+constexpr OperatorRuns kOperatorRuns[] = {
+    {AddNode, ArithmeticRuns<Plus>(ShapeIndices())},
+    {SubtractNode, ArithmeticRuns<Minus>(ShapeIndices())},
+    {MultiplyNode, ArithmeticRuns<Times>(ShapeIndices())},
+    {LessNode, ComparisonRuns<Less>(ShapeIndices())},
+    {GreaterNode, ComparisonRuns<Greater>(ShapeIndices())},
+    {LessEqualNode, ComparisonRuns<LessOrEqual>(ShapeIndices())},
+    {GreaterEqualNode, ComparisonRuns<GreaterOrEqual>(ShapeIndices())},
+    {EqualNode, ComparisonRuns<Equal>(ShapeIndices())},
+    {NotEqualNode, ComparisonRuns<NotEqual>(ShapeIndices())},
 };
 
+struct RelationTruths {
+  NodeFunction node;
+  ShapeTable<ComparisonTruth> truths;
+};
+constexpr RelationTruths kRelationTruths[] = {
+    {LessNode, ComparisonTruths<Less>(ShapeIndices())},
+    {GreaterNode, ComparisonTruths<Greater>(ShapeIndices())},
+    {LessEqualNode, ComparisonTruths<LessOrEqual>(ShapeIndices())},
+    {GreaterEqualNode, ComparisonTruths<GreaterOrEqual>(ShapeIndices())},
+    {EqualNode, ComparisonTruths<Equal>(ShapeIndices())},
+    {NotEqualNode, ComparisonTruths<NotEqual>(ShapeIndices())},
+};
+
+int32_t ShapeIndex(Operand* left, Operand* right) {
+  return static_cast<int32_t>(ShapeOf(left)) * kOperandShapes + static_cast<int32_t>(ShapeOf(right));
+}
+
 }  // namespace
+
+NodeFunction OperatorRun(NodeFunction function, Operand* left, Operand* right) {
+  for (const OperatorRuns& entry : kOperatorRuns)
+    if (entry.node == function) return entry.runs[ShapeIndex(left, right)];
+  return nullptr;
+}
+
+ComparisonTruth ComparisonTruthOf(NodeFunction function, Operand* left, Operand* right) {
+  for (const RelationTruths& entry : kRelationTruths)
+    if (entry.node == function) return entry.truths[ShapeIndex(left, right)];
+  return nullptr;
+}
 
 RV EvalCondition(Operand* condition) {
   Operand* primary = PrimaryOf(condition);
   if (primary->kind == OperandSubExpression) {
     ExprNode* node = primary->node;
-    for (const TestedRelation& relation : kTestedRelations)
-      if (node->function == relation.node)
-        return relation.holds(node->operand1, node->operand2) ? &conditionTrue : &conditionFalse;
+    if (node->truth) return node->truth(node->operand1, node->operand2) ? &conditionTrue : &conditionFalse;
   }
   return EvalOperand(condition);
 }

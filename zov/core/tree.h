@@ -24,10 +24,18 @@ struct Symbol {
   int32_t value;  // a manifest's value
 };
 
+// The truth of a relational comparison of two operands, read without making its value.
+using ComparisonTruth = bool (*)(Operand* left, Operand* right);
+
 struct ExprNode {
-  NodeFunction function;
+  NodeFunction function;  // what the node is: the grammar's function, its identity
   Operand* operand1;
   Operand* operand2;
+  // What EvalNode calls: function itself, or an equivalent chosen when the node was built
+  // that reads its operands by the shapes the grammar gave them.
+  NodeFunction run;
+  // For a relational comparison, its truth for conditions; null for every other node.
+  ComparisonTruth truth;
 };
 
 enum OperandKind : int32_t {
