@@ -64,21 +64,6 @@ RV EvalLiteral(RV literal) {
   }
 }
 
-// A `,` expression, possibly inside the grammar's wrapping nodes: it makes a new tuple of
-// new cells every time.
-bool IsTupleExpression(Operand* operand) { return IsNode(PrimaryOf(operand), TupleNode); }
-
-// Gives a tuple that nothing holds and its cells back to the heap; the Lvs they held stay.
-void FreeTuple(RV tuple) {
-  if (IsCompiling()) return;
-  for (Cell* cell = AsTuple(tuple)->first; cell;) {
-    Cell* next = cell->next;
-    GcFree(cell);
-    cell = next;
-  }
-  GcFree(tuple);
-}
-
 // Binds the names of a list to the element cells of a tuple, in order.
 void BindToElements(NameList* names, RV tuple) {
   Protect(tuple);
@@ -101,16 +86,52 @@ void BindWithinChain(Declaration* declaration, Binding* withinEnvironment) {
   }
 }
 
+// The most elements a written tuple argument is bound from without making the tuple.
+constexpr int32_t kMostDirectElements = 8;
+
+// The element operands of a written tuple argument, first to last, when it has exactly
+// count of them (a `,` whose left operand is an unwrapped `,` extends the same tuple;
+// any other operand is one element, so ((a, b), c) has two). False otherwise.
+bool TupleElements(Operand* argument, int32_t count, Operand** elements) {
+  if (count > kMostDirectElements) return false;
+  Operand* tuple = PrimaryOf(argument);
+  int32_t at = count;
+  while (IsNode(tuple, TupleNode)) {
+    if (at < 2) return false;
+    elements[--at] = tuple->node->operand2;
+    tuple = tuple->node->operand1;
+  }
+  if (at != 1) return false;
+  elements[0] = tuple;
+  return true;
+}
+
+// Binds names to the cells a written tuple argument's elements evaluate to, in the
+// caller's environment and in the order TupleNode evaluates them, without the tuple and
+// cells that nothing would hold once the names are bound.
+void BindElements(NameList* names, Operand* const* elements, Binding* captured) {
+  Lv lvs[kMostDirectElements];
+  int32_t count = names->count;
+  for (int32_t i = 0; i < count; i++) lvs[i] = AsLv(Protect(EvalLValue(elements[i])));
+  CurrentEnvironment = captured;
+  int32_t i = 0;
+  for (NameNode* name = names->first; name; name = name->next) BindNames(name->symbol, lvs[i++]);
+  for (i = 0; i < count; i++) Pop();
+}
+
 RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
   int32_t count = names ? names->count : 0;
   SaveEnvironment();
   uint64_t captures = EnvironmentCaptures;
   Binding* captured = lambda->environment;
+  Operand* elements[kMostDirectElements];
   if (count == 1) {
     Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
     CurrentEnvironment = captured;
     BindNames(names->first->symbol, lv);
+  } else if (count > 1 && argument && TupleElements(argument, count, elements)) {
+    BindElements(names, elements, captured);
   } else {
     RV tuple = argument ? EvalOperand(argument) : argumentValue;
     if (tuple->type != TUPLE_RV) {
@@ -125,9 +146,6 @@ RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
     }
     CurrentEnvironment = captured;
     if (count > 0) BindToElements(names, tuple);
-    // A tuple written out as the argument, as in f (a, b), is made for this call alone;
-    // once its element cells are bound nothing holds it or its cells.
-    if (count > 1 && argument && IsTupleExpression(argument)) FreeTuple(tuple);
   }
   Binding* parameters = CurrentEnvironment;
   Operand* body = lambda->body;
@@ -152,9 +170,17 @@ void ApplyError(Operand* place, const char* format, ...) {
 
 RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
   auto argumentNow = [&]() { return argument ? EvalOperand(argument) : argumentValue; };
+  // What an index is read from and never kept: an integer literal is read in place.
+  auto indexNow = [&]() {
+    if (argument) {
+      Operand* primary = PrimaryOf(argument);
+      if (primary->kind == OperandLiteral && primary->literal->type == REF_RV) return primary->literal;
+    }
+    return argumentNow();
+  };
   switch (function->type) {
     case STRING_RV: {
-      RV index = argumentNow();
+      RV index = indexNow();
       if (index->type == REF_RV) {
         int32_t i = IntegerOf(index);
         int32_t length = StringLength(function);
@@ -165,7 +191,7 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       ApplyError(place, "string applied to \"%s\"", TypeName(index->type));
     }
     case TUPLE_RV: {
-      RV index = argumentNow();
+      RV index = indexNow();
       if (index->type != REF_RV) ApplyError(place, "Tuple applied to \"%s\"", TypeName(index->type));
       int32_t i = IntegerOf(index);
       if (i < 0 || i >= AsTuple(function)->order)
@@ -176,7 +202,7 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
     case PRIMITIVE_RV: return static_cast<PrimitiveValue*>(function)->function(argumentNow());
     case BYTE_RV:
     case SHAREDMEMORY_RV: {
-      RV index = argumentNow();
+      RV index = indexNow();
       if (index->type != REF_RV) {
         if (place) ApplyError(place, "string applied to \"%s\"", TypeName(index->type));
         ExecError("byte applied to \"%s\"", TypeName(index->type));
@@ -187,7 +213,7 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       return MakeInteger(bytes->data[i]);
     }
     case ARRAY_RV: {
-      RV index = argumentNow();
+      RV index = indexNow();
       if (index->type != REF_RV) ExecError("Array applied to \"%s\"", TypeName(index->type));
       ArrayValue* array = AsArray(function);
       int32_t i = IntegerOf(index);

@@ -268,6 +268,64 @@ TEST(ZovRun, RunTimeErrorsEndWithExitCodeOneAndALogLine) {
   ExpectRunTimeErrors(cases, std::size(cases));
 }
 
+// Operators and applications read a variable, a number literal or a sub-expression by
+// the shape their node was built with; each must read what the general path reads: a
+// variable holding an Lv gives the Lv's value, results are new values.
+TEST(ZovRun, OperandsOfEveryShapeReadAsBefore) {
+  const Case cases[] = {
+      {"let x = 0 in valof (x := $ 5; res (x + 1, 1 + x, x - 1, x * 2, x < 6 -> 1 | 0, x = 5, x <> x))",
+       "(6, 6, 4, 10, 1, 1, 0)"},
+      {"let f = 0 in valof (f := $ (fn y . y + 1); res f 2)", "3"},
+      {"let s = \"abc\" and t = \"abd\" in (s < t -> 1 | 0, s = t, t > s, s . t)", "(1, 0, 1, abcabd)"},
+      {"let a = 5 in let b = a + 0 and c = a * 1 and d = a - 0 in valof (b := 6; c := 7; d := 8; res (a, b, c, d))",
+       "(5, 6, 7, 8)"},
+      {"let t = (7, 8) in valof (t 0 := 9; res (t 0, t, \"ab\" 1))", "(9, (9, 8), b)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
+// A tuple written as the argument of a call of several names binds the names straight to
+// its elements' cells: a parenthesised tuple element stays one nested element, the
+// elements are evaluated left to right, and a repeated name means its last element.
+TEST(ZovRun, WrittenTupleArgumentsBindTheirElements) {
+  const Case cases[] = {
+      {"let f (p, q) = (p, q) in f ((1, 2), 3)", "((1, 2), 3)"},
+      {"let f (p, q) = gettype p in f ((1, 2), 3)", "TUPLE_RV"},
+      {"let f (a, b) = a in f ((1, 2))", "1"},
+      {"let f (a, a) = a in f (1, 2)", "2"},
+      {"let n = 0 in let f (a, b) = (a, b) in f ((valof (n := n + 1; res n)), (valof (n := n * 10; res n)))",
+       "(1, 10)"},
+      {"let x = 1 and y = 2 in let f (a, b, c) = (a := c; b := c + 1) in valof (f (x, y, 7); res (x, y))", "(7, 8)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
+// Errors raised by operators of each operand shape and by written tuple arguments name
+// the line of the operand at fault.
+TEST(ZovRun, RunTimeErrorsNameTheOperandsLine) {
+  const struct {
+    const char* script;
+    const char* message;  // after "<script> "
+  } cases[] = {
+      {"let f (a, b) = a in\nf (1, 2, 3)", "line 2, 2 bound vars applied to tuple of order 3"},
+      {"let f (a, b) = a in\nf (1,\n y)", "line 3, Undefined identifier y"},
+      {"let x = \"a\" in\nx - 1", "line 2, Invalid type for -, string    "},
+      {"let x = 1 in\nx + y", "line 2,  Undefined identifier y"},
+      {"let x = 1 in\n\n(x, 2) < x", "line 3, Tuple compared to non-tuple"},
+  };
+  for (const auto& c : cases) {
+    ZovSandbox sandbox;
+    std::string path = sandbox.WriteScript("script.zov", c.script);
+    ZovRun run = sandbox.Run({path});
+    EXPECT_EQ(run.exitCode, 1) << c.script;
+    std::string log = sandbox.ErrorLog();
+    EXPECT_NE(log.find(", " + path + " " + c.message + ", Command Line:"), std::string::npos)
+        << c.script << "\nlog: " << log;
+  }
+}
+
 TEST(ZovRun, SortComparingAStringWithAnIntegerNamesSortLineZero) {
   ZovSandbox sandbox;
   sandbox.RunText("sort (1, \"a\")");
