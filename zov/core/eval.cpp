@@ -266,6 +266,12 @@ void UndefinedIdentifier(Operand* identifier) {
 
 namespace {
 
+// EvalLValue's error for an identifier that has no binding (one space fewer than
+// EvalOperand's).
+[[noreturn]] void UndefinedTarget(Operand* identifier) {
+  ExecError("%s line %d, Undefined identifier %s", identifier->file, identifier->line, identifier->symbol->name);
+}
+
 // EvalOperand of an operand that is not a wrapping node.
 RV EvalPlainOperand(Operand* operand) {
   switch (operand->kind) {
@@ -287,6 +293,12 @@ RV EvalPlainOperand(Operand* operand) {
 }  // namespace
 
 RV EvalOperand(Operand* operand) {
+  // Most operands evaluated here are plain sub-expressions: their node's value, an Lv
+  // result read once.
+  if (operand->kind == OperandSubExpression && operand->node->function != EvalOperandNode) {
+    RV value = EvalNode(operand->node);
+    return value->type == LV_RV ? AsLv(value)->held : value;
+  }
   // The grammar wraps every primary of an application or operator in a node that only
   // evaluates it; those are walked here in a loop instead of a node call each. Each
   // wrapper takes the held value of an Lv result once, as its own evaluation would.
@@ -302,8 +314,7 @@ Lv EvalLValue(Operand* operand) {
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);
-      if (!binding)
-        ExecError("%s line %d, Undefined identifier %s", operand->file, operand->line, operand->symbol->name);
+      if (!binding) UndefinedTarget(operand);
       return binding->lv;
     }
     case OperandSubExpression: {
@@ -419,7 +430,28 @@ namespace {
 // ApplyNode of a function named by a variable.
 RV ApplyVariable(Operand* function, Operand* argument) {
   RV value = Protect(ReadVariable(function));
-  return Unprotect1(Apply(value, argument, nullptr, argument));
+  RV result = value->type == LAMBDA_RV ? CallLambda(AsLambda(value), argument, nullptr)
+                                       : Apply(value, argument, nullptr, argument);
+  return Unprotect1(result);
+}
+
+// AssignNode to a variable: its binding's cell gets the value (the binding holds the
+// cell, so nothing is protected). Nothing runs while the target is found, so the flag
+// for assignment targets is not raised.
+RV AssignVariable(Operand* target, Operand* source) {
+  Operand* identifier = target->node->operand1;
+  Binding* binding = FindBinding(identifier->symbol);
+  if (!binding) UndefinedTarget(identifier);
+  binding->lv->held = EvalOperand(source);
+  return UnitValue;
+}
+
+// ConditionalNode whose condition is a relational comparison.
+RV ConditionalOnComparison(Operand* condition, Operand* branches) {
+  ExprNode* comparison = condition->node;
+  ExprNode* holder = branches->node;
+  bool holds = comparison->truth(comparison->operand1, comparison->operand2);
+  return EvalOperand(holds ? holder->operand1 : holder->operand2);
 }
 
 }  // namespace
@@ -437,6 +469,9 @@ OperandShape ShapeOf(Operand* operand) {
 
 NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operand2) {
   if (function == ApplyNode && ShapeOf(operand1) == OperandShape::kVariable) return ApplyVariable;
+  if (function == AssignNode && ShapeOf(operand1) == OperandShape::kVariable) return AssignVariable;
+  if (function == ConditionalNode && operand1->kind == OperandSubExpression && operand1->node->truth)
+    return ConditionalOnComparison;
   if (NodeFunction run = OperatorRun(function, operand1, operand2)) return run;
   return function;
 }

@@ -280,6 +280,8 @@ TEST(ZovRun, OperandsOfEveryShapeReadAsBefore) {
       {"let a = 5 in let b = a + 0 and c = a * 1 and d = a - 0 in valof (b := 6; c := 7; d := 8; res (a, b, c, d))",
        "(5, 6, 7, 8)"},
       {"let t = (7, 8) in valof (t 0 := 9; res (t 0, t, \"ab\" 1))", "(9, (9, 8), b)"},
+      {"let x = 0 in valof (x := $ 5; x := 7; res (gettype x, x))", "(REF_RV, 7)"},
+      {"let x = 0 and y = 0 in valof (x := $ 5; y := x; res (gettype y, y))", "(REF_RV, 5)"},
   };
   ExpectPrinted(cases, std::size(cases));
   ExpectPrinted(cases, std::size(cases), true);
@@ -313,6 +315,7 @@ TEST(ZovRun, RunTimeErrorsNameTheOperandsLine) {
       {"let f (a, b) = a in\nf (1,\n y)", "line 3, Undefined identifier y"},
       {"let x = \"a\" in\nx - 1", "line 2, Invalid type for -, string    "},
       {"let x = 1 in\nx + y", "line 2,  Undefined identifier y"},
+      {"let x = 1 in\ny := 2", "line 2, Undefined identifier y"},
       {"let x = 1 in\n\n(x, 2) < x", "line 3, Tuple compared to non-tuple"},
   };
   for (const auto& c : cases) {
