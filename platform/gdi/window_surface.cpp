@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/pixel_memory.h"
 
 namespace platform {
 namespace {
 
+// The pixels come zeroed, so the background is their one and only fill.
 cairo_surface_t* MakeSurface(int32_t width, int32_t height, Colour background) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height));
+  cairo_surface_t* surface = MakeZeroedImageSurface(CAIRO_FORMAT_RGB24, std::max(1, width), std::max(1, height));
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, RedOf(background) / 255.0, GreenOf(background) / 255.0, BlueOf(background) / 255.0);
   cairo_paint(cr);

@@ -57,6 +57,28 @@ TEST(WindowSurface, ResizeKeepsThePictureAndFillsTheRest) {
   EXPECT_EQ(picture.PixelAt(250, 150), MakeColour(1, 2, 3));
 }
 
+// Small pictures and those large enough for huge pages are made differently; both start
+// wholly in the background colour, up to the last pixel of the last row.
+TEST(WindowSurface, EveryPixelStartsInTheBackground) {
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{1, 1}, {160, 120}, {800, 600}, {1023, 1025}};
+  const Colour background = MakeColour(10, 200, 30);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    WindowSurface window(MakeHeadlessScreen(), size.width, size.height, background);
+    Bitmap picture = window.Snapshot();
+    ASSERT_EQ(picture.width(), size.width);
+    ASSERT_EQ(picture.height(), size.height);
+    int32_t right = size.width - 1, bottom = size.height - 1;
+    EXPECT_EQ(picture.PixelAt(0, 0), background);
+    EXPECT_EQ(picture.PixelAt(right, 0), background);
+    EXPECT_EQ(picture.PixelAt(right / 2, bottom / 2), background);
+    EXPECT_EQ(picture.PixelAt(0, bottom), background);
+    EXPECT_EQ(picture.PixelAt(right, bottom), background);
+  }
+}
+
 TEST(WindowSurface, X11WindowShowsTheSamePixels) {
   PrivateXServer server;
   if (server.display().empty()) GTEST_SKIP() << "no X server available";

@@ -1,0 +1,66 @@
+// Pixel memory mapped straight from the kernel, freed with the surface that uses it.
+#include "platform/gdi/pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstddef>
+
+namespace platform {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// Below this a picture stays on small pages, so a small window does not hold a whole
+// huge page it mostly leaves unused.
+constexpr size_t kHugePageThreshold = kHugePage / 2;
+
+struct Mapping {
+  void* start;
+  size_t length;
+};
+
+const cairo_user_data_key_t kMappingKey{};
+
+void Unmap(void* data) {
+  auto* mapping = static_cast<Mapping*>(data);
+  munmap(mapping->start, mapping->length);
+  delete mapping;
+}
+
+// Zeroed memory of at least size bytes; large blocks start on a huge-page boundary and
+// cover whole huge pages, so the kernel can back them with huge pages.
+Mapping MapZeroed(size_t size) {
+  if (size < kHugePageThreshold) {
+    void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return {start == MAP_FAILED ? nullptr : start, size};
+  }
+  size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return {nullptr, 0};
+  auto base = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > base) munmap(raw, aligned - base);
+  size_t tail = base + length + kHugePage - (aligned + length);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
+  auto* start = reinterpret_cast<void*>(aligned);
+  // Only a hint: without huge pages the block is still zeroed memory on small pages.
+  madvise(start, length, MADV_HUGEPAGE);
+  return {start, length};
+}
+
+}  // namespace
+
+cairo_surface_t* MakeZeroedImageSurface(cairo_format_t format, int32_t width, int32_t height) {
+  int stride = cairo_format_stride_for_width(format, width);
+  Mapping mapping{nullptr, 0};
+  if (stride > 0 && height > 0) mapping = MapZeroed(static_cast<size_t>(stride) * static_cast<size_t>(height));
+  // Without a mapping cairo allocates (and clears) the pixels itself, or reports the failure
+  // in the surface's status as it does for any image surface.
+  if (!mapping.start) return cairo_image_surface_create(format, width, height);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapping.start), format, width, height, stride);
+  auto* kept = new Mapping(mapping);
+  if (cairo_surface_set_user_data(surface, &kMappingKey, kept, Unmap) != CAIRO_STATUS_SUCCESS) Unmap(kept);
+  return surface;
+}
+
+}  // namespace platform
