@@ -2,12 +2,10 @@
 // to whole cents, halves away from zero.
 #include "zov/builtins/digests.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <cmath>
 #include <cstring>
 
+#include "zov/builtins/crypto_library.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -27,7 +25,8 @@ RV Md5Node(Operand* operand, Operand*) {
   CheckArgs1(operand, "md5", STRING_RV, &text);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!EVP_Digest(text, strlen(text), digest, &length, EVP_md5(), nullptr))
+  const CryptoLibrary* crypto = LoadCryptoLibrary();
+  if (!crypto || !crypto->digest(text, strlen(text), digest, &length, crypto->md5(), nullptr))
     ExecError("%s line %d, md5 digest failed", operand->file, operand->line);
   return HexText(digest, length);
 }
@@ -47,8 +46,9 @@ RV Sha256Node(Operand* operand, Operand*) {
   const char* text = StringText(data);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!HMAC(EVP_sha256(), AsByte(key)->data, AsByte(key)->length, reinterpret_cast<const unsigned char*>(text),
-            strlen(text), digest, &length))
+  const CryptoLibrary* crypto = LoadCryptoLibrary();
+  if (!crypto || !crypto->hmac(crypto->sha256(), AsByte(key)->data, AsByte(key)->length,
+                               reinterpret_cast<const unsigned char*>(text), strlen(text), digest, &length))
     ExecError("%s line %d, sha256 digest failed", operand->file, operand->line);
   return HexText(digest, length);
 }
