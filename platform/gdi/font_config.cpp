@@ -111,4 +111,18 @@ ResolvedFace ResolveFace(const FaceRequest& request) {
   return copy;
 }
 
+void PrepareFace(const FaceRequest& request) {
+  ResolvedFace resolved = ResolveFace(request);
+  if (!resolved.face) return;
+  // The face's file is read when a first size of it is made; the face keeps it open after.
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, 12, 12);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_destroy(cairo_scaled_font_create(resolved.face, &size, &identity, options));
+  cairo_font_options_destroy(options);
+  cairo_font_face_destroy(resolved.face);
+}
+
 }  // namespace platform

@@ -3,8 +3,11 @@
 
 #include <sys/epoll.h>
 
+#include <mutex>
+
 #include "common/failure.h"
 #include "common/tdpserver.h"
+#include "platform/gdi/font_config.h"
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/window.h"
@@ -192,6 +195,10 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   LinkOWindow(w);
   w->thread = platform::Thread::Start([w] { return WindowThread(w); });
   if (!w->thread) FatalError("cannot create MsgLoop thread because %s", LastErrorName());
+  // The first text shown needs the window's face, and resolving the first face reads the
+  // whole font configuration: done here while the new thread makes the window.
+  static std::once_flag default_face_prepared;
+  std::call_once(default_face_prepared, [w] { platform::PrepareFace({w->font_face}); });
   platform::WaitFor(w->ready, platform::kInfinite);
   w->ready.Release();
   return w;
