@@ -59,8 +59,11 @@ cairo_surface_t* MakeZeroedImageSurface(cairo_format_t format, int32_t width, in
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(static_cast<unsigned char*>(mapping.start), format, width, height, stride);
   auto* kept = new Mapping(mapping);
-  if (cairo_surface_set_user_data(surface, &kMappingKey, kept, Unmap) != CAIRO_STATUS_SUCCESS) Unmap(kept);
-  return surface;
+  if (cairo_surface_set_user_data(surface, &kMappingKey, kept, Unmap) == CAIRO_STATUS_SUCCESS) return surface;
+  // The surface could not take the mapping along: it must not outlive it.
+  cairo_surface_destroy(surface);
+  Unmap(kept);
+  return cairo_image_surface_create(format, width, height);
 }
 
 }  // namespace platform
