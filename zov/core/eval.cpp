@@ -20,14 +20,14 @@ bool AssignmentTarget = false;
 int32_t StatementLine = 0;
 const char* StatementFile = "";
 uint64_t EnvironmentCaptures = 0;
+// Until start-up sets the base, every check takes the slow path, which sets it once.
+uintptr_t EvaluationStackLimit = UINTPTR_MAX;
 
 namespace {
 
 // Native stack kept free below the depth limit for builtins and the error route.
 constexpr uintptr_t kStackReserve = 512 * 1024;
 constexpr uintptr_t kLargestStackBudget = 64 * 1024 * 1024;
-// Until start-up sets the base, every check takes the slow path, which sets it once.
-uintptr_t stackLimit = UINTPTR_MAX;
 bool stackBaseSet = false;
 
 
@@ -238,26 +238,23 @@ void SetEvaluationStackBase() {
   uintptr_t budget = 8 * 1024 * 1024;
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) budget = limit.rlim_cur;
   if (budget > kLargestStackBudget) budget = kLargestStackBudget;
-  stackLimit = base - budget + kStackReserve;
+  EvaluationStackLimit = base - budget + kStackReserve;
   stackBaseSet = true;
 }
 
 void CheckEvaluationDepth(const char* file, int32_t line) {
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here >= stackLimit) return;
+  if (here >= EvaluationStackLimit) return;
   if (!stackBaseSet) {
     SetEvaluationStackBase();
-    if (here >= stackLimit) return;
+    if (here >= EvaluationStackLimit) return;
   }
   ExecError("%s line %d, evaluation nested too deeply", file, line);
 }
 
-RV EvalNode(ExprNode* node) {
-  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stackLimit) [[unlikely]] {
-    Operand* place = node->operand1;
-    CheckEvaluationDepth(place ? place->file : "", place ? place->line : 0);
-  }
-  return node->run(node->operand1, node->operand2);
+void CheckNodeDepth(ExprNode* node) {
+  Operand* place = node->operand1;
+  CheckEvaluationDepth(place ? place->file : "", place ? place->line : 0);
 }
 
 void UndefinedIdentifier(Operand* identifier) {

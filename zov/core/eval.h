@@ -12,7 +12,17 @@ extern bool AssignmentTarget;
 extern int32_t StatementLine;
 extern const char* StatementFile;
 
-RV EvalNode(ExprNode* node);
+// The native stack address below which evaluation raises "evaluation nested too deeply"
+// (see SetEvaluationStackBase); every node's evaluation compares its frame with it.
+extern uintptr_t EvaluationStackLimit;
+// CheckEvaluationDepth at the place of node's first operand.
+[[gnu::noinline]] void CheckNodeDepth(ExprNode* node);
+// Inline: the evaluator's every step is one of these.
+inline RV EvalNode(ExprNode* node) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < EvaluationStackLimit) [[unlikely]]
+    CheckNodeDepth(node);
+  return node->run(node->operand1, node->operand2);
+}
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
 // The operand inside the grammar's wrapping nodes (which only evaluate what they wrap).
