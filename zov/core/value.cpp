@@ -14,8 +14,8 @@
 
 RV UnitValue = nullptr;
 Binding* CurrentEnvironment = nullptr;
-ReusingStack<RV> ProtectStack;
-ReusingStack<Binding*> SavedEnvironments;
+ContiguousStack<RV> ProtectStack;
+ContiguousStack<Binding*> SavedEnvironments;
 
 namespace {
 
@@ -314,19 +314,18 @@ void AppendValue(RV tuple, RV value) {
 }
 
 void ProtectStackUnderflow() { ExecError("Pop - stack underflow"); }
+void StackTooDeep() { FatalError("Protect stack too deep"); }
 
 int32_t ProtectDepth() { return ProtectStack.Depth(); }
 
-void ForEachProtected(void (*visit)(RV value)) {
-  for (auto* node = ProtectStack.TopNode(); node; node = node->next) visit(node->item);
-}
+void ForEachProtected(void (*visit)(RV value)) { ProtectStack.ForEachFromTop(visit); }
 
 void DumpStack() {
-  for (auto* node = ProtectStack.TopNode(); node; node = node->next) {
+  ProtectStack.ForEachFromTop([](RV value) {
     WriteOutputText("\r\n");
     WriteOutputText("Stack Dump: ");
-    PrintValue(node->item);
-  }
+    PrintValue(value);
+  });
   WriteOutputText("\r\n");
 }
 
@@ -337,6 +336,4 @@ static RV StackDumpPrimitive(RV) {
 
 RV MakeStackDumpPrimitive() { return MakePrimitive(StackDumpPrimitive); }
 
-void ForEachSavedEnvironment(void (*visit)(Binding* environment)) {
-  for (auto* node = SavedEnvironments.TopNode(); node; node = node->next) visit(node->item);
-}
+void ForEachSavedEnvironment(void (*visit)(Binding* environment)) { SavedEnvironments.ForEachFromTop(visit); }

@@ -181,47 +181,50 @@ RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
 // Appends a new Lv holding value; the usual way to build a result tuple.
 void AppendValue(RV tuple, RV value);
 
-// A linked stack whose popped nodes are kept for later pushes, so pushing allocates
-// only while the stack is deeper than it has ever been. Push and pop are inline: the
-// evaluator protects and pops around nearly every allocation.
+// A protect or saved-environment stack outgrew what a 32-bit block size can hold.
+[[noreturn]] void StackTooDeep();
+
+// A stack in one contiguous block that doubles when full and never shrinks, so once it
+// has been as deep as a run needs, a push is a compare and a store and a pop a load.
+// Push and pop are inline: the evaluator protects and pops around nearly every
+// allocation and saves the environment around every call.
 template <typename Item>
-class ReusingStack {
+class ContiguousStack {
  public:
-  struct Node {
-    Node* next;
-    Item item;
-  };
   void Push(Item item) {
-    Node* node = spare_;
-    if (node)
-      spare_ = node->next;
-    else
-      node = static_cast<Node*>(Allocate(sizeof(Node)));
-    node->item = item;
-    node->next = top_;
-    top_ = node;
-    depth_++;
+    if (top_ == end_) [[unlikely]] Grow();
+    *top_++ = item;
   }
-  Item PopTop() {
-    Node* node = top_;
-    top_ = node->next;
-    node->next = spare_;
-    spare_ = node;
-    depth_--;
-    return node->item;
+  Item PopTop() { return *--top_; }
+  bool Empty() const { return top_ == base_; }
+  int32_t Depth() const { return static_cast<int32_t>(top_ - base_); }
+  // Calls visit for each item from the top down. By index: visit may push (and pop
+  // again), which can move the block.
+  template <typename Visit>
+  void ForEachFromTop(Visit visit) const {
+    for (int32_t at = Depth(); at > 0;) visit(base_[--at]);
   }
-  bool Empty() const { return top_ == nullptr; }
-  int32_t Depth() const { return depth_; }
-  Node* TopNode() const { return top_; }
 
  private:
-  Node* top_ = nullptr;
-  Node* spare_ = nullptr;
-  int32_t depth_ = 0;
+  [[gnu::noinline]] void Grow() {
+    constexpr int32_t kFirstCapacity = 1024;
+    constexpr int32_t kMostCapacity = INT32_MAX / 2 / static_cast<int32_t>(sizeof(Item));
+    int32_t depth = Depth();
+    int32_t capacity = base_ ? static_cast<int32_t>(end_ - base_) : kFirstCapacity / 2;
+    if (capacity > kMostCapacity) StackTooDeep();
+    capacity *= 2;
+    base_ = static_cast<Item*>(Reallocate(base_, capacity * static_cast<int32_t>(sizeof(Item))));
+    top_ = base_ + depth;
+    end_ = base_ + capacity;
+  }
+
+  Item* base_ = nullptr;
+  Item* top_ = nullptr;
+  Item* end_ = nullptr;
 };
 
 // Protect stack: every value on it is a collector root.
-extern ReusingStack<RV> ProtectStack;
+extern ContiguousStack<RV> ProtectStack;
 [[noreturn]] void ProtectStackUnderflow();
 inline RV Protect(RV value) {
   ProtectStack.Push(value);
@@ -255,7 +258,7 @@ RV MakeStackDumpPrimitive();
 
 // The environment: the head of the binding chain and the stack of saved heads.
 extern Binding* CurrentEnvironment;
-extern ReusingStack<Binding*> SavedEnvironments;
+extern ContiguousStack<Binding*> SavedEnvironments;
 inline Binding* SaveEnvironment() {
   SavedEnvironments.Push(CurrentEnvironment);
   return CurrentEnvironment;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zov/core/heap.h"
 #include "zov/core/tests/zov_test_support.h"
@@ -99,6 +100,30 @@ TEST(Value, ProtectStackUnprotectsInOrder) {
   Protect(MakeInteger(2));
   Protect(MakeInteger(3));
   EXPECT_EQ(Unprotect3(a), a);
+  EXPECT_EQ(ProtectDepth(), depth);
+}
+
+// The protect stack moves to a larger block as it deepens; every value protected before
+// and after a move must still be a root, and visited from the top down.
+TEST(Value, ProtectedValuesSurviveCollectionsAcrossStackGrowth) {
+  int32_t depth = ProtectDepth();
+  constexpr int32_t kCount = 5000;
+  for (int32_t i = 0; i < kCount; i++) Protect(MakeInteger(i));
+  GarbageCollect();
+  for (int32_t i = 0; i < 3 * kCount; i++) MakeInteger(-1);
+  GarbageCollect();
+  static std::vector<int32_t> seen;
+  seen.clear();
+  ForEachProtected([](RV value) {
+    if (static_cast<int32_t>(seen.size()) < kCount) seen.push_back(IntegerOf(value));
+  });
+  ASSERT_EQ(static_cast<int32_t>(seen.size()), kCount);
+  for (int32_t i = 0; i < kCount; i++) EXPECT_EQ(seen[static_cast<size_t>(i)], kCount - 1 - i) << i;
+  for (int32_t i = kCount - 1; i >= 0; i--) {
+    RV value = Pop();
+    EXPECT_EQ(value->type, REF_RV);
+    EXPECT_EQ(IntegerOf(value), i);
+  }
   EXPECT_EQ(ProtectDepth(), depth);
 }
 
