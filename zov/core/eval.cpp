@@ -4,9 +4,11 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "zov/core/camtree.h"
@@ -443,13 +445,43 @@ RV AssignVariable(Operand* target, Operand* source) {
   return UnitValue;
 }
 
-// ConditionalNode whose condition is a relational comparison.
+// An operand's value as EvalOperand gives it, for a variable or a plain sub-expression
+// read directly. Anything else (a literal, whose value must be a new one) goes through
+// EvalOperand.
+template <OperandShape Shape>
+RV EvalShaped(Operand* operand) {
+  if constexpr (Shape == OperandShape::kVariable) {
+    return ReadVariable(operand);
+  } else if constexpr (Shape == OperandShape::kNode) {
+    RV value = EvalNode(operand->node);
+    return value->type == LV_RV ? AsLv(value)->held : value;
+  } else {
+    return EvalOperand(operand);
+  }
+}
+
+// ConditionalNode whose condition is a relational comparison, for its branches' shapes.
+template <OperandShape Then, OperandShape Else>
 RV ConditionalOnComparison(Operand* condition, Operand* branches) {
   ExprNode* comparison = condition->node;
   ExprNode* holder = branches->node;
-  bool holds = comparison->truth(comparison->operand1, comparison->operand2);
-  return EvalOperand(holds ? holder->operand1 : holder->operand2);
+  if (comparison->truth(comparison->operand1, comparison->operand2)) return EvalShaped<Then>(holder->operand1);
+  return EvalShaped<Else>(holder->operand2);
 }
+
+// The shapes EvalShaped reads directly; kOther for the rest.
+int32_t BranchShape(Operand* operand) {
+  OperandShape shape = ShapeOf(operand);
+  return shape == OperandShape::kVariable ? 0 : (shape == OperandShape::kNode ? 1 : 2);
+}
+
+constexpr OperandShape kBranchShapes[] = {OperandShape::kVariable, OperandShape::kNode, OperandShape::kOther};
+
+template <int32_t... I>
+constexpr std::array<NodeFunction, 9> ConditionalRuns(std::integer_sequence<int32_t, I...>) {
+  return {ConditionalOnComparison<kBranchShapes[I / 3], kBranchShapes[I % 3]>...};
+}
+constexpr std::array<NodeFunction, 9> kConditionalRuns = ConditionalRuns(std::make_integer_sequence<int32_t, 9>());
 
 }  // namespace
 
@@ -467,8 +499,10 @@ OperandShape ShapeOf(Operand* operand) {
 NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operand2) {
   if (function == ApplyNode && ShapeOf(operand1) == OperandShape::kVariable) return ApplyVariable;
   if (function == AssignNode && ShapeOf(operand1) == OperandShape::kVariable) return AssignVariable;
-  if (function == ConditionalNode && operand1->kind == OperandSubExpression && operand1->node->truth)
-    return ConditionalOnComparison;
+  if (function == ConditionalNode && operand1->kind == OperandSubExpression && operand1->node->truth) {
+    ExprNode* holder = operand2->node;
+    return kConditionalRuns[BranchShape(holder->operand1) * 3 + BranchShape(holder->operand2)];
+  }
   if (NodeFunction run = OperatorRun(function, operand1, operand2)) return run;
   return function;
 }

@@ -282,6 +282,7 @@ TEST(ZovRun, OperandsOfEveryShapeReadAsBefore) {
       {"let t = (7, 8) in valof (t 0 := 9; res (t 0, t, \"ab\" 1))", "(9, (9, 8), b)"},
       {"let x = 0 in valof (x := $ 5; x := 7; res (gettype x, x))", "(REF_RV, 7)"},
       {"let x = 0 and y = 0 in valof (x := $ 5; y := x; res (gettype y, y))", "(REF_RV, 5)"},
+      {"let x = 0 in valof (x := $ 5; res (1 < 2 -> x | 0, 2 < 1 -> 0 | x, x = 5 -> (x, 1) | 0))", "(5, 5, (5, 1))"},
   };
   ExpectPrinted(cases, std::size(cases));
   ExpectPrinted(cases, std::size(cases), true);
@@ -316,6 +317,7 @@ TEST(ZovRun, RunTimeErrorsNameTheOperandsLine) {
       {"let x = \"a\" in\nx - 1", "line 2, Invalid type for -, string    "},
       {"let x = 1 in\nx + y", "line 2,  Undefined identifier y"},
       {"let x = 1 in\ny := 2", "line 2, Undefined identifier y"},
+      {"let x = 1 in\nx < 2 -> y | 0", "line 2,  Undefined identifier y"},
       {"let x = 1 in\n\n(x, 2) < x", "line 3, Tuple compared to non-tuple"},
   };
   for (const auto& c : cases) {
