@@ -114,14 +114,16 @@ ResolvedFace ResolveFace(const FaceRequest& request) {
 void PrepareFace(const FaceRequest& request) {
   ResolvedFace resolved = ResolveFace(request);
   if (!resolved.face) return;
-  // The face's file is read when a first size of it is made; the face keeps it open after.
-  cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, 12, 12);
-  cairo_matrix_t identity;
-  cairo_matrix_init_identity(&identity);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_scaled_font_destroy(cairo_scaled_font_create(resolved.face, &size, &identity, options));
-  cairo_font_options_destroy(options);
+  // Drawing a first glyph reads the face's file (the face keeps it open after) and makes
+  // cairo's glyph cache, which every later text drawn into an image shares.
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 16, 16);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_set_font_face(cr, resolved.face);
+  cairo_set_font_size(cr, 12);
+  cairo_move_to(cr, 2, 12);
+  cairo_show_text(cr, "0");
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
   cairo_font_face_destroy(resolved.face);
 }
 
