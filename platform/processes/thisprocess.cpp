@@ -22,18 +22,29 @@ std::vector<std::string> OwnArguments() {
   return words;
 }
 
+// The line a parent of ours handed over, taken only when it splits into our own arguments:
+// a variable inherited through some other program's start does not belong to us.
+const char* HandedLine(const std::vector<std::string>& argv) {
+  const char* handed = std::getenv(kCommandLineVariable);
+  if (!handed || argv.empty()) return nullptr;
+  std::vector<std::string> words = SplitCommandLine(handed);
+  if (words.empty()) return nullptr;
+  return std::equal(words.begin() + 1, words.end(), argv.begin() + 1, argv.end()) ? handed : nullptr;
+}
+
 std::string BuildCommandLine() {
   std::vector<std::string> argv = OwnArguments();
-  // A line handed over by the parent is taken only when it splits into our own arguments:
-  // a variable inherited through some other program's start does not belong to us.
-  if (const char* handed = std::getenv(kCommandLineVariable)) {
-    std::vector<std::string> words = SplitCommandLine(handed);
-    if (!argv.empty() && std::equal(words.begin() + 1, words.end(), argv.begin() + 1, argv.end()))
-      return handed;
-  }
+  if (const char* handed = HandedLine(argv)) return handed;
   std::vector<std::string> words = argv.empty() ? std::vector<std::string>{""} : argv;
   words[0] = ModulePath();
   return JoinCommandLine(words);
+}
+
+// Only a parent of ours reaps us and takes the exit record; for any other parent (a shell,
+// a scheduler) a record would stay in the desktop folder for good.
+bool StartedByOneOfOurs() {
+  static const bool ours = HandedLine(OwnArguments()) != nullptr;
+  return ours;
 }
 }  // namespace
 
@@ -60,7 +71,8 @@ StartupInfo GetStartupInfo() {
 int32_t ProcessId() { return int32_t(getpid()); }
 
 void ExitProcess(int32_t code) {
-  if (std::optional<uint64_t> start = ProcessStartTime(getpid())) WriteExitRecord(getpid(), *start, code);
+  if (StartedByOneOfOurs())
+    if (std::optional<uint64_t> start = ProcessStartTime(getpid())) WriteExitRecord(getpid(), *start, code);
   std::exit(int(uint32_t(code) & 0xFF));
 }
 

@@ -145,3 +145,13 @@ TEST_F(ProcessTest, LineInheritedFromAnotherStartIsNotTaken) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(Report("line"), std::vector<std::string>{QuoteProgramName(WindowsPath(child)) + " \"a b\""});
 }
+
+TEST_F(ProcessTest, ARunNoParentOfOursWaitsForLeavesNoExitRecord) {
+  std::string child = std::string(std::getenv("TARVO_TEST_BIN")) + "/platform_process_child";
+  std::string command = "CHILD_REPORT=" + report_ + " " + child + " exit 300";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  const fs::path records = scratch_ + "/desktop/exitcodes";
+  EXPECT_TRUE(!fs::exists(records) || fs::is_empty(records));
+  EXPECT_EQ(RunChild("exit 300"), 300u) << "a child of ours still hands over its whole code";
+}
+
