@@ -121,33 +121,46 @@ void BindElements(NameList* names, Operand* const* elements, Binding* captured) 
   for (i = 0; i < count; i++) Pop();
 }
 
+// BindElements when the argument is a written tuple of as many elements as there are
+// names (two or more); false, with nothing evaluated, otherwise. Out of line, so the
+// arrays it needs do not widen the frame of every call: the native stack bounds how
+// deep scripts can recurse.
+[[gnu::noinline]] bool BindWrittenTuple(NameList* names, Operand* argument, Binding* captured) {
+  Operand* elements[kMostDirectElements];
+  if (names->count < 2 || !argument || !TupleElements(argument, names->count, elements)) return false;
+  BindElements(names, elements, captured);
+  return true;
+}
+
+// Binds the names of a lambda of no name or several to the cells of the argument's tuple.
+void BindTupleArgument(NameList* names, int32_t count, Operand* argument, RV argumentValue, Binding* captured) {
+  RV tuple = argument ? EvalOperand(argument) : argumentValue;
+  if (tuple->type != TUPLE_RV) {
+    if (argument) ExecError("%s line %d, Apply multiple bound vars to non-tuple", argument->file, argument->line);
+    ExecError("Apply multiple bound vars to non-tuple");
+  }
+  if (AsTuple(tuple)->order != count) {
+    if (argument)
+      ExecError("%s line %d, %d bound vars applied to tuple of order %d", argument->file, argument->line, count,
+                AsTuple(tuple)->order);
+    ExecError("%d bound vars applied to tuple of order %d", count, AsTuple(tuple)->order);
+  }
+  CurrentEnvironment = captured;
+  if (count > 0) BindToElements(names, tuple);
+}
+
 RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
   int32_t count = names ? names->count : 0;
   SaveEnvironment();
   uint64_t captures = EnvironmentCaptures;
   Binding* captured = lambda->environment;
-  Operand* elements[kMostDirectElements];
   if (count == 1) {
     Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
     CurrentEnvironment = captured;
     BindNames(names->first->symbol, lv);
-  } else if (count > 1 && argument && TupleElements(argument, count, elements)) {
-    BindElements(names, elements, captured);
-  } else {
-    RV tuple = argument ? EvalOperand(argument) : argumentValue;
-    if (tuple->type != TUPLE_RV) {
-      if (argument) ExecError("%s line %d, Apply multiple bound vars to non-tuple", argument->file, argument->line);
-      ExecError("Apply multiple bound vars to non-tuple");
-    }
-    if (AsTuple(tuple)->order != count) {
-      if (argument)
-        ExecError("%s line %d, %d bound vars applied to tuple of order %d", argument->file, argument->line, count,
-                  AsTuple(tuple)->order);
-      ExecError("%d bound vars applied to tuple of order %d", count, AsTuple(tuple)->order);
-    }
-    CurrentEnvironment = captured;
-    if (count > 0) BindToElements(names, tuple);
+  } else if (!names || !BindWrittenTuple(names, argument, captured)) {
+    BindTupleArgument(names, count, argument, argumentValue, captured);
   }
   Binding* parameters = CurrentEnvironment;
   Operand* body = lambda->body;
