@@ -313,6 +313,7 @@ TEST(ZovRun, RunTimeErrorsNameTheOperandsLine) {
     const char* message;  // after "<script> "
   } cases[] = {
       {"let f (a, b) = a in\nf (1, 2, 3)", "line 2, 2 bound vars applied to tuple of order 3"},
+      {"let f (a, b, c) = a in\nf ((1, 2), 3)", "line 2, 3 bound vars applied to tuple of order 2"},
       {"let f (a, b) = a in\nf (1,\n y)", "line 3, Undefined identifier y"},
       {"let x = \"a\" in\nx - 1", "line 2, Invalid type for -, string    "},
       {"let x = 1 in\nx + y", "line 2,  Undefined identifier y"},
