@@ -293,10 +293,7 @@ RV EvalPlainOperand(Operand* operand) {
       return binding->lv->held;
     }
     case OperandLiteral: return EvalLiteral(operand->literal);
-    case OperandSubExpression: {
-      RV value = EvalNode(operand->node);
-      return value->type == LV_RV ? AsLv(value)->held : value;
-    }
+    case OperandSubExpression: return ValueOfNode(operand->node);
     case OperandManifest: return MakeInteger(operand->symbol->value);
     default: ExecError("%s line %d, Unknown Operand Type %d", operand->file, operand->line, operand->kind);
   }
@@ -307,10 +304,8 @@ RV EvalPlainOperand(Operand* operand) {
 RV EvalOperand(Operand* operand) {
   // Most operands evaluated here are plain sub-expressions: their node's value, an Lv
   // result read once.
-  if (operand->kind == OperandSubExpression && operand->node->function != EvalOperandNode) {
-    RV value = EvalNode(operand->node);
-    return value->type == LV_RV ? AsLv(value)->held : value;
-  }
+  if (operand->kind == OperandSubExpression && operand->node->function != EvalOperandNode)
+    return ValueOfNode(operand->node);
   // The grammar wraps every primary of an application or operator in a node that only
   // evaluates it; those are walked here in a loop instead of a node call each. Each
   // wrapper takes the held value of an Lv result once, as its own evaluation would.
@@ -458,21 +453,6 @@ RV AssignVariable(Operand* target, Operand* source) {
   return UnitValue;
 }
 
-// An operand's value as EvalOperand gives it, for a variable or a plain sub-expression
-// read directly. Anything else (a literal, whose value must be a new one) goes through
-// EvalOperand.
-template <OperandShape Shape>
-RV EvalShaped(Operand* operand) {
-  if constexpr (Shape == OperandShape::kVariable) {
-    return ReadVariable(operand);
-  } else if constexpr (Shape == OperandShape::kNode) {
-    RV value = EvalNode(operand->node);
-    return value->type == LV_RV ? AsLv(value)->held : value;
-  } else {
-    return EvalOperand(operand);
-  }
-}
-
 // ConditionalNode whose condition is a relational comparison, for its branches' shapes.
 template <OperandShape Then, OperandShape Else>
 RV ConditionalOnComparison(Operand* condition, Operand* branches) {
@@ -504,8 +484,7 @@ OperandShape ShapeOf(Operand* operand) {
   if (node->function != EvalOperandNode) return OperandShape::kNode;
   Operand* primary = node->operand1;
   if (primary->kind == OperandIdentifier) return OperandShape::kVariable;
-  if (primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV))
-    return OperandShape::kNumber;
+  if (IsNumberLiteral(primary)) return OperandShape::kNumber;
   return OperandShape::kOther;
 }
 

@@ -23,6 +23,11 @@ inline RV EvalNode(ExprNode* node) {
     CheckNodeDepth(node);
   return node->run(node->operand1, node->operand2);
 }
+// A node's value as an operand reads it: an Lv result gives the value it holds.
+inline RV ValueOfNode(ExprNode* node) {
+  RV value = EvalNode(node);
+  return value->type == LV_RV ? AsLv(value)->held : value;
+}
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
 // The operand inside the grammar's wrapping nodes (which only evaluate what they wrap).

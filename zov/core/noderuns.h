@@ -29,6 +29,25 @@ inline RV ReadVariable(Operand* operand) {
   return value->type == LV_RV ? AsLv(value)->held : value;
 }
 
+// An integer or numeric literal: the only literals an operator may read in place.
+inline bool IsNumberLiteral(Operand* primary) {
+  return primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV);
+}
+
+// An operand's value as EvalOperand gives it, for a variable or a plain sub-expression
+// read directly. Anything else (a literal, whose value must be a new one) goes through
+// EvalOperand.
+template <OperandShape Shape>
+RV EvalShaped(Operand* operand) {
+  if constexpr (Shape == OperandShape::kVariable) {
+    return ReadVariable(operand);
+  } else if constexpr (Shape == OperandShape::kNode) {
+    return ValueOfNode(operand->node);
+  } else {
+    return EvalOperand(operand);
+  }
+}
+
 // The function EvalNode calls for a node of function over these operands.
 NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operand2);
 // A faster run of an operator node, or null when function has none for these operands.

@@ -23,10 +23,6 @@ struct Pair {
   RV right;
 };
 
-bool IsNumberLiteral(Operand* primary) {
-  return primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV);
-}
-
 // An operand that an operator only reads: a number or integer literal is read from its
 // compile-time record instead of being copied into a new value that the operator would
 // drop at once. Operators that hand an operand back as their result pass it through
@@ -65,15 +61,12 @@ Pair EvalBoth(Operand* left, Operand* right) {
 // An operand read by the shape its node was built with; the same value ReadOperand gives.
 template <OperandShape Shape>
 RV ReadShaped(Operand* operand) {
-  if constexpr (Shape == OperandShape::kVariable) {
-    return ReadVariable(operand);
-  } else if constexpr (Shape == OperandShape::kNumber) {
+  if constexpr (Shape == OperandShape::kNumber) {
     return operand->node->operand1->literal;
-  } else if constexpr (Shape == OperandShape::kNode) {
-    RV value = EvalNode(operand->node);
-    return value->type == LV_RV ? AsLv(value)->held : value;
-  } else {
+  } else if constexpr (Shape == OperandShape::kOther) {
     return ReadOperand(operand);
+  } else {
+    return EvalShaped<Shape>(operand);
   }
 }
 
