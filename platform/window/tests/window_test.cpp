@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,6 +69,22 @@ std::string Drain(HWND hwnd) {
     if (m.message == WM_TIMER) KillTimer(m.hwnd, m.wParam);
   }
   return seen;
+}
+
+// Starts a thread that makes a window of the class and then runs its message loop until
+// it receives WM_QUIT; answers once the window exists, its handle in window.
+std::shared_ptr<Thread> StartWindowThread(const std::string& className, const std::string& title, HWND& window) {
+  // Shared with the thread: it may still be inside Set() when the wait here returns.
+  auto made = std::make_shared<Event>(true, false);
+  auto thread = Thread::Start([made, className, title, &window]() -> uint32_t {
+    window = CreateWindowEx(0, className, title, 0, 0, 0, 10, 10, 0, 0, nullptr);
+    made->Set();
+    Message m;
+    while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(m);
+    return 0;
+  });
+  WaitFor(*made, kInfinite);
+  return thread;
 }
 
 }  // namespace
@@ -210,15 +227,7 @@ LRESULT PongProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
 TEST(Windows, SendAcrossThreadsWaitsWhileServingSendsToTheSender) {
   pingWindow = MakeWindow("ping");
   RegisterClass(WindowClass{"Pong", PongProc, 0});
-  Event made(true, false);
-  auto thread = Thread::Start([&made]() -> uint32_t {
-    pongWindow = CreateWindowEx(0, "Pong", "pong", 0, 0, 0, 10, 10, 0, 0, nullptr);
-    made.Set();
-    Message m;
-    while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(m);
-    return 9;
-  });
-  WaitFor(made, kInfinite);
+  auto thread = StartWindowThread("Pong", "pong", pongWindow);
   EXPECT_EQ(SendMessage(pongWindow, WM_USER + 7, 4, 0), 1040);
   EXPECT_FALSE(DestroyWindow(pongWindow));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
@@ -352,16 +361,8 @@ TEST(Windows, AThreadWithNewsIsNotIdleUntilItHandledThem) {
   // (a post, or its timer's time) and its taking the message; many rounds give that moment
   // many chances to show.
   RegisterClass(WindowClass{"Counting", CountingProc, 0});
-  Event made(true, false);
   HWND hwnd = 0;
-  auto thread = Thread::Start([&]() -> uint32_t {
-    hwnd = CreateWindowEx(0, "Counting", "counting", 0, 0, 0, 10, 10, 0, 0, nullptr);
-    made.Set();
-    Message m;
-    while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(m);
-    return 0;
-  });
-  WaitFor(made, kInfinite);
+  auto thread = StartWindowThread("Counting", "counting", hwnd);
   ASSERT_NE(hwnd, 0u);
   auto queue = QueueOfThread(thread->Id());
   ASSERT_TRUE(queue);
