@@ -5,13 +5,14 @@
 
 #include <cstddef>
 
+#include "platform/base/huge_pages.h"
+
 namespace platform {
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
 // Below this a picture stays on small pages, so a small window does not hold a whole
 // huge page it mostly leaves unused.
-constexpr size_t kHugePageThreshold = kHugePage / 2;
+constexpr size_t kHugePageThreshold = kHugePageSize / 2;
 
 struct Mapping {
   void* start;
@@ -33,18 +34,9 @@ Mapping MapZeroed(size_t size) {
     void* start = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return {start == MAP_FAILED ? nullptr : start, size};
   }
-  size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
-  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return {nullptr, 0};
-  auto base = reinterpret_cast<uintptr_t>(raw);
-  uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > base) munmap(raw, aligned - base);
-  size_t tail = base + length + kHugePage - (aligned + length);
-  if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
-  auto* start = reinterpret_cast<void*>(aligned);
-  // Only a hint: without huge pages the block is still zeroed memory on small pages.
-  madvise(start, length, MADV_HUGEPAGE);
-  return {start, length};
+  size_t length = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  void* start = MapHugePages(length);
+  return {start, start ? length : 0};
 }
 
 }  // namespace

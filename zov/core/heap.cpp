@@ -1,8 +1,6 @@
 // The value heap and its mark-and-sweep collector.
 #include "zov/core/heap.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "common/failure.h"
 #include "common/memory.h"
+#include "platform/base/huge_pages.h"
 #include "platform/base/lasterror.h"
 #include "zov/core/execerror.h"
 #include "zov/core/output.h"
@@ -49,7 +48,7 @@ uint32_t PhysicalSize(uint32_t total) { return total - kCountedHeaderSize + kBlo
 // advised to use one: they arrive zero-filled, and a run that builds tens of megabytes of
 // values takes one page fault per chunk instead of one per small page (on a virtual
 // machine those faults cost more than building the values).
-constexpr size_t kChunkSize = 2u << 20;
+constexpr size_t kChunkSize = platform::kHugePageSize;
 std::vector<char*> chunks;
 char* chunkNext = nullptr;
 char* chunkEnd = nullptr;
@@ -67,19 +66,12 @@ BlockHeader* NextFree(BlockHeader* header) {
 void SetNextFree(BlockHeader* header, BlockHeader* next) { std::memcpy(PayloadOf(header), &next, sizeof next); }
 
 char* MapChunk() {
-  void* span = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (span == MAP_FAILED) {
+  void* chunk = platform::MapHugePages(kChunkSize);
+  if (!chunk) {
     platform::SetLastError(platform::kErrorNotEnoughMemory);
     FatalError("Allocate - HeapAlloc failed %s, for size %d", LastErrorName(), static_cast<int32_t>(kChunkSize));
   }
-  auto start = reinterpret_cast<uintptr_t>(span);
-  uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
-  if (aligned > start) munmap(span, aligned - start);
-  size_t tail = start + 2 * kChunkSize - (aligned + kChunkSize);
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kChunkSize), tail);
-  auto* chunk = reinterpret_cast<char*>(aligned);
-  madvise(chunk, kChunkSize, MADV_HUGEPAGE);
-  return chunk;
+  return static_cast<char*>(chunk);
 }
 
 [[gnu::noinline]] void StartChunk() {
