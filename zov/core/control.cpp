@@ -124,7 +124,7 @@ RV RunFor(Operand* declarationOperand, Operand* limitOperand, Operand* stepOpera
         break;
       }
       sameType(variable->held);
-      variable->held = MakeInteger(WrapAdd(IntegerOf(variable->held), by));
+      variable->held = IntegerResult(WrapAdd(IntegerOf(variable->held), by));
     }
   } else {
     double last = NumericOf(limit);

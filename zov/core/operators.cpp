@@ -126,7 +126,7 @@ RV AddScalars(RV a, RV b, bool leftDateUnsigned) {
     bool bUnsigned = at == I64_RV;
     return MakeInteger64(WrapAdd64(Widen(a, leftDateUnsigned), Widen(b, bUnsigned)));
   }
-  return MakeInteger(WrapAdd(IntegerOf(a), IntegerOf(b)));
+  return IntegerResult(WrapAdd(IntegerOf(a), IntegerOf(b)));
 }
 
 // A tuple of numerics: every element's ToDouble plus an integer.
@@ -158,7 +158,7 @@ RV TupleMinusInteger(RV tuple, int32_t n, Operand* place) {
   Protect(tuple);
   RV result = Protect(MakeTuple());
   for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
-    AppendValue(result, MakeInteger(WrapSub(VectorElement(cell->lv->held, place), n)));
+    AppendValue(result, IntegerResult(WrapSub(VectorElement(cell->lv->held, place), n)));
   return Unprotect2(result);
 }
 
@@ -169,7 +169,7 @@ RV TupleDifference(RV a, RV b, Operand* place) {
   Protect(b);
   RV result = Protect(MakeTuple());
   for (Cell *x = AsTuple(a)->first, *y = AsTuple(b)->first; x; x = x->next, y = y->next)
-    AppendValue(result, MakeInteger(WrapSub(VectorElement(x->lv->held, place), VectorElement(y->lv->held, place))));
+    AppendValue(result, IntegerResult(WrapSub(VectorElement(x->lv->held, place), VectorElement(y->lv->held, place))));
   return Unprotect3(result);
 }
 
@@ -196,7 +196,7 @@ std::string DecimalText(RV v) {
 
 double ProductComponent(double a, double b, double c, double d) { return a * b - c * d; }
 
-RV NewInteger(bool truth) { return MakeInteger(truth ? 1 : 0); }
+RV NewInteger(bool truth) { return IntegerResult(truth ? 1 : 0); }
 
 // The relations, each as what it asks of a three-way order.
 struct Less { static bool Holds(int32_t order) { return order < 0; } };
@@ -233,7 +233,7 @@ RV Bitwise(Operand* left, Operand* right, const char* op, int64_t (*combine)(int
   if (!leftOk) TypeCodeError(op, p.left, left);
   if (!rightOk) TypeCodeError(op, p.right, right);
   if (p.left->type == REF_RV && p.right->type == REF_RV)
-    return MakeInteger(static_cast<int32_t>(combine(IntegerOf(p.left), IntegerOf(p.right))));
+    return IntegerResult(static_cast<int32_t>(combine(IntegerOf(p.left), IntegerOf(p.right))));
   return MakeInteger64(combine(Widen(p.left, false), Widen(p.right, false)));
 }
 
@@ -262,7 +262,7 @@ RV Difference(RV a, RV b, Operand* left, Operand* right) {
   if (bt == UNDEF_RV && at != TUPLE_RV && (IsScalar(at) || at == UNDEF_RV)) return Owned(a);
   if (at == UNDEF_RV) {
     if (bt == NUM_RV) return MakeNumeric(-NumericOf(b));
-    if (bt == REF_RV) return MakeInteger(WrapNeg(IntegerOf(b)));
+    if (bt == REF_RV) return IntegerResult(WrapNeg(IntegerOf(b)));
     if (bt == I64_RV) return MakeInteger64(DoubleToInt64(-static_cast<double>(Integer64Of(b))));
     TypeError("-", b, right);
   }
@@ -279,7 +279,7 @@ RV Difference(RV a, RV b, Operand* left, Operand* right) {
   }
   if (at == NUM_RV || bt == NUM_RV) return MakeNumeric(AsDouble(a, false) - AsDouble(b, false));
   if (at == I64_RV || bt == I64_RV) return MakeInteger64(WrapSub64(Widen(a, false), Widen(b, false)));
-  return MakeInteger(WrapSub(IntegerOf(a), IntegerOf(b)));
+  return IntegerResult(WrapSub(IntegerOf(a), IntegerOf(b)));
 }
 
 RV Product(RV a, RV b, Operand* left, Operand* right) {
@@ -290,7 +290,7 @@ RV Product(RV a, RV b, Operand* left, Operand* right) {
   if (!numberType(b->type)) TypeError("*", b, right);
   if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) * AsDouble(b, false));
   if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapMul64(Widen(a, false), Widen(b, false)));
-  return MakeInteger(WrapMul(IntegerOf(a), IntegerOf(b)));
+  return IntegerResult(WrapMul(IntegerOf(a), IntegerOf(b)));
 }
 
 // +, - and *: two integers wrap here, anything else goes by the operator's table.
@@ -311,7 +311,7 @@ template <typename Operator, OperandShape Left = OperandShape::kOther, OperandSh
 RV Arithmetic(Operand* left, Operand* right) {
   Pair p = ReadBoth<Left, Right>(left, right);
   if (p.left->type == REF_RV && p.right->type == REF_RV)
-    return MakeInteger(Operator::Integers(IntegerOf(p.left), IntegerOf(p.right)));
+    return IntegerResult(Operator::Integers(IntegerOf(p.left), IntegerOf(p.right)));
   return Operator::Values(p.left, p.right, left, right);
 }
 
@@ -354,9 +354,9 @@ RV NegateNode(Operand* value, Operand*) {
   RV v = EvalOperand(value);
   switch (v->type) {
     case NUM_RV: return MakeNumeric(-NumericOf(v));
-    case REF_RV: return MakeInteger(WrapNeg(IntegerOf(v)));
+    case REF_RV: return IntegerResult(WrapNeg(IntegerOf(v)));
     case I64_RV: return MakeInteger64(WrapNeg64(Integer64Of(v)));
-    case UNDEF_RV: return MakeInteger(0);
+    case UNDEF_RV: return IntegerResult(0);
     default: TypeError("-", v, value);
   }
 }
@@ -365,7 +365,7 @@ RV DivideNode(Operand* left, Operand* right) {
   Pair p = EvalBoth(left, right);
   RV a = p.left, b = p.right;
   auto numberType = [](int32_t t) { return t == NUM_RV || t == REF_RV || t == I64_RV; };
-  if (a->type == UNDEF_RV) return MakeInteger(0);
+  if (a->type == UNDEF_RV) return IntegerResult(0);
   if (!numberType(a->type)) TypeCodeError("/", a, left);
   if (!numberType(b->type)) TypeCodeError("/", b, right);
   bool zero = b->type == NUM_RV ? std::fabs(NumericOf(b)) < 0.0000001
@@ -373,7 +373,7 @@ RV DivideNode(Operand* left, Operand* right) {
   if (zero) ExecError("%s line %d, division by zero", right->file, right->line);
   if (a->type == NUM_RV || b->type == NUM_RV) return MakeNumeric(AsDouble(a, false) / AsDouble(b, false));
   if (a->type == I64_RV || b->type == I64_RV) return MakeInteger64(WrapDiv64(Widen(a, false), Widen(b, false)));
-  return MakeInteger(WrapDiv(IntegerOf(a), IntegerOf(b)));
+  return IntegerResult(WrapDiv(IntegerOf(a), IntegerOf(b)));
 }
 
 RV PowerNode(Operand* left, Operand* right) {
@@ -543,12 +543,12 @@ RV UnsignedGreaterEqualNode(Operand* l, Operand* r) { return UnsignedCompare(l, 
 
 RV AndNode(Operand* left, Operand* right) {
   RV a = EvalOperand(left);
-  if (a->type == UNDEF_RV) return MakeInteger(0);
+  if (a->type == UNDEF_RV) return IntegerResult(0);
   if (a->type != REF_RV) TypeCodeError("&", a, left);
   if (IntegerOf(a) == 0) return a;
   RV b = EvalOperand(right);
   if (b->type == REF_RV) return b;
-  if (b->type == UNDEF_RV) return MakeInteger(0);
+  if (b->type == UNDEF_RV) return IntegerResult(0);
   TypeCodeError("&", b, right);
 }
 
@@ -559,7 +559,7 @@ RV OrNode(Operand* left, Operand* right) {
   if (IntegerOf(a) != 0) return a;
   RV b = EvalOperand(right);
   if (b->type == REF_RV) return b;
-  if (b->type == UNDEF_RV) return MakeInteger(0);
+  if (b->type == UNDEF_RV) return IntegerResult(0);
   ExecError("%s line %d, Invalid type for \"or\", %s", right->file, right->line, TypeName(b->type));
 }
 
@@ -569,13 +569,13 @@ RV BitOrNode(Operand* l, Operand* r) { return Bitwise(l, r, "||", [](int64_t a, 
 RV NotNode(Operand* value, Operand*) {
   RV v = EvalOperand(value);
   if (v->type == REF_RV) return NewInteger(IntegerOf(v) == 0);
-  if (v->type == UNDEF_RV) return MakeInteger(1);
+  if (v->type == UNDEF_RV) return IntegerResult(1);
   TypeCodeError("not", v, value);
 }
 
 RV ComplementNode(Operand* value, Operand*) {
   RV v = EvalOperand(value);
-  if (v->type == REF_RV) return MakeInteger(~IntegerOf(v));
+  if (v->type == REF_RV) return IntegerResult(~IntegerOf(v));
   if (v->type == I64_RV) return MakeInteger64(~Integer64Of(v));
   TypeCodeError("~~", v, value);
 }

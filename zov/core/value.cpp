@@ -1,6 +1,8 @@
 // Run-time value constructors, tuple operations, the protect stack and saved environments.
 #include "zov/core/value.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "common/bufstream.h"
@@ -87,6 +89,34 @@ RV MakeInteger(int32_t integer) {
   auto* v = NewValue<IntegerValue>(REF_RV);
   v->integer = integer;
   return v;
+}
+
+namespace {
+
+// A shared integer carries the header of a permanent block, so the collector and every
+// check for compile-time values treat it as one. The table is constant data: a write to
+// a shared integer faults at once instead of changing every result that shares it.
+struct SharedInteger {
+  BlockHeader header;
+  IntegerValue value;
+};
+static_assert(offsetof(SharedInteger, value) == kBlockHeaderSize);
+constexpr int32_t kSmallestShared = -256;
+constexpr int32_t kLargestShared = 4095;
+constexpr int32_t kSharedCount = kLargestShared - kSmallestShared + 1;
+
+constexpr std::array<SharedInteger, kSharedCount> kSharedIntegers = [] {
+  std::array<SharedInteger, kSharedCount> table{};
+  for (int32_t i = 0; i < kSharedCount; i++)
+    table[i] = {{sizeof(IntegerValue) + kCountedHeaderSize, kPermanentMark}, {{REF_RV}, kSmallestShared + i}};
+  return table;
+}();
+
+}  // namespace
+
+RV IntegerResult(int32_t integer) {
+  if (integer < kSmallestShared || integer > kLargestShared) return MakeInteger(integer);
+  return const_cast<IntegerValue*>(&kSharedIntegers[integer - kSmallestShared].value);
 }
 
 RV MakeInteger64(int64_t number) {

@@ -125,6 +125,11 @@ void MakeUnitValue();
 // Constructors. Every one may run a collection (see heap.h) before it returns.
 RV MakeNumeric(double number);
 RV MakeInteger(int32_t integer);
+// An integer that is a result (of arithmetic, a comparison, a loop step) and so is never
+// changed in place: a small one is shared from a read-only table instead of allocated, as
+// most results are small counts, indexes and sizes. The only integer that is changed in
+// place, the foreach counter, is made by MakeInteger; so is every literal's copy.
+RV IntegerResult(int32_t integer);
 RV MakeInteger64(int64_t number);
 RV MakeString(const char* text);
 RV MakeStringN(const char* text, int32_t length);

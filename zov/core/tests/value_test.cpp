@@ -1,6 +1,7 @@
 // Value constructors, type names, tuples and the protect stack.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ TEST(Value, StringLengthOfCompileTimeString) {
   SetCompiling(false);
   EXPECT_EQ(StringLength(literal), 5);
   EXPECT_EQ(HeaderOf(literal)->mark, kPermanentMark);
+}
+
+TEST(Value, IntegerResultsHoldTheirValueAcrossTheSharedRange) {
+  const int32_t values[] = {INT32_MIN, -257, -256, -1, 0, 1, 4095, 4096, INT32_MAX};
+  for (int32_t value : values) {
+    RV result = IntegerResult(value);
+    EXPECT_EQ(result->type, REF_RV) << value;
+    EXPECT_EQ(IntegerOf(result), value);
+  }
+  // Shared results are permanent for the collector; the others are ordinary heap values.
+  EXPECT_EQ(IntegerResult(7), IntegerResult(7));
+  EXPECT_EQ(HeaderOf(IntegerResult(7))->mark, kPermanentMark);
+  EXPECT_NE(HeaderOf(IntegerResult(4096))->mark, kPermanentMark);
 }
 
 TEST(Value, HexToInt) {

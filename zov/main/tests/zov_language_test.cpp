@@ -106,6 +106,11 @@ TEST(ZovRun, Operators) {
       {"-7 rem 2", "-1"},
       {"0x80000000 rem (-1)", "0"},
       {"let x = 1 in valof (x += 2.5; res x)", "3.500000"},
+      // Equal small results share one value: changing one variable's must not change another's.
+      {"let x = 2 + 1 and y = 2 + 1 in valof (x += 5; res (x, y))", "(8, 3)"},
+      {"let x = 2 - 1 and y = 3 - 2 in valof (x := x + 4; res (x, y))", "(5, 1)"},
+      // A variable given the foreach counter follows it; results made meanwhile keep their values.
+      {"let a = 0 in valof (foreach x of (5, 6) in a := _i; res (a, 0 * 1, 1 * 1, 2 * 1))", "(2, 0, 1, 2)"},
   };
   ExpectPrinted(cases, std::size(cases));
 }
