@@ -91,6 +91,22 @@ TEST(Heap, StringLengthHoldsForFreshAndRecycledBlocksOfEverySize) {
   }
 }
 
+// Past its first chunk the heap takes chunks that a helper thread made ready: a chunk
+// handed out twice, or one handed out while the helper still writes to it, would put two
+// runs of blocks on the same memory, and values kept across it would change.
+TEST(Heap, LiveValuesSpreadOverManyChunksKeepTheirContents) {
+  GarbageCollect();
+  RV kept = Protect(MakeTuple());
+  constexpr int32_t kCount = 300000;  // over 16 MB of blocks with their garbage
+  for (int32_t i = 0; i < kCount; i++) {
+    AppendValue(kept, MakeInteger(i));
+    MakeString("garbage between the kept blocks");
+  }
+  GarbageCollect();
+  for (int32_t i = 0; i < kCount; i++) ASSERT_EQ(IntegerOf(TupleItem(kept, i)->held), i) << i;
+  Pop();
+}
+
 TEST(Heap, CollectionKeepsRootsAndReleasesGarbage) {
   RV kept = Protect(MakeTuple());
   AppendValue(kept, MakeString("kept"));
@@ -120,7 +136,9 @@ TEST(Heap, SurvivorsAndNewBlocksAreMarkedAgainByEveryCollection) {
 
 TEST(Heap, ShortStringsTriggerCollectionByBytes) {
   HeapStatistics before = GetHeapStatistics();
-  for (int i = 0; i < 100000; i++) MakeString("some short text");
+  // Each string counts 36 bytes (header 16, type word 4, 15 characters and the NUL);
+  // more than the limit's worth must bring a collection, whatever earlier tests left.
+  for (int64_t made = 0; made <= before.smallLimit; made += 36) MakeString("some short text");
   HeapStatistics after = GetHeapStatistics();
   EXPECT_GT(after.garbageCount, before.garbageCount);
   EXPECT_GT(after.freeCount, 0);
