@@ -13,4 +13,14 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 // are only a hint: without them the block is still zeroed memory on small pages.
 void* MapHugePages(size_t length);
 
+// Address space of length bytes (a multiple of kHugePageSize) starting on a huge-page
+// boundary, reserved only: nothing in it can be read or written, and it does not count
+// against the system's memory, until parts of it are committed. Null when refused.
+void* ReserveHugePageRange(size_t length);
+
+// Makes part of a reserved range (huge-page aligned, a multiple of kHugePageSize) zeroed,
+// writable memory advised to use huge pages, as MapHugePages gives; false when the system
+// has no memory for it.
+bool CommitHugePages(void* start, size_t length);
+
 }  // namespace platform

@@ -24,12 +24,14 @@ constexpr int64_t kLargeLimitStep = 2500000;
 bool compiling = true;
 bool collectOnEveryAllocation = false;
 std::thread::id interpreterThread = std::this_thread::get_id();
-// Live blocks larger than kSmallBlockLimit, doubly linked; small blocks are found by
-// walking the chunks they were cut from.
+// Live blocks larger than kSmallBlockLimit, doubly linked; small blocks are found through
+// the maps of the chunks they were cut from.
 BlockHeader* largeBlocks = nullptr;
-// Heads of the free lists: list k holds released small blocks whose total is k + 1.
-BlockHeader* freeLists[kSmallBlockLimit];
-// The marks of the current collection (see heap.h); swapped after every sweep.
+// Heads of the free lists: list k holds released small blocks whose total is k + 1. A
+// released block keeps the link to the next one in its first 8 bytes.
+void* freeLists[kSmallBlockLimit];
+// The marks of blocks with a header in the current collection (see heap.h); swapped
+// after every sweep.
 uint32_t unmarkedMark = 0;
 uint32_t liveMark = 1;
 HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
@@ -38,56 +40,119 @@ ValueMarker valueMarkers[ARRAY_RV + 1];
 
 void* PayloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kBlockHeaderSize; }
 
-// The bytes a block takes in memory: its header and the requested size.
+// The bytes a block with a header takes in memory: its header and the requested size.
 uint32_t PhysicalSize(uint32_t total) { return total - kCountedHeaderSize + kBlockHeaderSize; }
 
 // Small blocks never go back to the plain allocator (released ones wait on the free
-// lists), so they are cut one after another from large chunks; the sweep walks the
-// chunks in address order. An unused chunk tail reads as a block of size 0.
-// Chunks are mapped from the system whole, aligned to and as large as one huge page and
-// advised to use one: they arrive zero-filled, and a run that builds tens of megabytes of
-// values takes one page fault per chunk instead of one per small page (on a virtual
-// machine those faults cost more than building the values).
+// lists). They are cut from chunks of one huge page each, and every 4 KiB page of a chunk
+// holds blocks of one total size only, so a block needs no header: its size is its page's,
+// and its two bits (handed out, marked) are those of its first 8-byte granule in the map
+// at the start of its chunk. A cell, an Lv or an integer takes only its own bytes.
+// Chunks are carved in order from one reserved address range, so an address tells a
+// small block from a block with a header. Each chunk is committed whole, aligned to and
+// as large as one huge page and advised to use one: it arrives zero-filled, and a run that
+// builds tens of megabytes of values takes one page fault per chunk instead of one per
+// small page (on a virtual machine those faults cost more than building the values).
 constexpr size_t kChunkSize = platform::kHugePageSize;
-std::vector<char*> chunks;
-char* chunkNext = nullptr;
-char* chunkEnd = nullptr;
+constexpr size_t kPageSize = 4096;
+constexpr size_t kPagesPerChunk = kChunkSize / kPageSize;
+constexpr size_t kGranuleSize = 8;
+constexpr size_t kBitWordsPerChunk = kChunkSize / kGranuleSize / 64;
+constexpr size_t kBitWordsPerPage = kPageSize / kGranuleSize / 64;
 
-// Small blocks are cut at multiples of 8 bytes, so every payload is aligned for any
-// value field and even the smallest block (a 4-byte request) has room for a free-list link.
-uint32_t CutSize(uint32_t total) { return (PhysicalSize(total) + 7) & ~7u; }
+struct ChunkMap {
+  uint64_t handedOut[kBitWordsPerChunk];  // set while a block is in use (not on a free list)
+  uint64_t marked[kBitWordsPerChunk];     // set by the collector for a block it reached
+  uint16_t pageTotal[kPagesPerChunk];     // total of the page's blocks; 0 until the page is used
+};
+constexpr size_t kFirstBlockPage = (sizeof(ChunkMap) + kPageSize - 1) / kPageSize;
 
-// The free-list link of a released small block, kept in its payload.
-BlockHeader* NextFree(BlockHeader* header) {
-  BlockHeader* next;
-  std::memcpy(&next, PayloadOf(header), sizeof next);
+// The reservation is tried at these sizes in turn, the largest first: address space a
+// process may not take (a limit on its virtual memory) leaves a smaller range.
+constexpr size_t kReservationSizes[] = {size_t{64} << 30, size_t{8} << 30, size_t{1} << 30, size_t{256} << 20};
+char* rangeStart = nullptr;
+size_t rangeLength = 0;
+// Chunks in use: [rangeStart, rangeStart + rangeUsed).
+size_t rangeUsed = 0;
+char* newestChunk = nullptr;
+size_t nextPage = kPagesPerChunk;  // of the newest chunk
+// The page each block total is being cut from.
+char* cutNext[kSmallBlockLimit];
+char* cutEnd[kSmallBlockLimit];
+
+bool InChunks(const void* payload) {
+  return reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(rangeStart) < rangeUsed;
+}
+ChunkMap* MapOf(const void* block) {
+  return reinterpret_cast<ChunkMap*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1));
+}
+size_t GranuleOf(const void* block) { return (reinterpret_cast<uintptr_t>(block) & (kChunkSize - 1)) / kGranuleSize; }
+uint64_t BitOf(size_t granule) { return uint64_t{1} << (granule % 64); }
+uint32_t TotalOf(const void* block) {
+  return MapOf(block)->pageTotal[(reinterpret_cast<uintptr_t>(block) & (kChunkSize - 1)) / kPageSize];
+}
+
+void SetHandedOut(void* block) {
+  size_t granule = GranuleOf(block);
+  MapOf(block)->handedOut[granule / 64] |= BitOf(granule);
+}
+
+// Small blocks are cut at multiples of 8 bytes, so every payload is aligned for any value
+// field and even the smallest block (a 4-byte request) has room for a free-list link.
+uint32_t CutSize(uint32_t total) { return (total - kCountedHeaderSize + 7) & ~7u; }
+
+void* NextFree(void* block) {
+  void* next;
+  std::memcpy(&next, block, sizeof next);
   return next;
 }
-void SetNextFree(BlockHeader* header, BlockHeader* next) { std::memcpy(PayloadOf(header), &next, sizeof next); }
 
-char* MapChunk() {
-  void* chunk = platform::MapHugePages(kChunkSize);
-  if (!chunk) {
-    platform::SetLastError(platform::kErrorNotEnoughMemory);
-    FatalError("Allocate - HeapAlloc failed %s, for size %d", LastErrorName(), static_cast<int32_t>(kChunkSize));
+void PushFree(void* block, uint32_t total) {
+  std::memcpy(block, &freeLists[total - 1], sizeof(void*));
+  freeLists[total - 1] = block;
+}
+
+[[noreturn]] void ChunkFailed() {
+  platform::SetLastError(platform::kErrorNotEnoughMemory);
+  FatalError("Allocate - HeapAlloc failed %s, for size %d", LastErrorName(), static_cast<int32_t>(kChunkSize));
+}
+
+void ReserveRange() {
+  for (size_t length : kReservationSizes) {
+    if (void* start = platform::ReserveHugePageRange(length)) {
+      rangeStart = static_cast<char*>(start);
+      rangeLength = length;
+      return;
+    }
   }
-  return static_cast<char*>(chunk);
+  ChunkFailed();
 }
 
-[[gnu::noinline]] void StartChunk() {
-  chunkNext = MapChunk();
-  chunkEnd = chunkNext + kChunkSize;
-  chunks.push_back(chunkNext);
+void AddChunk() {
+  if (!rangeStart) ReserveRange();
+  char* chunk = rangeStart + rangeUsed;
+  if (rangeUsed == rangeLength || !platform::CommitHugePages(chunk, kChunkSize)) ChunkFailed();
+  rangeUsed += kChunkSize;
+  newestChunk = chunk;
+  nextPage = kFirstBlockPage;
 }
 
-BlockHeader* NewSmallBlock(uint32_t total) {
+[[gnu::noinline]] void StartPage(uint32_t total) {
+  if (nextPage == kPagesPerChunk) AddChunk();
+  reinterpret_cast<ChunkMap*>(newestChunk)->pageTotal[nextPage] = static_cast<uint16_t>(total);
+  char* page = newestChunk + nextPage * kPageSize;
+  nextPage++;
   uint32_t size = CutSize(total);
-  if (chunkEnd - chunkNext < static_cast<ptrdiff_t>(size)) StartChunk();
-  auto* header = reinterpret_cast<BlockHeader*>(chunkNext);
-  chunkNext += size;
-  header->total = total;
-  header->mark = unmarkedMark;
-  return header;
+  cutNext[total - 1] = page;
+  cutEnd[total - 1] = page + kPageSize / size * size;
+}
+
+void* CutSmallBlock(uint32_t total) {
+  if (cutNext[total - 1] == cutEnd[total - 1]) StartPage(total);
+  char* block = cutNext[total - 1];
+  cutNext[total - 1] += CutSize(total);
+  SetHandedOut(block);
+  return block;
 }
 
 // A small block from its exact-size free list, or cut anew from the chunks. Released
@@ -97,15 +162,15 @@ BlockHeader* NewSmallBlock(uint32_t total) {
 inline void* TakeSmallBlock(uint32_t total) {
   stats.allocCount++;
   stats.allocBytes += total;
-  BlockHeader* header = freeLists[total - 1];
-  if (!header) return PayloadOf(NewSmallBlock(total));
-  BlockHeader* next = NextFree(header);
+  void* block = freeLists[total - 1];
+  if (!block) return CutSmallBlock(total);
+  void* next = NextFree(block);
   freeLists[total - 1] = next;
-  if (next) __builtin_prefetch(PayloadOf(next), 1);
+  if (next) __builtin_prefetch(next, 1);
   stats.freeCount--;
   stats.freeBytes -= total;
-  header->mark = unmarkedMark;
-  return PayloadOf(header);
+  SetHandedOut(block);
+  return block;
 }
 
 // The links of a large block in the live list, allocated in front of its header.
@@ -130,16 +195,11 @@ BlockHeader* NewLargeBlock(uint32_t total) {
   return header;
 }
 
-void PushFree(BlockHeader* header) {
-  uint32_t total = header->total;
-  header->mark = kFreeMark;
-  SetNextFree(header, freeLists[total - 1]);
-  freeLists[total - 1] = header;
-}
-
-void ReleaseSmallBlock(BlockHeader* header) {
-  PushFree(header);
-  uint32_t total = header->total;
+void ReleaseSmallBlock(void* block) {
+  uint32_t total = TotalOf(block);
+  size_t granule = GranuleOf(block);
+  MapOf(block)->handedOut[granule / 64] &= ~BitOf(granule);
+  PushFree(block, total);
   stats.freeBytes += total;
   stats.freeCount++;
   stats.allocBytes -= total;
@@ -187,6 +247,14 @@ bool marking = false;
 // Sets the mark of a block not yet marked and answers whether it was unmarked
 // (permanent blocks count as marked).
 bool MarkNew(void* payload) {
+  if (InChunks(payload)) {
+    size_t granule = GranuleOf(payload);
+    uint64_t& word = MapOf(payload)->marked[granule / 64];
+    uint64_t bit = BitOf(granule);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
   BlockHeader* header = HeaderOf(payload);
   if (header->mark != unmarkedMark) return false;
   header->mark = liveMark;
@@ -330,16 +398,33 @@ void* Alloc(int32_t size) {
   return TakeSmallBlock(total);
 }
 
+// A block that is never collected (permanent) is never released either.
 void GcFree(void* payload) {
-  BlockHeader* header = HeaderOf(payload);
-  if (header->total > kSmallBlockLimit)
-    ReleaseLargeBlock(header);
-  else
-    ReleaseSmallBlock(header);
+  if (InChunks(payload))
+    ReleaseSmallBlock(payload);
+  else if (HeaderOf(payload)->total > kSmallBlockLimit)
+    ReleaseLargeBlock(HeaderOf(payload));
+}
+
+int32_t RequestedSize(const void* payload) {
+  uint32_t total = InChunks(payload) ? TotalOf(payload) : HeaderOf(payload)->total;
+  return static_cast<int32_t>(total) - kCountedHeaderSize;
+}
+
+bool IsPermanentBlock(const void* payload) {
+  return !InChunks(payload) && HeaderOf(payload)->mark == kPermanentMark;
 }
 
 void GcMark(void* payload) { MarkNew(payload); }
-bool GcIsMarked(void* payload) { return HeaderOf(payload)->mark != unmarkedMark; }
+
+bool GcIsMarked(void* payload) {
+  if (InChunks(payload)) {
+    size_t granule = GranuleOf(payload);
+    const ChunkMap* map = MapOf(payload);
+    return !(map->handedOut[granule / 64] & BitOf(granule)) || (map->marked[granule / 64] & BitOf(granule));
+  }
+  return HeaderOf(payload)->mark != unmarkedMark;
+}
 
 void MarkRV(RV value) {
   PushValue(value);
@@ -351,21 +436,32 @@ void MarkEnvironment(Binding* environment) {
   DrainMarkStack();
 }
 
+// Small blocks are swept 64 granules at a time from the chunk maps: a block handed out
+// and not marked is garbage; the sweep touches a garbage block only to link it into its
+// free list, and a live one not at all. Every mark is cleared for the next collection.
 void GcSweep() {
   int64_t releasedBytes = 0;
   int64_t releasedCount = 0;
-  for (char* chunk : chunks) {
-    char* end = chunk + kChunkSize;
-    for (char* at = chunk; end - at >= kBlockHeaderSize;) {
-      auto* header = reinterpret_cast<BlockHeader*>(at);
-      uint32_t total = header->total;
-      if (total == 0) break;
-      if (header->mark == unmarkedMark) {
-        PushFree(header);
-        releasedBytes += total;
-        releasedCount++;
+  for (char* chunk = rangeStart; chunk != rangeStart + rangeUsed; chunk += kChunkSize) {
+    auto* map = reinterpret_cast<ChunkMap*>(chunk);
+    size_t pages = chunk == newestChunk ? nextPage : kPagesPerChunk;
+    for (size_t page = kFirstBlockPage; page < pages; page++) {
+      uint32_t total = map->pageTotal[page];
+      int64_t released = 0;
+      for (size_t word = page * kBitWordsPerPage; word < (page + 1) * kBitWordsPerPage; word++) {
+        uint64_t marked = map->marked[word];
+        uint64_t garbage = map->handedOut[word] & ~marked;
+        if (marked) map->marked[word] = 0;
+        if (!garbage) continue;
+        map->handedOut[word] &= ~garbage;
+        for (; garbage; garbage &= garbage - 1) {
+          size_t granule = word * 64 + static_cast<size_t>(__builtin_ctzll(garbage));
+          PushFree(chunk + granule * kGranuleSize, total);
+          released++;
+        }
       }
-      at += CutSize(total);
+      releasedBytes += released * total;
+      releasedCount += released;
     }
   }
   stats.freeBytes += releasedBytes;

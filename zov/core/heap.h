@@ -1,26 +1,26 @@
-// The value heap: collected blocks with a small header, exact-size free lists for
-// small blocks, and a mark-and-sweep collector that runs inside allocation.
+// The value heap: headerless small blocks cut from chunks by size, exact-size free lists,
+// larger blocks from the plain allocator, and a mark-and-sweep collector that runs inside
+// allocation.
 #pragma once
 #include <cstdint>
 
 #include "zov/core/value.h"
 
-// Header in front of every heap block: 8 bytes. The sizes it records and that memorydata
-// reports count a 16-byte header per block (the language's own heap measure), so a
-// string's length and the collector's limits do not depend on how blocks are laid out
-// here. Blocks made while compiling carry it too, marked permanent, so a string's length
-// is read the same way for every value. A small block on a free list keeps its link in
-// its payload; a large block keeps the two links of the live list in front of its header.
+// Small run-time blocks (up to kSmallBlockLimit bytes, header counted) have no header:
+// they are cut from chunks of one reserved address range, each page of a chunk holding
+// blocks of one size, and their marks are bits of the chunk. Every other block (made
+// while compiling, shared from a constant table, or large) has this 8-byte header in
+// front of it. The sizes it records and that memorydata reports count a 16-byte header
+// per block (the language's own heap measure), so a string's length and the collector's
+// limits do not depend on how blocks are laid out here.
 struct BlockHeader {
   uint32_t total;  // requested size + kCountedHeaderSize
   uint32_t mark;   // 0 or 1 (see below); kPermanentMark for blocks that are never collected
 };
 static_assert(sizeof(BlockHeader) == 8);
 constexpr uint32_t kPermanentMark = 2;
-constexpr uint32_t kFreeMark = 3;  // on a free list
-// Which of 0 and 1 means "marked" alternates from one collection to the next: the
-// survivors of a collection keep their mark, which then reads as unmarked, so the sweep
-// only reads the headers of live blocks instead of writing every one of them.
+// For a block with a header, which of 0 and 1 means "marked" alternates from one
+// collection to the next: survivors keep their mark, which then reads as unmarked.
 constexpr int32_t kBlockHeaderSize = static_cast<int32_t>(sizeof(BlockHeader));
 // The header size that block totals and the statistics count.
 constexpr int32_t kCountedHeaderSize = 16;
@@ -38,13 +38,14 @@ struct HeapStatistics {
 // Allocation. While compiling, blocks are permanent and come from the plain allocator.
 void* Alloc(int32_t size);
 void GcFree(void* payload);
+// The header of a block outside the chunks (made while compiling, shared, or large).
 inline BlockHeader* HeaderOf(const void* payload) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(payload)) - kBlockHeaderSize);
 }
 // The size that was requested for a block.
-inline int32_t RequestedSize(const void* payload) {
-  return static_cast<int32_t>(HeaderOf(payload)->total) - kCountedHeaderSize;
-}
+int32_t RequestedSize(const void* payload);
+// Whether a block is never collected: made while compiling, or shared from a table.
+bool IsPermanentBlock(const void* payload);
 
 // Compile mode: set from start until the parse of the script returns.
 void SetCompiling(bool compiling);

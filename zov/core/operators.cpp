@@ -34,7 +34,7 @@ RV ReadOperand(Operand* operand) {
 }
 
 RV Owned(RV v) {
-  if (HeaderOf(v)->mark != kPermanentMark) return v;
+  if (!IsPermanentBlock(v)) return v;
   if (v->type == REF_RV) return MakeInteger(IntegerOf(v));
   if (v->type == NUM_RV) return MakeNumeric(NumericOf(v));
   return v;

@@ -126,11 +126,40 @@ TEST(Heap, SurvivorsAndNewBlocksAreMarkedAgainByEveryCollection) {
     AppendValue(kept, MakeInteger(round));
     RV garbage = MakeString("left for the collector");
     GarbageCollect();
-    EXPECT_EQ(HeaderOf(garbage)->mark, kFreeMark) << round;
+    EXPECT_TRUE(GcIsMarked(garbage)) << round;  // released: a block on a free list counts as marked
     EXPECT_FALSE(GcIsMarked(TupleItem(kept, round)));
     for (int32_t i = 0; i < 100; i++) MakeInteger(-1);
     for (int32_t i = 0; i <= round; i++) ASSERT_EQ(IntegerOf(TupleItem(kept, i)->held), i) << round;
   }
+  Pop();
+}
+
+// Small blocks keep their marks in their chunk's map; large, compile-time and shared
+// blocks in their header. A collection must keep both kinds while reachable, release
+// large garbage made beside them, and never release or change a permanent block.
+TEST(Heap, BlocksWithAndWithoutHeadersAreCollectedSideBySide) {
+  SetCompiling(true);
+  RV literal = MakeString("made while compiling");
+  SetCompiling(false);
+  const std::string longText(600, 'y');
+  GarbageCollect();
+  RV kept = Protect(MakeTuple());
+  AppendValue(kept, MakeStringN(longText.data(), 600));
+  AppendValue(kept, literal);
+  AppendValue(kept, IntegerResult(7));
+  AppendValue(kept, MakeInteger(100000));
+  HeapStatistics before = GetHeapStatistics();
+  MakeStringN(longText.data(), 600);
+  for (int32_t round = 0; round < 3; round++) GarbageCollect();
+  EXPECT_EQ(GetHeapStatistics().externalCount, before.externalCount);
+  EXPECT_EQ(GetHeapStatistics().externalBytes, before.externalBytes);
+  EXPECT_EQ(std::string(StringText(TupleItem(kept, 0)->held), 600), longText);
+  EXPECT_EQ(StringLength(TupleItem(kept, 0)->held), 600);
+  EXPECT_STREQ(StringText(TupleItem(kept, 1)->held), "made while compiling");
+  EXPECT_TRUE(IsPermanentBlock(literal));
+  EXPECT_EQ(IntegerOf(TupleItem(kept, 2)->held), 7);
+  EXPECT_EQ(IntegerOf(TupleItem(kept, 3)->held), 100000);
+  EXPECT_FALSE(IsPermanentBlock(TupleItem(kept, 3)->held));
   Pop();
 }
 

@@ -45,7 +45,7 @@ TEST(Value, StringLengthOfCompileTimeString) {
   RV literal = MakeString("hello");
   SetCompiling(false);
   EXPECT_EQ(StringLength(literal), 5);
-  EXPECT_EQ(HeaderOf(literal)->mark, kPermanentMark);
+  EXPECT_TRUE(IsPermanentBlock(literal));
 }
 
 TEST(Value, IntegerResultsHoldTheirValueAcrossTheSharedRange) {
@@ -57,8 +57,8 @@ TEST(Value, IntegerResultsHoldTheirValueAcrossTheSharedRange) {
   }
   // Shared results are permanent for the collector; the others are ordinary heap values.
   EXPECT_EQ(IntegerResult(7), IntegerResult(7));
-  EXPECT_EQ(HeaderOf(IntegerResult(7))->mark, kPermanentMark);
-  EXPECT_NE(HeaderOf(IntegerResult(4096))->mark, kPermanentMark);
+  EXPECT_TRUE(IsPermanentBlock(IntegerResult(7)));
+  EXPECT_FALSE(IsPermanentBlock(IntegerResult(4096)));
 }
 
 TEST(Value, HexToInt) {
