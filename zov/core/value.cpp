@@ -2,7 +2,6 @@
 #include "zov/core/value.h"
 
 #include <array>
-#include <cstddef>
 #include <cstring>
 
 #include "common/bufstream.h"
@@ -100,7 +99,8 @@ struct SharedInteger {
   BlockHeader header;
   IntegerValue value;
 };
-static_assert(offsetof(SharedInteger, value) == kBlockHeaderSize);
+// No padding: the value starts right after its header, where HeaderOf looks for it.
+static_assert(sizeof(SharedInteger) == sizeof(BlockHeader) + sizeof(IntegerValue));
 constexpr int32_t kSmallestShared = -256;
 constexpr int32_t kLargestShared = 4095;
 constexpr int32_t kSharedCount = kLargestShared - kSmallestShared + 1;
