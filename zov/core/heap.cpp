@@ -48,8 +48,8 @@ uint32_t PhysicalSize(uint32_t total) { return total - kCountedHeaderSize + kBlo
 // holds blocks of one total size only, so a block needs no header: its size is its page's,
 // and its two bits (handed out, marked) are those of its first 8-byte granule in the map
 // at the start of its chunk. A cell, an Lv or an integer takes only its own bytes.
-// Chunks are carved in order from one reserved address range, so an address tells a
-// small block from a block with a header. Each chunk is committed whole, aligned to and
+// Chunks are carved in order from a reserved address range, so an address tells a small
+// block from a block with a header. Each chunk is committed whole, aligned to and
 // as large as one huge page and advised to use one: it arrives zero-filled, and a run that
 // builds tens of megabytes of values takes one page fault per chunk instead of one per
 // small page (on a virtual machine those faults cost more than building the values).
@@ -67,22 +67,35 @@ struct ChunkMap {
 };
 constexpr size_t kFirstBlockPage = (sizeof(ChunkMap) + kPageSize - 1) / kPageSize;
 
-// The reservation is tried at these sizes in turn, the largest first: address space a
-// process may not take (a limit on its virtual memory) leaves a smaller range.
-constexpr size_t kReservationSizes[] = {size_t{64} << 30, size_t{8} << 30, size_t{1} << 30, size_t{256} << 20};
-char* rangeStart = nullptr;
-size_t rangeLength = 0;
-// Chunks in use: [rangeStart, rangeStart + rangeUsed).
-size_t rangeUsed = 0;
+// One range of 64 GB is all a run normally reserves. Where a limit on the process's
+// virtual memory refuses that, ranges are reserved as the heap grows, each about as large
+// as all before it (smaller when refused, down to one chunk): the heap takes address space
+// only as it needs it and leaves the rest of the limit to the program, and it still grows
+// as far as the limit lets it, with a little more work to tell blocks apart.
+constexpr size_t kLargestReservation = size_t{64} << 30;
+constexpr int32_t kMaxRanges = 64;
+struct ChunkRange {
+  char* start;
+  size_t length;
+  size_t used;  // chunks in use: [start, start + used)
+};
+ChunkRange ranges[kMaxRanges];
+int32_t rangeCount = 0;
 char* newestChunk = nullptr;
 size_t nextPage = kPagesPerChunk;  // of the newest chunk
 // The page each block total is being cut from.
 char* cutNext[kSmallBlockLimit];
 char* cutEnd[kSmallBlockLimit];
 
-bool InChunks(const void* payload) {
-  return reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(rangeStart) < rangeUsed;
+bool InRange(const ChunkRange& range, const void* payload) {
+  return reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(range.start) < range.used;
 }
+[[gnu::noinline]] bool InLaterRange(const void* payload) {
+  for (int32_t i = 1; i < rangeCount; i++)
+    if (InRange(ranges[i], payload)) return true;
+  return false;
+}
+bool InChunks(const void* payload) { return InRange(ranges[0], payload) || (rangeCount > 1 && InLaterRange(payload)); }
 ChunkMap* MapOf(const void* block) {
   return reinterpret_cast<ChunkMap*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1));
 }
@@ -118,10 +131,18 @@ void PushFree(void* block, uint32_t total) {
 }
 
 void ReserveRange() {
-  for (size_t length : kReservationSizes) {
+  if (rangeCount == kMaxRanges) ChunkFailed();
+  if (void* start = platform::ReserveHugePageRange(kLargestReservation)) {
+    ranges[rangeCount++] = {static_cast<char*>(start), kLargestReservation, 0};
+    return;
+  }
+  size_t reserved = 0;
+  for (int32_t i = 0; i < rangeCount; i++) reserved += ranges[i].length;
+  size_t wanted = kChunkSize;
+  while (wanted < reserved) wanted *= 2;
+  for (size_t length = wanted; length >= kChunkSize; length /= 2) {
     if (void* start = platform::ReserveHugePageRange(length)) {
-      rangeStart = static_cast<char*>(start);
-      rangeLength = length;
+      ranges[rangeCount++] = {static_cast<char*>(start), length, 0};
       return;
     }
   }
@@ -129,10 +150,11 @@ void ReserveRange() {
 }
 
 void AddChunk() {
-  if (!rangeStart) ReserveRange();
-  char* chunk = rangeStart + rangeUsed;
-  if (rangeUsed == rangeLength || !platform::CommitHugePages(chunk, kChunkSize)) ChunkFailed();
-  rangeUsed += kChunkSize;
+  if (rangeCount == 0 || ranges[rangeCount - 1].used == ranges[rangeCount - 1].length) ReserveRange();
+  ChunkRange& range = ranges[rangeCount - 1];
+  char* chunk = range.start + range.used;
+  if (!platform::CommitHugePages(chunk, kChunkSize)) ChunkFailed();
+  range.used += kChunkSize;
   newestChunk = chunk;
   nextPage = kFirstBlockPage;
 }
@@ -436,34 +458,45 @@ void MarkEnvironment(Binding* environment) {
   DrainMarkStack();
 }
 
+namespace {
+
 // Small blocks are swept 64 granules at a time from the chunk maps: a block handed out
 // and not marked is garbage; the sweep touches a garbage block only to link it into its
 // free list, and a live one not at all. Every mark is cleared for the next collection.
+// Answers the number of blocks released and adds their bytes to releasedBytes.
+int64_t SweepChunk(char* chunk, int64_t& releasedBytes) {
+  auto* map = reinterpret_cast<ChunkMap*>(chunk);
+  size_t pages = chunk == newestChunk ? nextPage : kPagesPerChunk;
+  int64_t releasedCount = 0;
+  for (size_t page = kFirstBlockPage; page < pages; page++) {
+    uint32_t total = map->pageTotal[page];
+    int64_t released = 0;
+    for (size_t word = page * kBitWordsPerPage; word < (page + 1) * kBitWordsPerPage; word++) {
+      uint64_t marked = map->marked[word];
+      uint64_t garbage = map->handedOut[word] & ~marked;
+      if (marked) map->marked[word] = 0;
+      if (!garbage) continue;
+      map->handedOut[word] &= ~garbage;
+      for (; garbage; garbage &= garbage - 1) {
+        size_t granule = word * 64 + static_cast<size_t>(__builtin_ctzll(garbage));
+        PushFree(chunk + granule * kGranuleSize, total);
+        released++;
+      }
+    }
+    releasedBytes += released * total;
+    releasedCount += released;
+  }
+  return releasedCount;
+}
+
+}  // namespace
+
 void GcSweep() {
   int64_t releasedBytes = 0;
   int64_t releasedCount = 0;
-  for (char* chunk = rangeStart; chunk != rangeStart + rangeUsed; chunk += kChunkSize) {
-    auto* map = reinterpret_cast<ChunkMap*>(chunk);
-    size_t pages = chunk == newestChunk ? nextPage : kPagesPerChunk;
-    for (size_t page = kFirstBlockPage; page < pages; page++) {
-      uint32_t total = map->pageTotal[page];
-      int64_t released = 0;
-      for (size_t word = page * kBitWordsPerPage; word < (page + 1) * kBitWordsPerPage; word++) {
-        uint64_t marked = map->marked[word];
-        uint64_t garbage = map->handedOut[word] & ~marked;
-        if (marked) map->marked[word] = 0;
-        if (!garbage) continue;
-        map->handedOut[word] &= ~garbage;
-        for (; garbage; garbage &= garbage - 1) {
-          size_t granule = word * 64 + static_cast<size_t>(__builtin_ctzll(garbage));
-          PushFree(chunk + granule * kGranuleSize, total);
-          released++;
-        }
-      }
-      releasedBytes += released * total;
-      releasedCount += released;
-    }
-  }
+  for (int32_t i = 0; i < rangeCount; i++)
+    for (char* chunk = ranges[i].start; chunk != ranges[i].start + ranges[i].used; chunk += kChunkSize)
+      releasedCount += SweepChunk(chunk, releasedBytes);
   stats.freeBytes += releasedBytes;
   stats.freeCount += releasedCount;
   stats.allocBytes -= releasedBytes;

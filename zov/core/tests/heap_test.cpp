@@ -1,6 +1,10 @@
 // The value heap: exact-size recycling, collection from roots, limits and statistics.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -245,6 +249,37 @@ TEST(Heap, MarkingADeepChainDoesNotRecurse) {
   }
   GarbageCollect();
   Pop();
+}
+
+// Lowers the process's limit on virtual memory to 512 MB above what it uses (far below the
+// heap's usual reservation), keeps values over several reserved ranges and exits with 0
+// when they kept their contents.
+[[noreturn]] void KeepValuesUnderAVirtualMemoryLimit() {
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm || std::fscanf(statm, "%ld", &pages) != 1) std::exit(2);
+  std::fclose(statm);
+  rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+  rlimit both = {limit, limit};
+  if (setrlimit(RLIMIT_AS, &both) != 0) std::exit(3);
+  RV kept = Protect(MakeTuple());
+  constexpr int32_t kCount = 300000;
+  for (int32_t i = 0; i < kCount; i++) {
+    AppendValue(kept, MakeInteger(i));
+    MakeString("garbage between the kept blocks");
+  }
+  GarbageCollect();
+  for (int32_t i = 0; i < kCount; i++)
+    if (IntegerOf(TupleItem(kept, i)->held) != i) std::exit(4);
+  std::exit(0);
+}
+
+// Where the heap's usual reservation is refused, it reserves address ranges as it grows:
+// values spread over several ranges must be found by marking, kept by the sweep and keep
+// their contents. Runs in a fresh process, whose heap has reserved nothing yet.
+TEST(HeapDeathTest, UnderAVirtualMemoryLimitTheHeapGrowsOverSeveralRanges) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(KeepValuesUnderAVirtualMemoryLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeapDeathTest, RequestBelowFourBytesIsFatal) {
