@@ -32,26 +32,31 @@ const char* HandedLine(const std::vector<std::string>& argv) {
   return std::equal(words.begin() + 1, words.end(), argv.begin() + 1, argv.end()) ? handed : nullptr;
 }
 
-std::string BuildCommandLine() {
+// The command line as Windows programs see it, and whether a parent of ours handed it over.
+struct StartLine {
+  std::string line;
+  bool handed;
+};
+
+StartLine ReadStartLine() {
   std::vector<std::string> argv = OwnArguments();
-  if (const char* handed = HandedLine(argv)) return handed;
+  if (const char* handed = HandedLine(argv)) return {handed, true};
   std::vector<std::string> words = argv.empty() ? std::vector<std::string>{""} : argv;
   words[0] = ModulePath();
-  return JoinCommandLine(words);
+  return {JoinCommandLine(words), false};
+}
+
+const StartLine& ThisStartLine() {
+  static const StartLine start = ReadStartLine();
+  return start;
 }
 
 // Only a parent of ours reaps us and takes the exit record; for any other parent (a shell,
 // a scheduler) a record would stay in the desktop folder for good.
-bool StartedByOneOfOurs() {
-  static const bool ours = HandedLine(OwnArguments()) != nullptr;
-  return ours;
-}
+bool StartedByOneOfOurs() { return ThisStartLine().handed; }
 }  // namespace
 
-const std::string& GetCommandLine() {
-  static const std::string line = BuildCommandLine();
-  return line;
-}
+const std::string& GetCommandLine() { return ThisStartLine().line; }
 
 std::string ModulePath() {
   char path[4096];
