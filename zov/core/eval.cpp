@@ -185,14 +185,8 @@ void ApplyError(Operand* place, const char* format, ...) {
 
 RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
   auto argumentNow = [&]() { return argument ? EvalOperand(argument) : argumentValue; };
-  // What an index is read from and never kept: an integer literal is read in place.
-  auto indexNow = [&]() {
-    if (argument) {
-      Operand* primary = PrimaryOf(argument);
-      if (primary->kind == OperandLiteral && primary->literal->type == REF_RV) return primary->literal;
-    }
-    return argumentNow();
-  };
+  // An index is only read, never kept.
+  auto indexNow = [&]() { return argument ? ReadOperand(argument) : argumentValue; };
   switch (function->type) {
     case STRING_RV: {
       RV index = indexNow();

@@ -36,9 +36,8 @@ inline Operand* PrimaryOf(Operand* operand) {
     operand = operand->node->operand1;
   return operand;
 }
-// The value of a condition that a conditional or loop only tests: as EvalOperand, except
-// that a relational comparison answers a fixed integer 1 or 0 instead of a new one. The
-// caller must read the value and keep it nowhere.
+// The value of a condition that a conditional or loop tests: as EvalOperand, with a
+// relational comparison asked for its truth directly.
 RV EvalCondition(Operand* condition);
 
 // Pushes a binding of symbol to lv on the current environment.

@@ -34,6 +34,15 @@ inline bool IsNumberLiteral(Operand* primary) {
   return primary->kind == OperandLiteral && (primary->literal->type == REF_RV || primary->literal->type == NUM_RV);
 }
 
+// An operand that is only read (an operator's operand, an index): a number literal is read
+// from its compile-time record instead of being copied into a new value that would be
+// dropped at once. The caller must not hand that record on.
+inline RV ReadOperand(Operand* operand) {
+  Operand* primary = PrimaryOf(operand);
+  if (IsNumberLiteral(primary)) return primary->literal;
+  return EvalOperand(operand);
+}
+
 // An operand's value as EvalOperand gives it, for a variable or a plain sub-expression
 // read directly. Anything else (a literal, whose value must be a new one) goes through
 // EvalOperand.

@@ -23,19 +23,11 @@ struct Pair {
   RV right;
 };
 
-// An operand that an operator only reads: a number or integer literal is read from its
-// compile-time record instead of being copied into a new value that the operator would
-// drop at once. Operators that hand an operand back as their result pass it through
-// Owned, so no compile-time value ever reaches a script.
-RV ReadOperand(Operand* operand) {
-  Operand* primary = PrimaryOf(operand);
-  if (IsNumberLiteral(primary)) return primary->literal;
-  return EvalOperand(operand);
-}
-
+// Operators that hand an operand read by ReadOperand back as their result pass it
+// through Owned, so no compile-time value ever reaches a script.
 RV Owned(RV v) {
   if (!IsPermanentBlock(v)) return v;
-  if (v->type == REF_RV) return MakeInteger(IntegerOf(v));
+  if (v->type == REF_RV) return IntegerResult(IntegerOf(v));
   if (v->type == NUM_RV) return MakeNumeric(NumericOf(v));
   return v;
 }
@@ -196,7 +188,7 @@ std::string DecimalText(RV v) {
 
 double ProductComponent(double a, double b, double c, double d) { return a * b - c * d; }
 
-RV NewInteger(bool truth) { return IntegerResult(truth ? 1 : 0); }
+RV TruthValue(bool truth) { return IntegerResult(truth ? 1 : 0); }
 
 // The relations, each as what it asks of a three-way order.
 struct Less { static bool Holds(int32_t order) { return order < 0; } };
@@ -222,7 +214,7 @@ RV UnsignedCompare(Operand* left, Operand* right, bool (*holds)(uint32_t, uint32
   Pair p = EvalBoth(left, right);
   if (p.left->type != REF_RV || p.right->type != REF_RV)
     ExecError("%s line %d, %%< non ref operand", right->file, right->line);
-  return NewInteger(holds(static_cast<uint32_t>(IntegerOf(p.left)), static_cast<uint32_t>(IntegerOf(p.right))));
+  return TruthValue(holds(static_cast<uint32_t>(IntegerOf(p.left)), static_cast<uint32_t>(IntegerOf(p.right))));
 }
 
 // && and ||: integers and integer64s, an integer joining an integer64 widened with its sign.
@@ -317,7 +309,7 @@ RV Arithmetic(Operand* left, Operand* right) {
 
 template <typename Relation, OperandShape Left = OperandShape::kOther, OperandShape Right = OperandShape::kOther>
 RV Comparison(Operand* left, Operand* right) {
-  return NewInteger(Holds<Relation, Left, Right>(left, right));
+  return TruthValue(Holds<Relation, Left, Right>(left, right));
 }
 
 // Every pairing of operand shapes, indexed by left shape * kOperandShapes + right shape.
@@ -475,11 +467,6 @@ RV NotEqualNode(Operand* l, Operand* r) { return Comparison<NotEqual>(l, r); }
 
 namespace {
 
-// The values a tested comparison answers. A test only reads them (their type and
-// integer), so they never reach a script, the protect stack or the heap.
-IntegerValue conditionFalse = {{REF_RV}, 0};
-IntegerValue conditionTrue = {{REF_RV}, 1};
-
 struct OperatorRuns {
   NodeFunction node;
   ShapeTable<NodeFunction> runs;
@@ -531,7 +518,7 @@ RV EvalCondition(Operand* condition) {
   Operand* primary = PrimaryOf(condition);
   if (primary->kind == OperandSubExpression) {
     ExprNode* node = primary->node;
-    if (node->truth) return node->truth(node->operand1, node->operand2) ? &conditionTrue : &conditionFalse;
+    if (node->truth) return TruthValue(node->truth(node->operand1, node->operand2));
   }
   return EvalOperand(condition);
 }
@@ -568,7 +555,7 @@ RV BitOrNode(Operand* l, Operand* r) { return Bitwise(l, r, "||", [](int64_t a, 
 
 RV NotNode(Operand* value, Operand*) {
   RV v = EvalOperand(value);
-  if (v->type == REF_RV) return NewInteger(IntegerOf(v) == 0);
+  if (v->type == REF_RV) return TruthValue(IntegerOf(v) == 0);
   if (v->type == UNDEF_RV) return IntegerResult(1);
   TypeCodeError("not", v, value);
 }
