@@ -6,7 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,10 +34,9 @@ Answer ActionReply(const char* status, char kind, char second, const std::string
 }
 
 Answer SignOn(Company& company, Session& session, const std::string& data) {
-  std::istringstream words(data);
   std::string user;
   std::string password;
-  words >> user >> password;
+  SplitSignOn(data, &user, &password);
   for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int32_t authority = -1;
   {
@@ -64,7 +62,7 @@ Answer AnswerActionRequest(Company& company, Session& session, const uint8_t* re
   for (char& c : name)
     if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '?';
   const std::string data(reinterpret_cast<const char*>(request + kActionDataOffset), length - kActionDataOffset);
-  if (name == "SO") return SignOn(company, session, data.substr(0, data.find('\0')));
+  if (name == "SO") return SignOn(company, session, data);
   return ActionReply("NAK ", '0', ' ', "Unknown action " + name,
                      "action \"" + name + "\" with " + std::to_string(data.size()) + " data bytes: unknown");
 }

@@ -1,6 +1,7 @@
 // Opening the served company and looking its users up.
 #include "actionserver/company.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/bytes.h"
@@ -12,6 +13,7 @@ using namespace dbfiles;
 namespace {
 constexpr uint32_t kUserAuthorityOffset = 128;
 constexpr uint32_t kUserRecordMinimum = kUserAuthorityOffset + 4;
+constexpr char kUserKeyType[] = "08";
 }  // namespace
 
 std::string OpenCompany(Company& company, const std::string& folder) {
@@ -40,15 +42,31 @@ std::string OpenCompany(Company& company, const std::string& folder) {
   return "";
 }
 
+void UserKey(const Company& company, const std::string& userCode, uint8_t* key) {
+  std::memcpy(key, company.entity, 4);
+  std::memcpy(key + 4, kUserKeyType, 2);
+  std::memset(key + 6, ' ', kKeyTextSize);
+  std::memcpy(key + 6, userCode.data(), std::min<size_t>(userCode.size(), kKeyTextSize));
+  key[kKeySize] = 0;
+}
+
 int32_t UserAuthority(Company& company, const std::string& userCode) {
   uint8_t key[kKeySize + 1];
-  std::memcpy(company.db.entity, company.entity, 4);
-  MakeKey(company.db, key, "08", userCode.c_str());
+  UserKey(company, userCode, key);
   const uint32_t address = FirstEqual(company.db, key);
   if (address == 0) return -1;
   uint8_t record[kMaxRecordSize];
   std::string message;
   if (!ReadDataRecord(company.db, record, sizeof record, address, &message)) return -1;
-  if (GetU16(record) < kUserRecordMinimum) return -1;
+  return StoredAuthority(record, GetU16(record));
+}
+
+bool IsUserRecord(const Company& company, const uint8_t* record) {
+  return std::memcmp(record + kKeyOffset, company.entity, 4) == 0 &&
+         std::memcmp(record + kKeyOffset + 4, kUserKeyType, 2) == 0;
+}
+
+int32_t StoredAuthority(const uint8_t* record, uint32_t size) {
+  if (size < kUserRecordMinimum) return -1;
   return static_cast<int32_t>(GetU32(record + kUserAuthorityOffset));
 }

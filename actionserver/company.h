@@ -23,6 +23,18 @@ struct Company {
 // Opens the folder's database set and finds the company's entity; "" or the failure.
 std::string OpenCompany(Company& company, const std::string& folder);
 
+// The authority a user needs to change the fields users sign on by: the key and the
+// authority of a User record.
+constexpr int32_t kUserAdministrator = 9;
+
 // The stored authority of a user (its User record, key type "08"), or -1 when the company
 // has no such user. The caller holds the company lock.
 int32_t UserAuthority(Company& company, const std::string& userCode);
+
+// Whether a record image is one of the company's User records, whose key and authority
+// users sign on by; and the authority it holds for a record of that size (-1 when the
+// record is too short to hold one).
+bool IsUserRecord(const Company& company, const uint8_t* record);
+int32_t StoredAuthority(const uint8_t* record, uint32_t size);
+// The key of the company's User record of a user code.
+void UserKey(const Company& company, const std::string& userCode, uint8_t* key);

@@ -26,8 +26,9 @@ bool ReadNumber(const char* text, long low, long high, long* value) {
 }
 
 int SetPasswordCommand(const std::string& folder, const std::string& user) {
-  std::string password;
-  std::getline(std::cin, password);
+  std::string line;
+  std::getline(std::cin, line);
+  const std::string password = TrimmedPassword(line);
   Company company;
   std::string failure = OpenCompany(company, folder);
   if (failure.empty()) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,18 @@ std::vector<Entry> ReadEntries(const std::string& usersFile) {
 }
 
 }  // namespace
+
+std::string TrimmedPassword(std::string_view text) {
+  const size_t end = text.find_last_not_of(std::string_view(" \r\n\0", 4));
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+void SplitSignOn(std::string_view text, std::string* user, std::string* password) {
+  const size_t start = std::min(text.find_first_not_of(' '), text.size());
+  const size_t end = std::min(text.find(' ', start), text.size());
+  *user = std::string(text.substr(start, end - start));
+  *password = TrimmedPassword(text.substr(std::min(end + 1, text.size())));
+}
 
 bool CheckPassword(const std::string& usersFile, const std::string& user, const std::string& password) {
   for (const Entry& entry : ReadEntries(usersFile)) {

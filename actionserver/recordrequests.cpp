@@ -2,6 +2,7 @@
 // the connection's authority, then answered from the index and the record file.
 #include "actionserver/recordrequests.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,8 +85,8 @@ std::string KeyForLog(const uint8_t* key) {
 
 class Handler {
  public:
-  Handler(Database& db, const Session& session, const uint8_t* request, const Header& header)
-      : db_(db), session_(session), request_(request), h_(header) {}
+  Handler(Company& company, const Session& session, const uint8_t* request, const Header& header)
+      : company_(company), db_(company.db), session_(session), request_(request), h_(header) {}
 
   Answer Run() {
     switch (h_.code) {
@@ -111,10 +112,12 @@ class Handler {
     return false;
   }
 
+  Answer Refused(const std::string& why) { return {NoData(request_, 0), "refused: " + why}; }
+
   // A key part holds its length word (the key bytes plus 4) and the keys.
   const uint8_t* Keys(uint32_t partSize, Answer* refusal) {
     if (h_.dataLength != partSize || GetU32(h_.data) != partSize) {
-      *refusal = {NoData(request_, 0), "refused: key part of " + std::to_string(h_.dataLength) + " bytes"};
+      *refusal = Refused("key part of " + std::to_string(h_.dataLength) + " bytes");
       return nullptr;
     }
     return h_.data + 4;
@@ -124,63 +127,75 @@ class Handler {
   bool RecordPart(std::vector<uint8_t>& record, Answer* refusal) {
     const uint32_t size = h_.dataLength >= 2 ? GetU16(h_.data) : 0;
     if (size != h_.dataLength || size < kMinRecordSize || size > kMaxRecordSize) {
-      *refusal = {NoData(request_, 0), "refused: record part of " + std::to_string(h_.dataLength) +
-                                           " bytes with size word " + std::to_string(size)};
+      *refusal = Refused("record part of " + std::to_string(h_.dataLength) + " bytes with size word " +
+                         std::to_string(size));
       return false;
     }
     record.assign(h_.data, h_.data + size);
     return true;
   }
 
-  // The live record at the request's address into buffer; false when there is none.
-  bool LiveRecord(uint8_t* buffer) {
+  // The record at the request's address into buffer, deleted or not; false when no record
+  // of the data lies there.
+  bool RecordThere(uint8_t* buffer) {
     uint8_t admin[kAdminSize];
     ReadAdminRecord(db_, admin);
     if (h_.address < FirstRecordAddress(db_.variant) || h_.address >= DBasePointer(admin)) return false;
     std::string message;
-    if (!ReadDataRecord(db_, buffer, kMaxRecordSize, h_.address, &message)) return false;
-    return GetU16(buffer) >= kMinRecordSize;
+    return ReadDataRecord(db_, buffer, kMaxRecordSize, h_.address, &message);
   }
 
-  static bool IsDeleted(const uint8_t* record) {
-    for (uint32_t i = 0; i < kKeySize; ++i)
-      if (record[kKeyOffset + i] != 0) return false;
-    return true;
+  bool OwnUserRecord(const uint8_t* record) {
+    uint8_t own[kKeySize + 1];
+    UserKey(company_, session_.user, own);
+    return std::memcmp(record + kKeyOffset, own, kKeySize) == 0;
+  }
+
+  // Users sign on by the key and the authority of their User record. A write that would
+  // change those (a new User record, a changed key or authority, a deleted User record) is
+  // for a writer of authority 9, and never in the writer's own record. old is the record
+  // replaced (null for a new record), stored what will be stored in its place.
+  std::string SignOnFieldsRefusal(const uint8_t* old, const uint8_t* stored, uint32_t storedSize) {
+    const bool oldUser = old != nullptr && IsUserRecord(company_, old);
+    if (!oldUser && !IsUserRecord(company_, stored)) return "";
+    const bool kept = old != nullptr && std::memcmp(old + kKeyOffset, stored + kKeyOffset, kKeySize) == 0 &&
+                      StoredAuthority(old, GetU16(old)) == StoredAuthority(stored, storedSize);
+    if (kept) return "";
+    const bool own = (oldUser && OwnUserRecord(old)) || OwnUserRecord(stored);
+    if (session_.authority >= kUserAdministrator && !own) return "";
+    return "a user's key and authority are changed only by authority 9, in another user's record";
   }
 
   Answer NewRecord() {
     Answer refusal;
     std::vector<uint8_t> record;
     if (!Allowed(kWriteAuthority, &refusal) || !RecordPart(record, &refusal)) return refusal;
+    // A key type of 0 marks a deleted record: a new record must have a key.
+    if (IsDeletedRecord(record.data())) return Refused("a new record's key type is 0");
+    const std::string userRefusal = SignOnFieldsRefusal(nullptr, record.data(), static_cast<uint32_t>(record.size()));
+    if (!userRefusal.empty()) return Refused(userRefusal);
     std::memcpy(db_.entity, record.data() + kKeyOffset, 4);
     const uint32_t address = AppendRecord(db_, record.data(), static_cast<uint32_t>(record.size()));
     return {NoData(request_, address), KeyForLog(record.data() + kKeyOffset) + " new at " + std::to_string(address)};
   }
 
+  // The record is checked and replaced under one hold of the database lock, so no other
+  // writer can change it in between.
   Answer WriteRecord() {
     Answer refusal;
     std::vector<uint8_t> record;
     if (!Allowed(kWriteAuthority, &refusal) || !RecordPart(record, &refusal)) return refusal;
+    DatabaseChange change(db_);
     std::vector<uint8_t> old(kMaxRecordSize);
-    if (!LiveRecord(old.data()) || IsDeleted(old.data())) return {NoData(request_, 0), "refused: no record there"};
+    if (!RecordThere(old.data()) || IsDeletedRecord(old.data())) return Refused("no record there");
     const uint32_t size = static_cast<uint32_t>(record.size());
-    const uint32_t oldSize = GetU16(old.data());
-    const bool keyChanged = std::memcmp(old.data() + kKeyOffset, record.data() + kKeyOffset, kKeySize) != 0;
-    std::memcpy(db_.entity, record.data() + kKeyOffset, 4);
-    uint32_t address = h_.address;
-    if (size > oldSize) {
-      // A longer record moves to the end of the file under its new key.
-      DeleteAtAddress(db_, h_.address);
-      address = AppendRecord(db_, record.data(), size);
-    } else {
-      LockDatabase(db_);
-      if (keyChanged) Bdelspecific(db_, old.data() + kKeyOffset, h_.address);
-      std::vector<uint8_t> padded(oldSize, 0);
-      std::memcpy(padded.data(), record.data(), size);
-      WriteDataRecord(db_, padded.data(), oldSize, h_.address);
-      if (keyChanged) BtreeInsert(db_, record.data() + kKeyOffset, h_.address);
-      UnlockDatabase(db_);
-    }
+    const uint32_t storedSize = std::max(size, GetU16(old.data()));
+    std::vector<uint8_t> stored(record);
+    stored.resize(storedSize, 0);
+    const std::string userRefusal = SignOnFieldsRefusal(old.data(), stored.data(), storedSize);
+    if (!userRefusal.empty()) return Refused(userRefusal);
+    const uint32_t address = ReplaceRecord(db_, h_.address, old.data(), record.data(), size);
+    change.Commit();
     return {NoData(request_, address), KeyForLog(record.data() + kKeyOffset) + " written at " + std::to_string(address)};
   }
 
@@ -188,7 +203,7 @@ class Handler {
     Answer refusal;
     if (!Allowed(kReadAuthority, &refusal)) return refusal;
     std::vector<uint8_t> record(kMaxRecordSize);
-    if (!LiveRecord(record.data())) return {NoData(request_, h_.address), "no record there"};
+    if (!RecordThere(record.data())) return {NoData(request_, h_.address), "no record there"};
     const uint32_t size = GetU16(record.data());
     PutU16(record.data() + 2, 0);  // the size and a zero checksum read as the data length
     return {Reply(request_, h_.address, record.data(), size), std::to_string(size) + " bytes"};
@@ -218,14 +233,23 @@ class Handler {
     return {NoData(request_, address), KeyForLog(key) + " -> " + std::to_string(address)};
   }
 
+  // Deletes the record with the key at the address. A record that a client's erase has
+  // already marked deleted (written with key type 0) is deleted too.
   Answer Delete() {
     Answer refusal;
     const uint8_t* key = Keys(kKeyPartSize, &refusal);
     if (key == nullptr || !Allowed(kDeleteAuthority, &refusal)) return refusal;
-    std::vector<uint8_t> record(kMaxRecordSize);
-    if (!LiveRecord(record.data()) || std::memcmp(record.data() + kKeyOffset, key, kKeySize) != 0)
+    DatabaseChange change(db_);
+    std::vector<uint8_t> old(kMaxRecordSize);
+    const bool there = RecordThere(old.data());
+    if (!there || (!IsDeletedRecord(old.data()) && std::memcmp(old.data() + kKeyOffset, key, kKeySize) != 0))
       return {NoData(request_, 0), KeyForLog(key) + " refused: the record there has another key"};
-    DeleteAtAddress(db_, h_.address);
+    const uint32_t size = GetU16(old.data());
+    std::vector<uint8_t> zeros(size, 0);
+    const std::string userRefusal = SignOnFieldsRefusal(old.data(), zeros.data(), size);
+    if (!userRefusal.empty()) return {NoData(request_, 0), KeyForLog(key) + " refused: " + userRefusal};
+    ReplaceRecord(db_, h_.address, old.data(), zeros.data(), size);
+    change.Commit();
     return {NoData(request_, h_.address), KeyForLog(key) + " deleted at " + std::to_string(h_.address)};
   }
 
@@ -264,6 +288,7 @@ class Handler {
     return {NoData(request_, result), "acknowledged"};
   }
 
+  Company& company_;
   Database& db_;
   const Session& session_;
   const uint8_t* request_;
@@ -287,7 +312,7 @@ Answer AnswerRecordRequest(Company& company, const Session& session, const uint8
   header.data = request + kRecordHeaderSize;
   header.dataLength = length - kRecordHeaderSize;
   std::lock_guard<std::mutex> hold(company.lock);
-  Answer answer = Handler(company.db, session, request, header).Run();
+  Answer answer = Handler(company, session, request, header).Run();
   answer.log = std::string(RecordRequestName(header.code)) + " seq " + std::to_string(header.sequence) +
                " address " + std::to_string(header.address) + ": " + answer.log;
   return answer;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -78,11 +80,21 @@ std::string* ActionServerTest::company_ = nullptr;
 ServerProcess* ActionServerTest::server_ = nullptr;
 
 TEST_F(ActionServerTest, SignOnChecksUserAndPassword) {
+  // The password is the whole rest of the line, blanks inside it included.
+  ASSERT_TRUE(SetUserPassword(*company_, "checker", "two words \r\n"));
   struct Case {
     std::string user, password;
     bool accepted;
-  } cases[] = {{"MANAGER", "manager", true}, {"viewer", "viewer", true}, {"MANAGER", "Manager", false},
-               {"MANAGER", "", false},        {"NOBODY", "nobody", false}};
+  } cases[] = {{"MANAGER", "manager", true},
+               {"viewer", "viewer", true},
+               {"MANAGER", "Manager", false},
+               {"MANAGER", "", false},
+               {"NOBODY", "nobody", false},
+               {"CLERK", "clerk extra words", false},
+               {"CHECKER", "two words", true},
+               {"CHECKER", std::string("two words  \0\0", 13), true},
+               {"CHECKER", "two", false},
+               {"CHECKER", "twowords", false}};
   for (const Case& c : cases) {
     Client client(server_->port());
     const std::vector<uint8_t> reply = client.Action("SO", c.user + " " + c.password);
@@ -207,6 +219,26 @@ TEST_F(ActionServerTest, AuthorityDecidesWhoReadsWritesAndDeletes) {
         << c.user;
     EXPECT_EQ(ReadLe32(client->KeyRequest(kDelete, key, address, 4), 18) == address, c.deletes) << c.user;
   }
+}
+
+// Key type 0 marks a deleted record: a new record without a key is refused, and the
+// client's erase (a write with key type 0, then a delete of the old key) leaves no entry.
+TEST_F(ActionServerTest, RecordsWithKeyTypeZeroAreNeverIndexed) {
+  auto client = SignedOn("MANAGER");
+  const std::string zeros(56, '\0');
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kNew, SampleRecord(zeros, 410), 0, 4), 18), 0u);
+  std::string typeZero = SampleKey("09", "NOTYPE");
+  typeZero[4] = '\0';
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kNew, SampleRecord(typeZero, 410), 0, 4), 18), 0u);
+
+  const std::string key = SampleKey("09", "AAERASED");
+  const uint32_t address = ReadLe32(client->RecordRequest(kNew, SampleRecord(key, 410), 0, 4), 18);
+  ASSERT_NE(address, 0u);
+  EXPECT_EQ(ReadLe32(client->RecordRequest(kWrite, SampleRecord(zeros, 410), address, 4), 18), address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kDelete, key, address, 4), 18), address);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, key, 0, 4), 18), 0u);
+  EXPECT_EQ(ReadLe32(client->KeyRequest(kFind, zeros, 0, 4), 18), 0u);
+  EXPECT_EQ(CheckDatabase(*company_).substr(0, 4), "ok: ") << CheckDatabase(*company_);
 }
 
 TEST_F(ActionServerTest, DeleteRemovesOnlyTheRecordWithThatKey) {
@@ -375,6 +407,84 @@ TEST_F(ActionServerTest, FiftyClientsReadAtOnce) {
   }
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Users sign on by the key and the authority of their User record: only a writer of
+// authority 9 changes those, and never in its own record. A refused write leaves data.acc
+// byte for byte as it was; a user may still change its own other fields.
+TEST(ActionServerUsersTest, OnlyAnAdministratorChangesAnotherUsersSignOnFields) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    const std::string company = MakeSampleCompany(folder);
+    ServerProcess server(company);
+    Client clerk(server.port());
+    Client manager(server.port());
+    ASSERT_TRUE(clerk.SignOn("CLERK", "clerk"));
+    ASSERT_TRUE(manager.SignOn("MANAGER", "manager"));
+    auto userRecord = [&](const std::string& user, uint32_t* address) {
+      *address = ReadLe32(manager.KeyRequest(kFind, SampleKey("08", user), 0, 4), 18);
+      const std::vector<uint8_t> read = manager.Read(*address);
+      std::vector<uint8_t> record(read.begin() + 26, read.end());
+      record[2] = record[3] = 0;  // the read gives the size and a zero checksum
+      return record;
+    };
+    auto setAuthority = [](std::vector<uint8_t>& r, uint32_t level) {
+      const std::vector<uint8_t> word = Le32(level);
+      std::copy(word.begin(), word.end(), r.begin() + 128);
+    };
+    struct Case {
+      const char* what;
+      Client* writer;
+      const char* user;
+      std::function<void(std::vector<uint8_t>&)> change;
+      bool allowed;
+    } cases[] = {
+        {"clerk raises itself", &clerk, "CLERK", [&](auto& r) { setAuthority(r, 9); }, false},
+        {"clerk lowers the manager", &clerk, "MANAGER", [&](auto& r) { setAuthority(r, 0); }, false},
+        {"clerk renames itself", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 10, "CLERKX", 6); }, false},
+        {"clerk cuts its authority off", &clerk, "CLERK", [](auto& r) { r.resize(100); r[0] = 100; r[1] = 0; },
+         false},
+        {"clerk changes its full name", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 132, "Clerk Two", 9); },
+         true},
+        {"manager lowers itself", &manager, "MANAGER", [&](auto& r) { setAuthority(r, 5); }, false},
+        {"manager raises the clerk", &manager, "CLERK", [&](auto& r) { setAuthority(r, 7); }, true},
+    };
+    const std::string data = company + "/data.acc";
+    for (const Case& c : cases) {
+      uint32_t address = 0;
+      std::vector<uint8_t> record = userRecord(c.user, &address);
+      c.change(record);
+      const std::string before = FileBytes(data);
+      const uint32_t result = ReadLe32(c.writer->RecordRequest(kWrite, record, address, 4), 18);
+      EXPECT_EQ(result != 0, c.allowed) << c.what;
+      if (!c.allowed) {
+        EXPECT_EQ(FileBytes(data), before) << c.what;
+      }
+    }
+    // New User records and deletions of them follow the same rule.
+    uint32_t managerAddress = 0;
+    std::vector<uint8_t> newUser = userRecord("MANAGER", &managerAddress);
+    std::memcpy(newUser.data() + 10, "INTRUDER    ", 12);
+    const std::string before = FileBytes(data);
+    EXPECT_EQ(ReadLe32(clerk.RecordRequest(kNew, newUser, 0, 4), 18), 0u);
+    EXPECT_EQ(ReadLe32(manager.KeyRequest(kDelete, SampleKey("08", "MANAGER"), managerAddress, 4), 18), 0u);
+    EXPECT_EQ(FileBytes(data), before);
+    EXPECT_TRUE(server.WaitForLog("refused: a user's key and authority are changed only by authority 9"));
+    std::memcpy(newUser.data() + 10, "NEWUSER ", 8);
+    EXPECT_NE(ReadLe32(manager.RecordRequest(kNew, newUser, 0, 4), 18), 0u);
+
+    // A new sign-on takes the stored authority.
+    Client again(server.port());
+    ASSERT_TRUE(again.SignOn("CLERK", "clerk"));
+    EXPECT_TRUE(server.WaitForLog("signed on as CLERK with authority 7"));
+    EXPECT_EQ(CheckDatabase(company).substr(0, 4), "ok: ");
+  }
+  RemoveFolder(folder);
 }
 
 TEST(ActionServerProgressTest, FramesComeBeforeTheReply) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "common/tdp.h"
@@ -19,20 +21,21 @@ extern char** environ;
 
 namespace {
 
-std::string Program(const std::string& name) {
-  const char* bin = std::getenv("TARVO_BIN");
+std::string Program(const std::string& name, const char* folder = "TARVO_BIN") {
+  const char* bin = std::getenv(folder);
   return std::string(bin != nullptr ? bin : ".") + "/" + name;
 }
 
-// Runs the program to its end with the text on its standard input; the exit status.
-int Run(const std::vector<std::string>& args, const std::string& input) {
+// Runs the program to its end with the text on its standard input and its output going to
+// outputFile; the exit status.
+int Run(const std::vector<std::string>& args, const std::string& input, const char* outputFile = "/dev/null") {
   int in[2];
   if (pipe(in) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -65,10 +68,21 @@ std::string MakeSampleCompany(const std::string& folder) {
   const std::string company = folder + "/company";
   if (Run({Program("makesample"), company}, "") != 0) throw std::runtime_error("makesample failed");
   for (const char* user : {"manager", "clerk", "viewer", "checker"}) {
-    if (Run({Program("actionserver"), "--set-password", company, user}, std::string(user) + "\n") != 0)
+    if (!SetUserPassword(company, user, std::string(user) + "\n"))
       throw std::runtime_error("actionserver --set-password failed");
   }
   return company;
+}
+
+bool SetUserPassword(const std::string& company, const std::string& user, const std::string& input) {
+  return Run({Program("actionserver"), "--set-password", company, user}, input) == 0;
+}
+
+std::string CheckDatabase(const std::string& company) {
+  const std::string output = company + "/../checker.txt";
+  Run({Program("dbcheck", "TARVO_TEST_BIN"), company}, "", output.c_str());
+  std::ifstream in(output);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 ServerProcess::ServerProcess(const std::string& company, const std::vector<std::string>& extra) {

@@ -20,6 +20,10 @@ void RemoveFolder(const std::string& folder);
 // makesample into folder/company with passwords set for every sample user (the user's
 // name in lower case). Answers the company folder.
 std::string MakeSampleCompany(const std::string& folder);
+// actionserver --set-password with the text on its standard input; true when it succeeded.
+bool SetUserPassword(const std::string& company, const std::string& user, const std::string& input);
+// What the independent checker says of the company's database files ("ok: ..." when sound).
+std::string CheckDatabase(const std::string& company);
 
 class ServerProcess {
  public:

@@ -33,6 +33,22 @@ bool CreateDatabase(const std::string& folder, dbfiles::Variant variant);
 void LockDatabase(Database& db);
 void UnlockDatabase(Database& db);
 
+// One change of the files under one hold of the whole-database lock: whatever a writer
+// checks and writes inside it, no other writer sees half done. Commit releases the lock;
+// a change left without Commit releases it too.
+class DatabaseChange {
+ public:
+  explicit DatabaseChange(Database& db);
+  ~DatabaseChange();
+  DatabaseChange(const DatabaseChange&) = delete;
+  DatabaseChange& operator=(const DatabaseChange&) = delete;
+  void Commit();
+
+ private:
+  Database& db_;
+  bool held_ = true;
+};
+
 // Reads capacity bytes at the address and checks size and checksum; the buffer is zeroed
 // past the record's size. On a bad record the message goes to *message and the answer is
 // false, or the process ends when message is null.
@@ -45,14 +61,28 @@ void ReadAdminRecord(Database& db, uint8_t* admin);
 void WriteAdminRecord(Database& db, uint8_t* admin);
 uint32_t DBasePointer(const uint8_t* admin);
 
+// A record whose key-type byte (record byte 8) is 0 is deleted: such a record is stored
+// but never indexed.
+bool IsDeletedRecord(const uint8_t* record);
+
 // Under the lock: stamps entity (and key type when given) into the record, writes it at
-// the end of the data, indexes its key, advances the end pointer. Answers the address.
+// the end of the data, advances the end pointer, then indexes its key unless indexed is
+// false or the record is deleted. Answers the address.
 uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length,
-                      const char* keyType = nullptr);
-// Rewrites in place when the record fits its old size, else moves it to the end.
+                      const char* keyType = nullptr, bool indexed = true);
+// Inside a change: replaces the record at the address, whose image as read inside the
+// change is old, by the record. A record that fits the old size is written in place, padded
+// with zeros to that size; a longer one moves to the end of the data and the old place
+// becomes a deleted record. The index follows: the old key's entry goes when the key changes
+// or the new record is deleted, the new key is indexed unless the new record is deleted.
+// Answers the record's address, new when it moved.
+uint32_t ReplaceRecord(Database& db, uint32_t address, const uint8_t* old, uint8_t* record,
+                       uint32_t length);
+// Under one hold of the lock: stamps entity and key type into the record, reads the record
+// at the address and replaces it (ReplaceRecord).
 void RewriteRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType,
                    uint32_t address);
-// Removes the record's index entry and zeroes it, under the lock.
+// Under one hold of the lock: removes the record's index entry and zeroes it.
 void DeleteAtAddress(Database& db, uint32_t address);
 // Zeroes the record in place, keeping its size; no lock, no index change.
 void ZeroRecord(Database& db, uint32_t address);

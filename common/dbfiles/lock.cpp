@@ -45,3 +45,14 @@ void UnlockDatabase(Database& db) {
     FatalError("UnlockFile failed for lock.acc");
   }
 }
+
+DatabaseChange::DatabaseChange(Database& db) : db_(db) { LockDatabase(db_); }
+
+DatabaseChange::~DatabaseChange() {
+  if (held_) UnlockDatabase(db_);
+}
+
+void DatabaseChange::Commit() {
+  held_ = false;
+  UnlockDatabase(db_);
+}

@@ -37,17 +37,27 @@ void StampKey(const Database& db, uint8_t* record, const char* keyType) {
   if (keyType != nullptr) std::memcpy(record + 8, keyType, 2);
 }
 
-// Writes the record at the end pointer, indexes it and advances the pointer; the caller
-// holds the lock.
-uint32_t AppendLocked(Database& db, uint8_t* record, uint32_t length) {
+// Writes the record at the end pointer and advances the pointer, then indexes it: an
+// index entry never names a record beyond the end pointer. The caller holds the lock.
+uint32_t AppendLocked(Database& db, uint8_t* record, uint32_t length, bool indexed) {
   uint8_t admin[kAdminSize];
   ReadAdminRecord(db, admin);
   const uint32_t address = DBasePointer(admin);
   WriteDataRecord(db, record, length, address);
-  BtreeInsert(db, record + kKeyOffset, address);
   PutU32(admin + 4, address + AddressSpan(db.variant, length));
   WriteAdminRecord(db, admin);
+  if (indexed && !IsDeletedRecord(record)) BtreeInsert(db, record + kKeyOffset, address);
   return address;
+}
+
+bool SameKey(const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a + kKeyOffset, b + kKeyOffset, kKeySize) == 0;
+}
+
+// Every byte after the size field zero: how a deleted record is left in place.
+void ZeroInPlace(Database& db, uint32_t address, uint32_t size) {
+  std::vector<uint8_t> zeros(size, 0);
+  WriteDataRecord(db, zeros.data(), size, address);
 }
 
 uint32_t FileSizeInUnits(Database& db) {
@@ -102,66 +112,70 @@ void WriteAdminRecord(Database& db, uint8_t* admin) {
 
 uint32_t DBasePointer(const uint8_t* admin) { return GetU32(admin + 4); }
 
-uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType) {
+bool IsDeletedRecord(const uint8_t* record) { return record[kKeyOffset + 4] == 0; }
+
+uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType,
+                      bool indexed) {
   StampKey(db, record, keyType);
-  LockDatabase(db);
-  const uint32_t address = AppendLocked(db, record, length);
-  UnlockDatabase(db);
+  DatabaseChange change(db);
+  const uint32_t address = AppendLocked(db, record, length, indexed);
+  change.Commit();
+  return address;
+}
+
+uint32_t ReplaceRecord(Database& db, uint32_t address, const uint8_t* old, uint8_t* record,
+                       uint32_t length) {
+  const uint32_t oldSize = GetU16(old);
+  const bool oldIndexed = !IsDeletedRecord(old);
+  const bool newIndexed = !IsDeletedRecord(record);
+  const bool keyChanged = !SameKey(old, record);
+  if (length > oldSize) {
+    const uint32_t moved = AppendLocked(db, record, length, true);
+    if (oldIndexed) Bdelspecific(db, old + kKeyOffset, address);
+    ZeroInPlace(db, address, oldSize);
+    return moved;
+  }
+  if (oldIndexed && (keyChanged || !newIndexed)) Bdelspecific(db, old + kKeyOffset, address);
+  std::vector<uint8_t> padded(oldSize, 0);
+  std::memcpy(padded.data(), record, length);
+  WriteDataRecord(db, padded.data(), oldSize, address);
+  if (newIndexed && (keyChanged || !oldIndexed)) BtreeInsert(db, record + kKeyOffset, address);
   return address;
 }
 
 void RewriteRecord(Database& db, uint8_t* record, uint32_t length, const char* keyType,
                    uint32_t address) {
   StampKey(db, record, keyType);
+  DatabaseChange change(db);
   std::vector<uint8_t> old(kMaxRecordSize);
   ReadDataRecord(db, old.data(), kMaxRecordSize, address);
-  const uint32_t oldSize = GetU16(old.data());
-  if (length == oldSize) {
-    WriteDataRecord(db, record, length, address);
-    return;
-  }
-  if (length < oldSize) {
-    std::vector<uint8_t> padded(oldSize, 0);
-    std::memcpy(padded.data(), record, length);
-    WriteDataRecord(db, padded.data(), oldSize, address);
-    return;
-  }
-  // The record grows: the old place becomes a deleted record and the index entry that
-  // pointed at it (found by the key the old record was indexed under) is cleared.
-  LockDatabase(db);
-  std::vector<uint8_t> zeros(oldSize, 0);
-  WriteDataRecord(db, zeros.data(), oldSize, address);
-  Bdelspecific(db, old.data() + kKeyOffset, address);
-  AppendLocked(db, record, length);
-  UnlockDatabase(db);
+  ReplaceRecord(db, address, old.data(), record, length);
+  change.Commit();
 }
 
 void DeleteAtAddress(Database& db, uint32_t address) {
-  LockDatabase(db);
-  std::vector<uint8_t> record(kMaxRecordSize);
-  ReadDataRecord(db, record.data(), kMaxRecordSize, address);
-  Bdelspecific(db, record.data() + kKeyOffset, address);
-  const uint32_t size = GetU16(record.data());
-  std::memset(record.data() + 2, 0, size - 2);
-  WriteDataRecord(db, record.data(), size, address);
-  UnlockDatabase(db);
+  DatabaseChange change(db);
+  std::vector<uint8_t> old(kMaxRecordSize);
+  ReadDataRecord(db, old.data(), kMaxRecordSize, address);
+  const uint32_t size = GetU16(old.data());
+  std::vector<uint8_t> zeros(size, 0);
+  ReplaceRecord(db, address, old.data(), zeros.data(), size);
+  change.Commit();
 }
 
 void ZeroRecord(Database& db, uint32_t address) {
   std::vector<uint8_t> record(kMaxRecordSize);
   ReadDataRecord(db, record.data(), kMaxRecordSize, address);
-  const uint32_t size = GetU16(record.data());
-  std::memset(record.data() + 2, 0, size - 2);
-  WriteDataRecord(db, record.data(), size, address);
+  ZeroInPlace(db, address, GetU16(record.data()));
 }
 
 void SetDBasePointer(Database& db, uint32_t address) {
-  LockDatabase(db);
+  DatabaseChange change(db);
   uint8_t admin[kAdminSize];
   ReadAdminRecord(db, admin);
   PutU32(admin + 4, address);
   WriteAdminRecord(db, admin);
-  UnlockDatabase(db);
+  change.Commit();
 }
 
 void DamageByte(Database& db, uint32_t address) {

@@ -96,9 +96,9 @@ RV AddBtreeNode(Operand* operand, Operand*) {
   const size_t length = strnlen(StringText(text), std::min<size_t>(StringLength(text), kKeySize - 1));
   std::memcpy(key, StringText(text), length);
   Database& db = TarvoDatabase();
-  LockDatabase(db);
+  DatabaseChange change(db);
   BtreeInsert(db, key, AddressOf(address));
-  UnlockDatabase(db);
+  change.Commit();
   return UnitValue;
 }
 

@@ -160,18 +160,8 @@ RV NewRecordNode(Operand* operand, Operand*) {
   std::vector<uint8_t> record(kRecordCapacity, 0);
   uint32_t length = 0;
   PackRecord(dds, values, operand, record.data(), length, false);
-  Database& db = TarvoDatabase();
-  std::memcpy(record.data() + kKeyOffset, db.entity, 4);
-  std::memcpy(record.data() + kKeyOffset + 4, KeyTypeOf(Item(dds, 0)).text, 2);
-
-  LockDatabase(db);
-  uint8_t admin[kAdminSize];
-  ReadAdminRecord(db, admin);
-  const uint32_t address = DBasePointer(admin);
-  WriteDataRecord(db, record.data(), length, address);
-  PutU32(admin + 4, address + AddressSpan(db.variant, length));
-  WriteAdminRecord(db, admin);
-  UnlockDatabase(db);
+  const uint32_t address =
+      AppendRecord(TarvoDatabase(), record.data(), length, KeyTypeOf(Item(dds, 0)).text, false);
 
   RV result = Protect(MakeTuple());
   AppendValue(result, MakeStringN(reinterpret_cast<const char*>(record.data() + kKeyOffset), kKeySize));

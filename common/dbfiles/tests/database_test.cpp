@@ -341,6 +341,48 @@ TEST_F(DatabaseTest, AMovedRecordLosesTheEntryOfItsOldKey) {
   EXPECT_EQ(Check().substr(0, 14), "ok: 1 records,");
 }
 
+TEST_F(DatabaseTest, AnInPlaceRewriteWithANewKeyMovesItsIndexEntry) {
+  const uint32_t address = Append("09", "OLDNAME", 100);
+  std::vector<uint8_t> record(100, 'n');
+  std::memcpy(record.data() + 4, Key("09", "NEWNAME").data(), kKeySize);
+  RewriteRecord(db_, record.data(), 100, "09", address);
+  EXPECT_EQ(FirstEqual(db_, Key("09", "OLDNAME").data()), 0u);
+  EXPECT_EQ(FirstEqual(db_, Key("09", "NEWNAME").data()), address);
+  EXPECT_EQ(Check().substr(0, 14), "ok: 1 records,");
+}
+
+// A record whose key type byte is 0 reads as deleted, so it is stored and never indexed,
+// however it arrives; a rewrite to one takes the old key's entry away.
+TEST_F(DatabaseTest, RecordsWithKeyTypeZeroAreStoredButNeverIndexed) {
+  struct Case {
+    const char* name;
+    uint32_t oldSize;  // 0: appended, not rewritten
+    uint32_t newSize;
+  } cases[] = {{"appended", 0, 80}, {"rewritten in place", 90, 80}, {"rewritten longer", 70, 80}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("MARK") + c.name;
+    std::vector<uint8_t> mark(c.newSize, 0);
+    uint32_t address = 0;
+    if (c.oldSize == 0) {
+      address = AppendRecord(db_, mark.data(), c.newSize);  // entity stamped, key type left 0
+    } else {
+      const uint32_t old = Append("09", text.c_str(), c.oldSize);
+      std::vector<uint8_t> before(kMaxRecordSize);
+      ASSERT_TRUE(ReadDataRecord(db_, before.data(), kMaxRecordSize, old));
+      DatabaseChange change(db_);
+      address = ReplaceRecord(db_, old, before.data(), mark.data(), c.newSize);
+      change.Commit();
+    }
+    EXPECT_EQ(FirstEqual(db_, Key("09", text.c_str()).data()), 0u) << c.name;
+    uint8_t entityOnly[kKeySize + 1] = {'H', 'J', '0', '1'};
+    EXPECT_EQ(FirstEqual(db_, entityOnly), 0u) << c.name;
+    std::vector<uint8_t> stored(kMaxRecordSize);
+    ASSERT_TRUE(ReadDataRecord(db_, stored.data(), kMaxRecordSize, address)) << c.name;
+    EXPECT_TRUE(IsDeletedRecord(stored.data())) << c.name;
+  }
+  EXPECT_EQ(Check().substr(0, 14), "ok: 0 records,");
+}
+
 TEST_F(DatabaseTest, DeleteClearsTheEntryAndLeavesAValidDeletedRecord) {
   const uint32_t address = Append("09", "GONE", 90, 'g');
   DeleteAtAddress(db_, address);
