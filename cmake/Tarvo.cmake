@@ -41,3 +41,11 @@ function(tarvo_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# zov_builtin_module(TARGET OBJECT): the library registers its builtins through the
+# BuiltinModule named OBJECT. Nothing calls into the file that defines it, so a program
+# linking the library would leave it out of the link; every program that links the library
+# is made to keep it.
+function(zov_builtin_module target object)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=${object}")
+endfunction()

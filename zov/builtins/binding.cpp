@@ -1,61 +1,52 @@
-// The builtin binding table: every builtin keyword that has its routine. A keyword is
-// added here when its builtin is built, and taken off the list in unavailable.cpp.
-#include "zov/builtins/atoms.h"
-#include "zov/builtins/binding.h"
+// The builtins of this module and their keywords, registered with the interpreter. A
+// keyword is added here when its builtin is built, and taken off the list of keywords not
+// yet available (unavailable.cpp).
 #include "zov/builtins/actionrequests.h"
-#include "zov/builtins/cam.h"
-#include "zov/builtins/csv_reader.h"
-#include "zov/builtins/entities.h"
-#include "zov/builtins/etrmessages.h"
-#include "zov/builtins/fields.h"
-#include "zov/builtins/file_value_tools.h"
-#include "zov/builtins/file_values.h"
-#include "zov/builtins/json_parser.h"
-#include "zov/builtins/language.h"
-#include "zov/builtins/markup_attributes.h"
-#include "zov/builtins/output_selection.h"
-#include "zov/builtins/rtf_parser.h"
-#include "zov/builtins/socketclient.h"
-#include "zov/builtins/socketserver.h"
-#include "zov/builtins/text_readers.h"
-#include "zov/builtins/tuples.h"
-#include "zov/builtins/typetests.h"
-#include "zov/builtins/xml_reader.h"
-
-#include <cstring>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
-
+#include "zov/builtins/atoms.h"
 #include "zov/builtins/base64builtins.h"
 #include "zov/builtins/byte_values.h"
+#include "zov/builtins/cam.h"
 #include "zov/builtins/choose_colour.h"
+#include "zov/builtins/csv_reader.h"
 #include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
+#include "zov/builtins/entities.h"
 #include "zov/builtins/etr.h"
+#include "zov/builtins/etrmessages.h"
 #include "zov/builtins/etrstorebuiltins.h"
+#include "zov/builtins/fields.h"
 #include "zov/builtins/file_builtins.h"
+#include "zov/builtins/file_value_tools.h"
+#include "zov/builtins/file_values.h"
 #include "zov/builtins/filenotify.h"
 #include "zov/builtins/getfile_builtin.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/json_parser.h"
+#include "zov/builtins/language.h"
+#include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
+#include "zov/builtins/output_selection.h"
 #include "zov/builtins/registry_builtins.h"
-#include "zov/builtins/window_icon.h"
+#include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/serverreport.h"
+#include "zov/builtins/socketclient.h"
+#include "zov/builtins/socketserver.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
+#include "zov/builtins/text_readers.h"
+#include "zov/builtins/tuples.h"
 #include "zov/builtins/twid_conversions.h"
+#include "zov/builtins/typetests.h"
 #include "zov/builtins/urlcanonical.h"
+#include "zov/builtins/window_icon.h"
 #include "zov/builtins/wmcommand.h"
-#include "zov/core/datebuiltins.h"
-#include "zov/core/eval.h"
-#include "zov/database/databasebuiltins.h"
-#include "zov/stores/storebuiltins.h"
+#include "zov/builtins/xml_reader.h"
+#include "zov/core/builtinregistry.h"
 
 namespace {
 
-const std::vector<BuiltinBinding> kBuiltins = {
+const BuiltinBinding kBuiltins[] = {
     {"absco", AbscoNode},
     {"accept", AcceptNode},
     {"actionbscan", ActionBScanNode},
@@ -68,7 +59,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"actionread", ActionReadNode},
     {"actionsearch", ActionSearchNode},
     {"actionwrite", ActionWriteNode},
-    {"addbtree", AddBtreeNode},
     {"ampup", AmpupNode},
     {"append", AppendNode},
     {"array", ArrayNode},
@@ -77,42 +67,15 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"atomname", AtomNameNode},
     {"atomreset", AtomResetNode},
     {"attribs", AttribsNode},
-    {"b64add", B64AddNode},
-    {"b64bck", B64BckNode},
-    {"b64close", B64CloseNode},
-    {"b64del", B64DelNode},
-    {"b64diagnose", B64DiagnoseNode},
-    {"b64fwd", B64FwdNode},
-    {"b64open", B64OpenNode},
-    {"badd", BAddNode},
-    {"bclose", BCloseNode},
-    {"bdel", BDelNode},
-    {"bdiagmap", BDiagMapNode},
     {"bin", BinNode},
-    {"bincompress", BinCompressNode},
-    {"bindelete", BinDeleteNode},
-    {"binfreestats", BinFreeStatsNode},
-    {"binget", BinGetNode},
-    {"binnext", BinNextNode},
-    {"binput", BinPutNode},
-    {"binputback", BinPutBackNode},
-    {"binsize", BinSizeNode},
-    {"binstoresizes", BinStoreSizesNode},
     {"bitmap", BitmapNode},
-    {"bmap", BMapNode},
-    {"bmapb", BMapBNode},
-    {"bopen", BOpenNode},
     {"boundingrectangle", BoundingRectangleNode},
     {"brush", BrushNode},
-    {"bselect", BSelectNode},
     {"cam", CamFormNode},
     {"cammap", CamMapNode},
-    {"check", CheckNode},
     {"choosecolor", ChooseColorNode},
     {"close", CloseNode},
-    {"closebinstore", CloseBinStoreNode},
     {"closeetrstore", CloseEtrStoreNode},
-    {"closetarvo", CloseTarvoNode},
     {"col", ColNode},
     {"computername", ComputerNameNode},
     {"connect", ConnectNode},
@@ -126,18 +89,12 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"curL", CurLNode},
     {"curX", CurXNode},
     {"curY", CurYNode},
-    {"datasize", DataSizeNode},
-    {"dbasepointer", DBasePointerNode},
-    {"debug", DebugNode},
     {"decodebase64", DecodeBase64Node},
-    {"delete", DeleteNode},
     {"delete_dir", DeleteDirNode},
-    {"deleteaddress", DeleteAddressNode},
     {"dirlist", DirListNode},
     {"dword", DwordNode},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
-    {"endmap", EndMapNode},
     {"eof", EofNode},
     {"etrcompress", EtrCompressNode},
     {"etrdelete", EtrDeleteNode},
@@ -161,14 +118,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"filenametype", FileNameTypeNode},
     {"filenotify", FileNotifyNode},
     {"filesize", FileSizeNode},
-    {"find", FindNode},
-    {"first", FirstNode},
     {"flush", FlushNode},
     {"font", FontNode},
     {"fontangle", FontAngleNode},
     {"getbrush", GetBrushNode},
     {"getcurdir", GetCurDirNode},
-    {"getentity", GetEntityNode},
     {"getfile", GetFileNode},
     {"getfont", GetFontNode},
     {"getjustification", GetJustificationNode},
@@ -179,7 +133,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"getsystemdrives", GetSystemDrivesNode},
     {"gettempname", GettempnameNode},
     {"gettextcolour", GetTextColourNode},
-    {"gettype", GetTypeNode},
     {"gle", GleNode},
     {"gradient", GradientNode},
     {"gulp", GulpNode},
@@ -190,13 +143,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"htmltag", HtmltagNode},
     {"icon", IconNode},
     {"indent", IndentNode},
-    {"inmap", InMapNode},
     {"input", InputNode},
     {"installfile", InstallFileNode},
     {"invalid", InvalidNode},
     {"ip12of", Ip12OfNode},
     {"ipof", IpOfNode},
-    {"is_a34", IsA34Node},
     {"isbyte", IsByteNode},
     {"ischild", IsChildNode},
     {"iscontrol", IsControlNode},
@@ -217,47 +168,32 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"justify", JustifyNode},
     {"layer", LayerNode},
     {"leading", LeadingNode},
-    {"like", LikeNode},
     {"lin", LinNode},
     {"line", LineNode},
     {"linenumber", LineNumberNode},
     {"listen", ListenNode},
     {"lookup", LookupNode},
     {"lookupdns", LookupDnsNode},
-    {"lv", LvNode},
     {"manifest", ManifestNode},
-    {"map", MapNode},
-    {"mapb", MapBNode},
     {"member", MemberNode},
     {"memberprefix", MemberPrefixNode},
     {"menucolour", MenuColourNode},
     {"movefile", MoveFileNode},
     {"netconnections", NetConnectionsNode},
     {"netfileclose", NetFileCloseNode},
-    {"newrecord", NewRecordNode},
-    {"next", NextNode},
-    {"nextrow", NextRowNode},
     {"nrvreg", NrvRegNode},
     {"nrvset", NrvSetNode},
     {"null", NullNode},
     {"oktoaccept", OkToAcceptNode},
     {"oktorecv", OkToRecvNode},
-    {"openbinstore", OpenBinStoreNode},
     {"openetrstore", OpenEtrStoreNode},
-    {"opentarvo", OpenTarvoNode},
     {"order", OrderNode},
     {"output", OutputNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"popsel", PopselNode},
     {"pshsel", PshselNode},
-    {"put", PutNode},
-    {"putback", PutBackNode},
-    {"putr", PutRNode},
     {"rcoffset", RcOffsetNode},
-    {"readbad", ReadBadNode},
-    {"readbytes", ReadBytesNode},
-    {"readdata", ReadDataNode},
     {"rect", RectNode},
     {"recv", RecvNode},
     {"recvblock", RecvBlockNode},
@@ -279,11 +215,8 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"removeoccurance", RemoveOccuranceNode},
     {"reverse", ReverseNode},
     {"roundrect", RoundRectNode},
-    {"row", RowNode},
     {"rtf", RtfNode},
     {"save", SaveNode},
-    {"scan", ScanNode},
-    {"scanb", ScanBNode},
     {"segment", SegmentNode},
     {"select", SelectNode},
     {"send", SendNode},
@@ -292,15 +225,11 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"serverreport", ServerReportNode},
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
-    {"setentity", SetEntityNode},
     {"setrop", SetRopNode},
     {"shares", SharesNode},
     {"shutdown", ShutdownNode},
-    {"sort", SortNode},
     {"splitbase64", SplitBase64Node},
     {"stin", StinNode},
-    {"succ", SuccNode},
-    {"succaddress", SuccAddressNode},
     {"switch", SwitchNode},
     {"syscolour", SysColourNode},
     {"t2a", T2aNode},
@@ -314,7 +243,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"union", UnionNode},
     {"wmcommand", WmCommandNode},
     {"word", WordNode},
-    {"writebytes", WriteBytesNode},
     {"xml", XmlNode},
     {"yline", YLineNode},
     {"r2b", R2bNode},
@@ -364,18 +292,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"csvsplit", CsvsplitNode},
     {"split", SplitNode},
     {"subst", SubstNode},
-    {"date", DateNode},
-    {"time", TimeNode},
-    {"today", TodayNode},
-    {"clock", ClockNode},
-    {"milliseconds", MillisecondsNode},
-    {"systemtime", SystemTimeNode},
-    {"localtime", LocalTimeNode},
-    {"filetime", FileTimeNode},
-    {"localfiletime", LocalFileTimeNode},
-    {"timezone", TimeZoneNode},
-    {"atodate", AtoDateNode},
-    {"atodatecomp", AtoDateCompNode},
     {"s2r", S2rNode},
     {"u2r", U2rNode},
     {"s2n", S2nNode},
@@ -416,40 +332,6 @@ const std::vector<BuiltinBinding> kBuiltins = {
     {"urlcanonicalize", UrlCanonicalizeNode},
 };
 
-struct BindingIndex {
-  std::unordered_map<std::string_view, NodeFunction> byKeyword;
-  std::unordered_map<NodeFunction, const char*> byRoutine;
-
-  void Add(std::span<const BuiltinBinding> bindings) {
-    for (const BuiltinBinding& binding : bindings) {
-      byKeyword.emplace(binding.keyword, binding.routine);
-      byRoutine.emplace(binding.routine, binding.keyword);
-    }
-  }
-
-  BindingIndex() {
-    Add(BuiltBuiltins());
-    Add(UnavailableBuiltins());
-  }
-};
-
-const BindingIndex& Index() {
-  static const BindingIndex index;
-  return index;
-}
-
 }  // namespace
 
-std::span<const BuiltinBinding> BuiltBuiltins() { return kBuiltins; }
-
-NodeFunction BuiltinRoutine(const char* keyword) {
-  const auto& byKeyword = Index().byKeyword;
-  auto found = byKeyword.find(keyword);
-  return found == byKeyword.end() ? nullptr : found->second;
-}
-
-const char* BuiltinKeyword(NodeFunction routine) {
-  const auto& byRoutine = Index().byRoutine;
-  auto found = byRoutine.find(routine);
-  return found == byRoutine.end() ? nullptr : found->second;
-}
+BuiltinModule LibraryBuiltinModule(kBuiltins);

@@ -1,12 +1,8 @@
-// The builtin keywords whose builtins are not built yet. Each binds a routine of its own
-// that stops the run with "KEYWORD is not available"; a keyword leaves this list when its
-// builtin joins the binding table.
-#include <array>
-#include <cstddef>
-#include <utility>
-
-#include "zov/builtins/binding.h"
-#include "zov/core/execerror.h"
+// The builtin keywords whose builtins are not built yet: in a run they stop the script with
+// "KEYWORD is not available", as every keyword that no linked module registers does. A
+// keyword leaves this list when its builtin joins a module's table; the binding test holds
+// the two apart and checks that together they cover every builtin keyword.
+#include "zov/builtins/unavailable.h"
 
 namespace {
 
@@ -85,22 +81,6 @@ constexpr const char* kUnavailableKeywords[] = {
     "invalidatereactive", "pdfunlockstring", "pdfmergefiles", "shifted",
 };
 
-constexpr size_t kUnavailableCount = std::size(kUnavailableKeywords);
-
-template <size_t index>
-RV NotAvailable(Operand* operand, Operand*) {
-  ExecError("%s line %d, %s is not available", operand->file, operand->line,
-            kUnavailableKeywords[index]);
-}
-
-template <size_t... indices>
-constexpr std::array<BuiltinBinding, kUnavailableCount> MakeBindings(
-    std::index_sequence<indices...>) {
-  return {{{kUnavailableKeywords[indices], NotAvailable<indices>}...}};
-}
-
-constexpr auto kUnavailableBindings = MakeBindings(std::make_index_sequence<kUnavailableCount>());
-
 }  // namespace
 
-std::span<const BuiltinBinding> UnavailableBuiltins() { return kUnavailableBindings; }
+std::span<const char* const> UnavailableKeywords() { return kUnavailableKeywords; }

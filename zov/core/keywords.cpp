@@ -3,6 +3,7 @@
 // builtin.
 #include "zov/core/keywords.h"
 
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,8 @@ constexpr const char* kKeywordNames[] = {
     "sftpget", "sftpput", "sftpend", "sftprename", "getpage", "t2a", "str", "array", "graphic",
     "invalidatereactive", "readdata", "datasize", "pdfunlockstring", "pdfmergefiles", "shifted",
 };
+
+static_assert(std::size(kKeywordNames) == kKeywordCount);
 
 struct SyntaxWord {
   std::string_view name;

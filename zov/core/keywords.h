@@ -17,6 +17,7 @@ struct Keyword {
 };
 
 // Every keyword, in the order the table is filled.
+constexpr int32_t kKeywordCount = 668;
 std::span<const Keyword> Keywords();
 
 // The keyword spelt exactly as word, or null. Only words of two or more characters that

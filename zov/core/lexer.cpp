@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/memory.h"
-#include "zov/builtins/binding.h"
+#include "zov/core/builtinregistry.h"
 #include "zov/core/compileerror.h"
 #include "zov/core/keywords.h"
 #include "zov/core/symbols.h"

@@ -1,11 +1,12 @@
-// The builtin binding table: every builtin keyword binds exactly one routine, and a keyword
+// The builtins zov ships: every builtin keyword binds exactly one routine, and a keyword
 // whose builtin is not built yet stops the run with "KEYWORD is not available".
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "zov/builtins/binding.h"
+#include "zov/builtins/unavailable.h"
+#include "zov/core/builtinregistry.h"
 #include "zov/core/keywords.h"
 #include "zov/main/tests/run_zov.h"
 
@@ -27,21 +28,20 @@ TEST(Binding, EveryBuiltinKeywordHasOneRoutineOfItsOwn) {
   }
   EXPECT_EQ(builtinKeywords.size(), 636u);
   std::set<std::string> listed;
-  for (const BuiltinBinding& binding : BuiltBuiltins()) {
+  for (const BuiltinBinding& binding : RegisteredBuiltins()) {
     EXPECT_TRUE(builtinKeywords.count(binding.keyword)) << binding.keyword << " is no builtin keyword";
     EXPECT_TRUE(listed.insert(binding.keyword).second) << binding.keyword << " is bound twice";
   }
-  for (const BuiltinBinding& binding : UnavailableBuiltins()) {
-    EXPECT_TRUE(builtinKeywords.count(binding.keyword)) << binding.keyword << " is no builtin keyword";
-    EXPECT_TRUE(listed.insert(binding.keyword).second)
-        << binding.keyword << " is both built and listed as not available";
+  for (const char* keyword : UnavailableKeywords()) {
+    EXPECT_TRUE(builtinKeywords.count(keyword)) << keyword << " is no builtin keyword";
+    EXPECT_TRUE(listed.insert(keyword).second) << keyword << " is both built and listed as not available";
   }
   EXPECT_EQ(listed.size(), 636u);
 }
 
 TEST(Binding, AKeywordNotYetBuiltStopsTheRunNamingItsPlace) {
-  if (UnavailableBuiltins().empty()) GTEST_SKIP() << "every builtin is built";
-  std::string keyword = UnavailableBuiltins().front().keyword;
+  if (UnavailableKeywords().empty()) GTEST_SKIP() << "every builtin is built";
+  std::string keyword = UnavailableKeywords().front();
   ZovSandbox sandbox;
   std::string path = sandbox.WriteScript("script.zov", "1;\n" + keyword + " (1, 2)");
   ZovRun run = sandbox.Run({path});

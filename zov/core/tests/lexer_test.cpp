@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/memory.h"
-#include "zov/builtins/binding.h"
+#include "zov/core/builtinregistry.h"
 #include "zov/core/lexer.h"
 #include "zov/core/source.h"
 #include "zov/core/symbols.h"

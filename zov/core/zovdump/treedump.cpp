@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "zov/builtins/binding.h"
+#include "zov/core/builtinregistry.h"
 #include "zov/core/value.h"
 
 namespace {
