@@ -14,6 +14,7 @@
 #include "common/configuration.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/message_box.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ constexpr size_t kBoxTextLimit = kReportForm ? 500 : 1023;
 constexpr const char* kExtraSeparator = kReportForm ? "\r\n" : "\r\n\n";
 constexpr size_t kCrashLineSize = 2048;
 
+// The command an info window is posted before a box.
+constexpr platform::WPARAM kMakeWayCommand = 8999;
+
 std::atomic<int32_t> output_socket{-1};
+std::atomic<platform::HWND> box_owner{0};
+std::atomic<platform::HWND> info_window{0};
 
 // Appends text to buffer (holding length characters) without passing limit characters.
 void AppendCut(char* buffer, size_t& length, size_t limit, const char* text) {
@@ -109,7 +115,11 @@ int32_t ReportBoxV(const char* caption, const char* extra_text, uint32_t style,
     AppendCut(text, length, kBoxTextLimit, extra_text);
   }
   int32_t socket = output_socket.load();
-  if (socket < 0) return platform::MessageBox(0, text, caption, style);
+  if (socket < 0) {
+    if (platform::HWND info = info_window.load(); info != 0)
+      platform::PostMessage(info, platform::WM_COMMAND, kMakeWayCommand, 0);
+    return platform::MessageBox(box_owner.load(), text, caption, style);
+  }
   SendCrashLine(socket, text, caption, extra_text != nullptr ? extra_text : "");
   return 0;
 }
@@ -138,6 +148,30 @@ int32_t Warning(const char* format, ...) {
                               platform::MB_SETFOREGROUND | platform::MB_ICONWARNING, format, args);
   va_end(args);
   return answer;
+}
+
+void SetBoxOwner(platform::HWND owner) { box_owner.store(owner); }
+
+void SetInfoWindow(platform::HWND window) { info_window.store(window); }
+
+void FatalError2(const char* format, int32_t code, const char* text) {
+  ReportBox(FatalCaption(), platform::GetCommandLine().c_str(), platform::MB_SETFOREGROUND | platform::MB_ICONERROR,
+            format, text, code);
+  platform::ExitProcess(1);
+}
+
+int32_t WarningCommandLine(const char* format, int32_t code, const char* text) {
+  return ReportBox(WarningCaption(), platform::GetCommandLine().c_str(),
+                   platform::MB_SETFOREGROUND | platform::MB_ICONWARNING, format, text, code);
+}
+
+void ShutdownAdvice(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ReportBoxV("Process Shutdown Advice", nullptr, platform::MB_SETFOREGROUND | platform::MB_ICONINFORMATION, format,
+             args);
+  va_end(args);
+  platform::ExitProcess(1);
 }
 
 const char* SupportContact() { return TARVO_SUPPORT_CONTACT; }

@@ -120,11 +120,20 @@ ServerProcess::ServerProcess(const std::string& company, const std::vector<std::
 }
 
 ServerProcess::~ServerProcess() {
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
   reader_.join();
   close(out_);
+}
+
+void ServerProcess::Kill() {
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 std::string ServerProcess::Log() {

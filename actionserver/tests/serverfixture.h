@@ -35,6 +35,8 @@ class ServerProcess {
   std::string Log();
   // Waits until the log holds the text (at most 30 s); true when it does.
   bool WaitForLog(const std::string& text);
+  // Ends the server at once (SIGKILL), as a crash would.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

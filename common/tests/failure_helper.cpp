@@ -8,6 +8,7 @@
 #include "common/bufstream.h"
 #include "common/failure.h"
 #include "common/memory.h"
+#include "platform/window/window.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -17,6 +18,23 @@ int main(int argc, char** argv) {
   if (mode == "warning") {
     int32_t answer = Warning("Printer %s has %d jobs", "north", 3);
     std::printf("answer %d\n", answer);
+    return 0;
+  }
+  if (mode == "fatal2") FatalError2("CreateThread for Download input failed: %s", 8, ErrorName(8));
+  if (mode == "warning-command-line") {
+    WarningCommandLine("Cannot open %s (%d)", 2, "ledger.dat");
+    return 0;
+  }
+  if (mode == "shutdown") ShutdownAdvice("Another %s is running", "client");
+  if (mode == "info-window") {
+    platform::RegisterClass({"InfoWindow", platform::DefWindowProc, 0});
+    platform::HWND info = platform::CreateWindowEx(0, "InfoWindow", "", 0, 0, 0, 10, 10, 0, 0, nullptr);
+    SetInfoWindow(info);
+    Warning("Printer %s has %d jobs", "north", 3);
+    platform::Message message;
+    while (platform::PeekMessage(&message, info, 0, 0, platform::PM_REMOVE))
+      std::printf("info window: %u %llu %lld\n", message.message, static_cast<unsigned long long>(message.wParam),
+                  static_cast<long long>(message.lParam));
     return 0;
   }
   if (mode == "crash" && argc > 2) {

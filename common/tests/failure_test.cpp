@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "platform/processes/handover.h"
+#include "platform/testing/test_process.h"
 
 namespace {
+
+using platform::testing::FirstShownBox;
+using platform::testing::ShownBox;
 
 struct HelperRun {
   int exit_code = -1;
@@ -78,43 +82,25 @@ HelperRun RunHelper(const char* helper, const std::vector<std::string>& args) {
   return run;
 }
 
-// A box as a headless run writes it to standard error: "[message box] " and the caption,
-// the text, then the answer taken.
-struct ShownBox {
-  bool shown = false;
-  std::string caption;
-  std::string text;
-};
-
-ShownBox BoxOf(const std::string& err) {
-  const std::string head = "[message box] ";
-  ShownBox box;
-  size_t start = err.find(head);
-  if (start == std::string::npos) return box;
-  size_t caption_end = err.find('\n', start);
-  size_t text_end = err.find("\n[answer] ", caption_end);
-  if (caption_end == std::string::npos || text_end == std::string::npos) return box;
-  box.shown = true;
-  box.caption = err.substr(start + head.size(), caption_end - start - head.size());
-  box.text = err.substr(caption_end + 1, text_end - caption_end - 1);
-  return box;
-}
-
 const std::string kFatalCaption = "PROBLEM - Write down the details. Contact ";
 
 TEST(FatalError, ShowsCaptionMessageBlankLineAndCommandLine) {
-  HelperRun run = RunHelper("common_failure_helper", {"fatal", "extra-word"});
-  EXPECT_EQ(run.exit_code, 1);
-  ShownBox box = BoxOf(run.err);
-  ASSERT_TRUE(box.shown) << run.err;
-  EXPECT_EQ(box.caption.rfind(kFatalCaption, 0), 0u) << box.caption;
-  EXPECT_EQ(box.text, "Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\n\ncommon_failure_helper fatal extra-word");
+  for (const char* helper : {"common_failure_helper", "common_failure_helper_client"}) {
+    HelperRun run = RunHelper(helper, {"fatal", "extra-word"});
+    EXPECT_EQ(run.exit_code, 1) << helper;
+    ShownBox box = FirstShownBox(run.err);
+    ASSERT_TRUE(box.shown) << run.err;
+    EXPECT_EQ(box.caption.rfind(kFatalCaption, 0), 0u) << box.caption;
+    EXPECT_EQ(box.text, "Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\n\n" + std::string(helper) + " fatal extra-word");
+  }
 }
 
 TEST(FatalError, LongMessageShowsItsFirst1023CharactersAndNoCommandLine) {
-  HelperRun run = RunHelper("common_failure_helper", {"fatal-long"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(BoxOf(run.err).text, std::string(1023, 'm'));
+  for (const char* helper : {"common_failure_helper", "common_failure_helper_client"}) {
+    HelperRun run = RunHelper(helper, {"fatal-long"});
+    EXPECT_EQ(run.exit_code, 1) << helper;
+    EXPECT_EQ(FirstShownBox(run.err).text, std::string(1023, 'm')) << helper;
+  }
 }
 
 TEST(FatalError, FailuresOfTheLibraryEndTheProcessWithTheirMessage) {
@@ -130,7 +116,7 @@ TEST(FatalError, FailuresOfTheLibraryEndTheProcessWithTheirMessage) {
   for (const Case& c : cases) {
     HelperRun run = RunHelper("common_failure_helper", c.args);
     EXPECT_EQ(run.exit_code, 1) << c.message;
-    std::string text = BoxOf(run.err).text;
+    std::string text = FirstShownBox(run.err).text;
     EXPECT_EQ(text.substr(0, text.find('\r')), c.message) << run.err;
   }
 }
@@ -138,10 +124,41 @@ TEST(FatalError, FailuresOfTheLibraryEndTheProcessWithTheirMessage) {
 TEST(Warning, ShowsItsBoxAndReturns) {
   HelperRun run = RunHelper("common_failure_helper", {"warning"});
   EXPECT_EQ(run.exit_code, 0);
-  ShownBox box = BoxOf(run.err);
+  ShownBox box = FirstShownBox(run.err);
   EXPECT_EQ(box.caption.rfind("warning - Contact ", 0), 0u) << run.err;
   EXPECT_EQ(box.text, "Printer north has 3 jobs\r\n\ncommon_failure_helper warning");
   EXPECT_EQ(run.out, "answer 1\n");
+}
+
+// The client's boxes for system errors take the error's text before its code; the advice
+// box has a caption of its own and no command line.
+TEST(ClientBoxes, ShowTheirCaptionsTextsAndExitCodes) {
+  struct Case {
+    const char* mode;
+    int exit_code;
+    const char* caption_start;
+    const char* text;
+  } cases[] = {
+      {"fatal2", 1, "PROBLEM - Write down the details. Contact ",
+       "CreateThread for Download input failed: ERROR_NOT_ENOUGH_MEMORY\r\n\ncommon_failure_helper_client fatal2"},
+      {"warning-command-line", 0, "warning - Contact ",
+       "Cannot open ledger.dat (2)\r\n\ncommon_failure_helper_client warning-command-line"},
+      {"shutdown", 1, "Process Shutdown Advice", "Another client is running"},
+  };
+  for (const Case& c : cases) {
+    HelperRun run = RunHelper("common_failure_helper_client", {c.mode});
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.mode;
+    ShownBox box = FirstShownBox(run.err);
+    EXPECT_EQ(box.caption.rfind(c.caption_start, 0), 0u) << box.caption;
+    EXPECT_EQ(box.text, c.text) << c.mode;
+  }
+}
+
+TEST(ClientBoxes, ARegisteredInfoWindowIsToldToMakeWayBeforeTheBox) {
+  HelperRun run = RunHelper("common_failure_helper_client", {"info-window"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(FirstShownBox(run.err).shown) << run.err;
+  EXPECT_EQ(run.out, "info window: 273 8999 0\n");
 }
 
 TEST(FatalError, WithAnOutputSocketSendsOneCrashLineAndNoBox) {
@@ -173,7 +190,7 @@ TEST(FatalError, CrashLineWithAHugeCommandLineStaysWithinItsBuffer) {
 TEST(ReportFatalError, KeepsTheMessageAndCutsTheCommandLineTo500Characters) {
   HelperRun run = RunHelper("common_failure_helper_report", {"fatal", std::string(600, 'w')});
   EXPECT_EQ(run.exit_code, 1);
-  ShownBox box = BoxOf(run.err);
+  ShownBox box = FirstShownBox(run.err);
   EXPECT_EQ(box.caption.rfind("PROBLEM - Write down the details. Contact Quillan Computer on ", 0), 0u);
   EXPECT_EQ(box.text.size(), 500u);
   EXPECT_EQ(box.text.rfind("Cannot open ledger.dat because ERROR_ACCESS_DENIED\r\ncommon_failure_helper_report fatal www", 0), 0u)

@@ -25,7 +25,7 @@ std::string TestProgram(const std::string& name) {
 }
 
 TestProcess::TestProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnv) {
+                         const std::vector<std::string>& extraEnv, const std::string& folder) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -33,6 +33,7 @@ TestProcess::TestProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::string path = TestProgram(program);
   std::vector<std::string> argStrings = {path};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -103,6 +104,15 @@ std::string TestProcess::ReadLineStartingWith(const std::string& prefix, uint32_
   }
 }
 
+std::string TestProcess::ReadRest() {
+  std::string text = std::move(pending_);
+  pending_.clear();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
 void TestProcess::WriteLine(const std::string& line) {
   std::string text = line + "\n";
   size_t done = 0;
@@ -138,6 +148,20 @@ std::string TestProcess::ErrorText() {
   ssize_t n;
   while ((n = read(err_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
   return text;
+}
+
+ShownBox FirstShownBox(const std::string& err) {
+  const std::string head = "[message box] ";
+  ShownBox box;
+  size_t start = err.find(head);
+  if (start == std::string::npos) return box;
+  size_t caption_end = err.find('\n', start);
+  size_t text_end = err.find("\n[answer] ", caption_end);
+  if (caption_end == std::string::npos || text_end == std::string::npos) return box;
+  box.shown = true;
+  box.caption = err.substr(start + head.size(), caption_end - start - head.size());
+  box.text = err.substr(caption_end + 1, text_end - caption_end - 1);
+  return box;
 }
 
 bool UsePrivateDesktop() {

@@ -12,9 +12,10 @@ namespace platform::testing {
 class TestProcess {
  public:
   // Starts `program` (a file name in $TARVO_TEST_BIN, or a path) with `args`, in the
-  // environment of the test plus `extraEnv` ("NAME=value" each).
+  // environment of the test plus `extraEnv` ("NAME=value" each), in `folder` when one is
+  // given (else in the test's current folder).
   TestProcess(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& extraEnv = {});
+              const std::vector<std::string>& extraEnv = {}, const std::string& folder = "");
   ~TestProcess();
   TestProcess(const TestProcess&) = delete;
   TestProcess& operator=(const TestProcess&) = delete;
@@ -25,6 +26,8 @@ class TestProcess {
   std::string ReadLine(uint32_t timeoutMs = 20000);
   // Reads lines until one starts with `prefix`; returns it, or empty when none came.
   std::string ReadLineStartingWith(const std::string& prefix, uint32_t timeoutMs = 20000);
+  // Everything left on standard output, read until the program closes it.
+  std::string ReadRest();
   void WriteLine(const std::string& line);
   // Closes standard input: the helpers take it as their cue to end.
   void CloseInput();
@@ -46,6 +49,15 @@ class TestProcess {
 
 // Path of a test helper program.
 std::string TestProgram(const std::string& name);
+
+// A message box as a headless run writes it to standard error ("[message box] " and the
+// caption, the text, then "[answer] " and the button taken): the first one in `err`.
+struct ShownBox {
+  bool shown = false;
+  std::string caption;
+  std::string text;
+};
+ShownBox FirstShownBox(const std::string& err);
 
 // Gives the calling test program a desktop folder of its own, removed at exit. Call before
 // any thread starts (a static initialiser of the test file does).

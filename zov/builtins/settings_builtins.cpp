@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/makerkeys.h"
 #include "common/memory.h"
 #include "platform/registry/registry.h"
 #include "zov/builtins/builtin_arguments.h"
@@ -15,29 +16,10 @@
 
 namespace {
 
-constexpr const char* kMakerKey = "Quillan Computer";
 // A value larger than the read buffer cannot be read and reads as the empty string.
 constexpr uint32_t kReadBufferSize = 8196;
 
 uint8_t readBuffer[kReadBufferSize];
-
-// Opens one key after the other below root, closing what was opened when one fails.
-bool OpenMakerKeys(platform::HKEY root, const std::string& sub_key, uint32_t access, platform::HKEY keys[3]) {
-  const std::string names[3] = {"Software", kMakerKey, sub_key};
-  platform::HKEY parent = root;
-  for (int i = 0; i < 3; i++) {
-    if (platform::RegOpenKeyEx(parent, names[i], access, &keys[i]) != 0) {
-      for (int j = 0; j < i; j++) platform::RegCloseKey(keys[j]);
-      return false;
-    }
-    parent = keys[i];
-  }
-  return true;
-}
-
-void CloseMakerKeys(platform::HKEY keys[3]) {
-  for (int i = 2; i >= 0; i--) platform::RegCloseKey(keys[i]);
-}
 
 RV ReadMakerValue(platform::HKEY root, const std::string& sub_key, const std::string& name) {
   memset(readBuffer, 0, sizeof readBuffer);
@@ -58,26 +40,28 @@ RV ReadMakerValue(platform::HKEY root, const std::string& sub_key, const std::st
 RV WriteMakerValue(platform::HKEY root, const std::string& sub_key, const std::string& name,
                    const std::string& text, const uint8_t* image) {
   char failure[1024] = "";
-  platform::HKEY software = 0, maker = 0, key = 0;
-  uint32_t disposition;
-  int32_t error = platform::RegOpenKeyEx(root, "Software", platform::kKeyAllAccess, &software);
-  if (error != 0) {
-    snprintf(failure, sizeof failure, "CheckRegistry: Cannot open registry because %d\n", error);
-  } else if ((error = platform::RegCreateKeyEx(software, kMakerKey, "", platform::kKeyAllAccess, &maker,
-                                               &disposition)) != 0) {
-    snprintf(failure, sizeof failure, "CheckRegistry: Cannot create key Nrv because %d\n", error);
-  } else if ((error = platform::RegCreateKeyEx(maker, sub_key, "", platform::kKeyAllAccess, &key, &disposition)) !=
-             0) {
-    snprintf(failure, sizeof failure, "SetRegistry: Cannot create key %s because %d", sub_key.c_str(), error);
-  } else if (image) {
-    if (platform::RegSetValueEx(key, name, platform::kRegBinary, image, ETRSize(image)) != 0)
-      snprintf(failure, sizeof failure, "RegSetValueEx: Cannot set value %s to binary value\n", name.c_str());
-  } else if (platform::RegSetValueEx(key, name, platform::kRegSz, text.c_str(),
-                                     static_cast<uint32_t>(text.size() + 1)) != 0) {
-    snprintf(failure, sizeof failure, "RegSetValueEx: Cannot set value %s to %s\n", name.c_str(), text.c_str());
+  platform::HKEY keys[3];
+  int32_t error = 0;
+  switch (CreateMakerKeys(root, sub_key, false, keys, &error)) {
+    case 0:
+      snprintf(failure, sizeof failure, "CheckRegistry: Cannot open registry because %d\n", error);
+      break;
+    case 1:
+      snprintf(failure, sizeof failure, "CheckRegistry: Cannot create key Nrv because %d\n", error);
+      break;
+    case 2:
+      snprintf(failure, sizeof failure, "SetRegistry: Cannot create key %s because %d", sub_key.c_str(), error);
+      break;
+    default:
+      if (image) {
+        if (platform::RegSetValueEx(keys[2], name, platform::kRegBinary, image, ETRSize(image)) != 0)
+          snprintf(failure, sizeof failure, "RegSetValueEx: Cannot set value %s to binary value\n", name.c_str());
+      } else if (platform::RegSetValueEx(keys[2], name, platform::kRegSz, text.c_str(),
+                                         static_cast<uint32_t>(text.size() + 1)) != 0) {
+        snprintf(failure, sizeof failure, "RegSetValueEx: Cannot set value %s to %s\n", name.c_str(), text.c_str());
+      }
+      CloseMakerKeys(keys);
   }
-  for (platform::HKEY opened : {key, maker, software})
-    if (opened != 0) platform::RegCloseKey(opened);
   return MakeString(failure);
 }
 
