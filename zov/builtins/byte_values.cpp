@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -49,23 +50,21 @@ RV B2rNode(Operand* operand, Operand*) {
 }
 
 RV N2bNode(Operand* operand, Operand*) {
-  double number;
-  CheckArgs1(operand, "n2b", NUM_RV, &number);
+  double number = Argument<NUM_RV>(operand, "n2b");
   uint64_t bits;
   memcpy(&bits, &number, sizeof bits);
   return LittleEndianBytes(bits, 8);
 }
 
 RV B2nNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "b2n", BYTE_RV, nullptr);
-  uint64_t bits = LeadingWord(AsByte(v), 8);
+  uint64_t bits = LeadingWord(Argument<BYTE_RV>(operand, "b2n"), 8);
   double number;
   memcpy(&number, &bits, sizeof number);
   return MakeNumeric(number);
 }
 
 RV S2bNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "s2b", STRING_RV, nullptr);
+  RV v = ArgumentValue<STRING_RV>(operand, "s2b");
   return MakeByte(StringText(v), StringLength(v));
 }
 
@@ -117,9 +116,8 @@ RV MemcpyNode(Operand* operand, Operand*) {
 }
 
 RV Hex2bNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "hex2b", STRING_RV, nullptr);
-  std::vector<uint8_t> bytes(static_cast<size_t>(StringLength(v) / 2));
-  const char* text = StringText(v);
+  std::string_view text = Argument<STRING_RV>(operand, "hex2b");
+  std::vector<uint8_t> bytes(text.size() / 2);
   for (size_t i = 0; i < bytes.size(); i++)
     bytes[i] = static_cast<uint8_t>(16 * HexDigit(text[2 * i]) + HexDigit(text[2 * i + 1]));
   return MakeByte(bytes.data(), static_cast<int32_t>(bytes.size()));

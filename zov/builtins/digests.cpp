@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zov/builtins/crypto_library.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -21,8 +22,7 @@ RV HexText(const unsigned char* digest, unsigned int length) {
 }  // namespace
 
 RV Md5Node(Operand* operand, Operand*) {
-  const char* text;
-  CheckArgs1(operand, "md5", STRING_RV, &text);
+  const char* text = Argument<STRING_RV>(operand, "md5").data();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   const CryptoLibrary* crypto = LoadCryptoLibrary();
@@ -32,22 +32,12 @@ RV Md5Node(Operand* operand, Operand*) {
 }
 
 RV Sha256Node(Operand* operand, Operand*) {
-  RV v = EvalOperand(operand);
-  if (v->type != TUPLE_RV || AsTuple(v)->order != 2)
-    ExecError("%s line %d, sha256 requires a 2-tuple", operand->file, operand->line);
-  RV data = TupleItem(v, 0)->held;
-  RV key = TupleItem(v, 1)->held;
-  if (data->type != STRING_RV)
-    ExecError("%s line %d, Invalid type for sha256, %s as 1st operand", operand->file, operand->line,
-              TypeName(data->type));
-  if (key->type != BYTE_RV)
-    ExecError("%s line %d, Invalid type for sha256, %s as 2nd operand", operand->file, operand->line,
-              TypeName(key->type));
-  const char* text = StringText(data);
+  auto [arguments, data, key] = Arguments<STRING_RV, BYTE_RV>(operand, "sha256");
+  const char* text = data.data();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   const CryptoLibrary* crypto = LoadCryptoLibrary();
-  if (!crypto || !crypto->hmac(crypto->sha256(), AsByte(key)->data, AsByte(key)->length,
+  if (!crypto || !crypto->hmac(crypto->sha256(), key->data, key->length,
                                reinterpret_cast<const unsigned char*>(text), strlen(text), digest, &length))
     ExecError("%s line %d, sha256 digest failed", operand->file, operand->line);
   return HexText(digest, length);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zov/builtins/reader_input.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -35,8 +36,7 @@ char EntityCharacter(const std::string& name) {
 }
 
 std::string_view TextArgument(Operand* operand, const char* keyword) {
-  RV text = CheckArgs1(operand, keyword, STRING_RV, nullptr);
-  return {StringText(text), static_cast<size_t>(StringLength(text))};
+  return Argument<STRING_RV>(operand, keyword);
 }
 
 }  // namespace

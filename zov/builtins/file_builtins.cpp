@@ -12,6 +12,7 @@
 #include "platform/files/fileinfo.h"
 #include "platform/files/fileops.h"
 #include "zov/builtins/builtin_arguments.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -84,14 +85,12 @@ RV FileDeleteNode(Operand* operand, Operand*) {
 }
 
 RV FileAttributesNode(Operand* operand, Operand*) {
-  const char* path;
-  CheckArgs1(operand, "fileattributes", STRING_RV, &path);
+  const char* path = Argument<STRING_RV>(operand, "fileattributes").data();
   return MakeInteger(static_cast<int32_t>(platform::GetFileAttributes(path)));
 }
 
 RV FileSizeNode(Operand* operand, Operand*) {
-  const char* path;
-  CheckArgs1(operand, "filesize", STRING_RV, &path);
+  const char* path = Argument<STRING_RV>(operand, "filesize").data();
   platform::FileHandle file = platform::OpenFile(path, platform::kGenericRead,
                                                  platform::kShareRead | platform::kShareWrite, platform::kOpenExisting);
   if (file == platform::kInvalidFile) return MakeInteger(0);

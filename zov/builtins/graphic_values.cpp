@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/system_colours.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -484,8 +485,7 @@ RV YLineNode(Operand* operand, Operand*) {
 }
 
 RV LeadingNode(Operand* operand, Operand*) {
-  int32_t n = 0;
-  CheckArgs1(operand, "leading", REF_RV, &n);
+  int32_t n = Argument<REF_RV>(operand, "leading");
   Window()->leading = n;
   if (OutputIsRemote()) WriteEscLine("leading %d\n", n);
   return UnitValue;
@@ -530,8 +530,7 @@ RV UnderlineTextNode(Operand* operand, Operand*) {
 }
 
 RV RcOffsetNode(Operand* operand, Operand*) {
-  int32_t n = 0;
-  CheckArgs1(operand, "rcoffset", REF_RV, &n);
+  int32_t n = Argument<REF_RV>(operand, "rcoffset");
   Window()->right_click_offset = n;
   return UnitValue;
 }
@@ -575,8 +574,7 @@ RV TransparentNode(Operand* operand, Operand*) {
 }
 
 RV HotColourNode(Operand* operand, Operand*) {
-  int32_t r = 0, g = 0, b = 0;
-  CheckArgs3(operand, "hotcolour", REF_RV, &r, REF_RV, &g, REF_RV, &b);
+  auto [arguments, r, g, b] = Arguments<REF_RV, REF_RV, REF_RV>(operand, "hotcolour");
   Window()->hot_colour = platform::MakeColour(static_cast<uint32_t>(r), static_cast<uint32_t>(g),
                                               static_cast<uint32_t>(b));
   return UnitValue;

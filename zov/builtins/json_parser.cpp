@@ -4,6 +4,7 @@
 #include "zov/builtins/json_parser.h"
 
 #include "zov/builtins/reader_input.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -179,8 +180,7 @@ class JsonParser {
 RV ParseJson(const char* text) { return JsonParser(text).Parse(); }
 
 RV JsonNode(Operand* operand, Operand*) {
-  RV text = CheckArgs1(operand, "json", STRING_RV, nullptr);
-  Protect(text);
+  RV text = Protect(ArgumentValue<STRING_RV>(operand, "json"));
   RV result = ParseJson(StringText(text));
   Pop();
   return result;

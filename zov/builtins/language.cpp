@@ -2,6 +2,7 @@
 // lookup finds a variable by name in the environment the call runs in.
 #include "zov/builtins/language.h"
 
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/symbols.h"
@@ -15,16 +16,13 @@ RV AssertNode(Operand* operand, Operand*) {
 }
 
 RV ExeErrNode(Operand* operand, Operand*) {
-  const char* text = nullptr;
-  CheckArgs1(operand, "exeerr", STRING_RV, &text);
+  const char* text = Argument<STRING_RV>(operand, "exeerr").data();
   ExecError("%s line %d, exeerr - Software Trap - %s", operand->file, operand->line, text);
 }
 
 // The type error names "filesize": scripts and their error logs have always seen it so.
 RV ManifestNode(Operand* operand, Operand*) {
-  const char* name = nullptr;
-  CheckArgs1(operand, "filesize", STRING_RV, &name);
-  return MakeInteger(ManifestValue(name));
+  return MakeInteger(ManifestValue(Argument<STRING_RV>(operand, "filesize").data()));
 }
 
 RV LineNumberNode(Operand* operand, Operand*) { return MakeInteger(operand->line); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zov/builtins/reader_input.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -83,8 +84,7 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(std::string_view text
 }
 
 RV PairsNode(Operand* operand, const char* keyword, const Dialect& dialect) {
-  RV text = CheckArgs1(operand, keyword, STRING_RV, nullptr);
-  auto pairs = ReadPairs(std::string_view(StringText(text), static_cast<size_t>(StringLength(text))), dialect);
+  auto pairs = ReadPairs(Argument<STRING_RV>(operand, keyword), dialect);
   RV tuple = Protect(MakeTuple());
   for (const auto& [name, value] : pairs) {
     AppendValue(tuple, StringValue(name));

@@ -12,6 +12,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
 #include "zov/builtins/builtin_arguments.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 
 namespace {
@@ -58,6 +59,6 @@ RV NetConnectionsNode(Operand*, Operand*) {
 }
 
 RV NetFileCloseNode(Operand* operand, Operand*) {
-  CheckArgs1(operand, "netfileclose", REF_RV, nullptr);
+  ArgumentValue<REF_RV>(operand, "netfileclose");
   return Failure(kErrorServiceNotActive);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "zov/core/arguments.h"
 #include "zov/core/arith.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
@@ -96,8 +97,7 @@ RV S2nNode(Operand* operand, Operand*) {
 }
 
 RV Hex2dNode(Operand* operand, Operand*) {
-  const char* text;
-  CheckArgs1(operand, "hex2d", STRING_RV, &text);
+  const char* text = Argument<STRING_RV>(operand, "hex2d").data();
   return MakeInteger(Saturate32(strtoll(text, nullptr, 16)));
 }
 
@@ -181,7 +181,7 @@ RV SigNode(Operand* operand, Operand*) {
 }
 
 RV SumNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "sum", TUPLE_RV, nullptr);
+  RV v = Argument<TUPLE_RV>(operand, "sum");
   double total = 0.0;
   for (Cell* cell = AsTuple(v)->first; cell != nullptr; cell = cell->next) {
     RV element = cell->lv->held;

@@ -18,6 +18,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/window/windows.h"
@@ -243,8 +244,7 @@ RV HostNameNode(Operand*, Operand*) {
 }
 
 RV ComputerNameNode(Operand* operand, Operand*) {
-  const char* address = nullptr;
-  CheckArgs1(operand, "computername", STRING_RV, &address);
+  const char* address = Argument<STRING_RV>(operand, "computername").data();
   sockaddr_in ipv4{};
   ipv4.sin_family = AF_INET;
   if (inet_pton(AF_INET, address, &ipv4.sin_addr) != 1) {

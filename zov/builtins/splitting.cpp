@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -125,7 +126,7 @@ RV LinesplitNode(Operand* operand, Operand*) {
 }
 
 RV CsvsplitNode(Operand* operand, Operand*) {
-  std::string_view text = TextOf(CheckArgs1(operand, "csvsplit", STRING_RV, nullptr));
+  std::string_view text = Argument<STRING_RV>(operand, "csvsplit");
   std::vector<std::string> fields;
   std::string buffer;
   bool quoted = false;

@@ -8,6 +8,7 @@
 
 #include "common/bufstream.h"
 #include "platform/base/cp1252.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -146,8 +147,7 @@ RV LengthNode(Operand* operand, Operand*) {
     }
     case FILEMAP_RV: return MakeInteger(static_cast<int32_t>(static_cast<FileMapValue*>(v)->size));
     default:
-      if ((v->type >= BYTE_RV && v->type <= BMP_RV) || v->type == SHAREDMEMORY_RV)
-        return MakeInteger(AsByte(v)->length);
+      if (IsByteType(v->type)) return MakeInteger(AsByte(v)->length);
       Fail(operand, "length requires string|file|filemap|byte");
   }
 }
@@ -207,8 +207,7 @@ RV CharCountNode(Operand* operand, Operand*) {
 }
 
 RV HexNode(Operand* operand, Operand*) {
-  int32_t value;
-  CheckArgs1(operand, "hex", REF_RV, &value);
+  int32_t value = Argument<REF_RV>(operand, "hex");
   static const char kDigits[] = "0123456789ABCDEF";
   char text[2] = {kDigits[(value >> 4) & 15], kDigits[value & 15]};
   return MakeStringN(text, 2);
@@ -237,20 +236,19 @@ RV NextPartNode(Operand* operand, Operand*) {
   return MakeInteger(0);
 }
 
-RV CatNode(Operand* operand, Operand*) { return Join(CheckArgs1(operand, "cat", TUPLE_RV, nullptr), "", ""); }
-RV CatsNode(Operand* operand, Operand*) { return Join(CheckArgs1(operand, "cats", TUPLE_RV, nullptr), " ", ""); }
-RV CatlNode(Operand* operand, Operand*) { return Join(CheckArgs1(operand, "catl", TUPLE_RV, nullptr), "", "\r\n"); }
+RV CatNode(Operand* operand, Operand*) { return Join(Argument<TUPLE_RV>(operand, "cat"), "", ""); }
+RV CatsNode(Operand* operand, Operand*) { return Join(Argument<TUPLE_RV>(operand, "cats"), " ", ""); }
+RV CatlNode(Operand* operand, Operand*) { return Join(Argument<TUPLE_RV>(operand, "catl"), "", "\r\n"); }
 
 RV CatcNode(Operand* operand, Operand*) {
-  RV v = CheckArgs2(operand, "cats", TUPLE_RV, nullptr, STRING_RV, nullptr);
-  return Join(TupleItem(v, 0)->held, TextOf(TupleItem(v, 1)->held), "");
+  auto [arguments, parts, separator] = Arguments<TUPLE_RV, STRING_RV>(operand, "cats");
+  return Join(parts, separator, "");
 }
 
 RV HtsNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "hts", STRING_RV, nullptr);
   enum { kLeading, kText, kWhite } state = kLeading;
   std::string folded;
-  for (char c : TextOf(v)) {
+  for (char c : Argument<STRING_RV>(operand, "hts")) {
     bool white = static_cast<uint8_t>(c) <= 32;
     if (state == kText) {
       folded += white ? ' ' : c;
@@ -265,9 +263,8 @@ RV HtsNode(Operand* operand, Operand*) {
 }
 
 RV KeyformNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "keyform", STRING_RV, nullptr);
   std::string key;
-  for (char c : TextOf(v)) {
+  for (char c : Argument<STRING_RV>(operand, "keyform")) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == ' ' || (c >= 'A' && c <= 'Z')) key += c;
   }
@@ -275,9 +272,8 @@ RV KeyformNode(Operand* operand, Operand*) {
 }
 
 RV XmltagNode(Operand* operand, Operand*) {
-  RV v = CheckArgs1(operand, "xmltag", STRING_RV, nullptr);
   std::string name;
-  for (char c : TextOf(v)) {
+  for (char c : Argument<STRING_RV>(operand, "xmltag")) {
     if (name.size() == 1023) break;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-' || c == '.' || c == '_')
       name += c;

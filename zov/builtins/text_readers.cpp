@@ -9,6 +9,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/files/file.h"
 #include "zov/builtins/reader_input.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -172,10 +173,7 @@ RV HtmltagNode(Operand* operand, Operand*) {
 // file cannot supply are 0. An output file is not read: moving its handle would send its
 // pending bytes to the wrong place.
 RV BinNode(Operand* operand, Operand*) {
-  void* stream_pointer = nullptr;
-  int32_t offset = 0, count = 0;
-  RV arguments = CheckArgs3(operand, "bin", FILE_RV, &stream_pointer, REF_RV, &offset, REF_RV, &count);
-  auto* stream = static_cast<BufStream*>(stream_pointer);
+  auto [arguments, stream, offset, count] = Arguments<FILE_RV, REF_RV, REF_RV>(operand, "bin");
   if (!stream) ExecError("%s line %d, %s", operand->file, operand->line, kClosedFile);
   if (count < 0) ExecError("%s line %d, bin of a negative count %d", operand->file, operand->line, count);
   Protect(arguments);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -43,11 +44,6 @@ bool IsMemberKey(int32_t type) {
   return type == NUM_RV || type == REF_RV || type == STRING_RV || type == TUPLE_RV;
 }
 
-// Evaluates a (tuple, tuple) argument and keeps it protected for the caller to pop.
-RV TuplePairArgument(Operand* operand, const char* name) {
-  return Protect(CheckArgs2(operand, name, TUPLE_RV, nullptr, TUPLE_RV, nullptr));
-}
-
 }  // namespace
 
 RV OrderNode(Operand* operand, Operand*) {
@@ -76,7 +72,7 @@ RV CopyNode(Operand* operand, Operand*) {
 }
 
 RV ReverseNode(Operand* operand, Operand*) {
-  RV source = Protect(CheckArgs1(operand, "reverse", TUPLE_RV, nullptr));
+  RV source = Protect(Argument<TUPLE_RV>(operand, "reverse"));
   std::vector<Lv> cells;
   for (Cell* cell = AsTuple(source)->first; cell; cell = cell->next) cells.push_back(cell->lv);
   RV reversed = Protect(MakeTuple());
@@ -85,9 +81,8 @@ RV ReverseNode(Operand* operand, Operand*) {
 }
 
 RV ColNode(Operand* operand, Operand*) {
-  int32_t column = 0;
-  RV argument = Protect(CheckArgs2(operand, "col", TUPLE_RV, nullptr, REF_RV, &column));
-  RV rows = Element(argument, 0);
+  auto [argument, rows, column] = Arguments<TUPLE_RV, REF_RV>(operand, "col");
+  Protect(argument);
   RV result = Protect(MakeTuple());
   for (Cell* cell = AsTuple(rows)->first; cell; cell = cell->next) {
     RV row = cell->lv->held;
@@ -157,25 +152,26 @@ RV MemberPrefixNode(Operand* operand, Operand*) {
 }
 
 RV UnionNode(Operand* operand, Operand*) {
-  RV argument = TuplePairArgument(operand, "union");
+  auto [argument, first, second] = Arguments<TUPLE_RV, TUPLE_RV>(operand, "union");
+  Protect(argument);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(Element(argument, 0))->first; cell; cell = cell->next) AugTuple(result, cell->lv);
-  for (Cell* cell = AsTuple(Element(argument, 1))->first; cell; cell = cell->next)
+  for (Cell* cell = AsTuple(first)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
+  for (Cell* cell = AsTuple(second)->first; cell; cell = cell->next)
     if (!HoldsEqual(result, cell->lv->held)) AugTuple(result, cell->lv);
   return Unprotect2(result);
 }
 
 RV JoinNode(Operand* operand, Operand*) {
-  RV argument = TuplePairArgument(operand, "join");
-  RV other = Element(argument, 1);
+  auto [argument, first, other] = Arguments<TUPLE_RV, TUPLE_RV>(operand, "join");
+  Protect(argument);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(Element(argument, 0))->first; cell; cell = cell->next)
+  for (Cell* cell = AsTuple(first)->first; cell; cell = cell->next)
     if (HoldsEqual(other, cell->lv->held) && !HoldsEqual(result, cell->lv->held)) AugTuple(result, cell->lv);
   return Unprotect2(result);
 }
 
 RV T2aNode(Operand* operand, Operand*) {
-  RV source = Protect(CheckArgs1(operand, "t2a", TUPLE_RV, nullptr));
+  RV source = Protect(Argument<TUPLE_RV>(operand, "t2a"));
   RV array = MakeArray(AsTuple(source)->order);
   Lv* slots = ArraySlots(AsArray(array));
   int32_t i = 0;
@@ -185,8 +181,7 @@ RV T2aNode(Operand* operand, Operand*) {
 }
 
 RV ArrayNode(Operand* operand, Operand*) {
-  int32_t count = 0;
-  CheckArgs1(operand, "array", REF_RV, &count);
+  int32_t count = Argument<REF_RV>(operand, "array");
   if (count < 0 || count > kLargestArray)
     ExecError("%s line %d, array count %d out of range", operand->file, operand->line, count);
   return MakeArray(count);

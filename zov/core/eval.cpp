@@ -1,5 +1,5 @@
 // Evaluation of operands and nodes, the environment chain, declarations, lambdas and
-// application, assignment, tuples, statement sequences and the builtin contract.
+// application, assignment, tuples and statement sequences.
 #include "zov/core/eval.h"
 
 #include <sys/resource.h>
@@ -32,23 +32,6 @@ constexpr uintptr_t kStackReserve = 512 * 1024;
 constexpr uintptr_t kLargestStackBudget = 64 * 1024 * 1024;
 bool stackBaseSet = false;
 
-
-const char* const kOrdinals[] = {"1st", "2nd", "3rd", "4th", "5th"};
-
-RV CheckTuple(Operand* operand, const char* name, int32_t count, const int32_t* types, void* const* outs) {
-  RV value = EvalOperand(operand);
-  if (value->type != TUPLE_RV || AsTuple(value)->order != count)
-    ExecError("%s line %d, %s requires a %d-tuple", operand->file, operand->line, name, count);
-  int32_t i = 0;
-  for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next, i++) {
-    RV element = cell->lv->held;
-    if (element->type != types[i])
-      ExecError("%s line %d, Invalid type for %s, %s as %s operand", operand->file, operand->line, name,
-                TypeName(element->type), kOrdinals[i]);
-    UnpackValue(types[i], outs[i], element);
-  }
-  return value;
-}
 
 bool IsNode(Operand* operand, NodeFunction function) {
   return operand->kind == OperandSubExpression && operand->node->function == function;
@@ -358,59 +341,6 @@ double ToDouble(RV value) {
   if (value->type == NUM_RV) return NumericOf(value);
   if (value->type == REF_RV) return IntegerOf(value);
   return 0.0;
-}
-
-void UnpackValue(int32_t type, void* out, RV value) {
-  if (!out) return;
-  switch (type) {
-    case NUM_RV: *static_cast<double*>(out) = NumericOf(value); break;
-    case REF_RV: *static_cast<int32_t*>(out) = IntegerOf(value); break;
-    case FILE_RV: *static_cast<void**>(out) = static_cast<FileValue*>(value)->stream; break;
-    case STRING_RV: *static_cast<const char**>(out) = StringText(value); break;
-    case TUPLE_RV: *static_cast<TupleValue*>(out) = *AsTuple(value); break;
-    case LAMBDA_RV:
-    case B64TREE_RV: *static_cast<RV*>(out) = value; break;
-    case I64_RV: *static_cast<int64_t*>(out) = Integer64Of(value); break;
-    default:
-      if ((type >= BYTE_RV && type <= BMP_RV) || type == SHAREDMEMORY_RV)
-        *static_cast<uint8_t**>(out) = AsByte(value)->data;
-      break;
-  }
-}
-
-RV CheckArgs1(Operand* operand, const char* name, int32_t type, void* out) {
-  RV value = EvalOperand(operand);
-  if (value->type != type)
-    ExecError("%s line %d, Invalid type for %s, %s", operand->file, operand->line, name, TypeName(value->type));
-  UnpackValue(type, out, value);
-  return value;
-}
-
-RV CheckArgs2(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2) {
-  const int32_t types[] = {t1, t2};
-  void* const outs[] = {out1, out2};
-  return CheckTuple(operand, name, 2, types, outs);
-}
-
-RV CheckArgs3(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
-              void* out3) {
-  const int32_t types[] = {t1, t2, t3};
-  void* const outs[] = {out1, out2, out3};
-  return CheckTuple(operand, name, 3, types, outs);
-}
-
-RV CheckArgs4(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
-              void* out3, int32_t t4, void* out4) {
-  const int32_t types[] = {t1, t2, t3, t4};
-  void* const outs[] = {out1, out2, out3, out4};
-  return CheckTuple(operand, name, 4, types, outs);
-}
-
-RV CheckArgs5(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2, int32_t t3,
-              void* out3, int32_t t4, void* out4, int32_t t5, void* out5) {
-  const int32_t types[] = {t1, t2, t3, t4, t5};
-  void* const outs[] = {out1, out2, out3, out4, out5};
-  return CheckTuple(operand, name, 5, types, outs);
 }
 
 RV MakeLambda(Operand* parameters, Operand* body) {

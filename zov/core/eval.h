@@ -1,5 +1,4 @@
-// The evaluator: operands, nodes, the environment chain, application, and the contract
-// every builtin follows to take its arguments.
+// The evaluator: operands, nodes, the environment chain and application.
 #pragma once
 #include <cstdint>
 
@@ -70,22 +69,6 @@ inline Binding* FindBinding(Symbol* symbol) {
 RV ApplyValue(RV function, RV argument);
 
 double ToDouble(RV value);
-// Writes what a builtin works with for a value of the given type (see CheckArgs1).
-void UnpackValue(int32_t type, void* out, RV value);
-
-// Evaluate an operand and check its type; a builtin's usual first step. out receives:
-// numeric double, integer int32_t, string const char*, tuple a TupleValue copy,
-// lambda and b64tree the RV, byte/image/sharedmemory the data pointer, integer64 int64_t,
-// file the stream pointer; nothing for other types. out may be null.
-RV CheckArgs1(Operand* operand, const char* name, int32_t type, void* out);
-RV CheckArgs2(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2);
-RV CheckArgs3(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
-              int32_t t3, void* out3);
-RV CheckArgs4(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
-              int32_t t3, void* out3, int32_t t4, void* out4);
-RV CheckArgs5(Operand* operand, const char* name, int32_t t1, void* out1, int32_t t2, void* out2,
-              int32_t t3, void* out3, int32_t t4, void* out4, int32_t t5, void* out5);
-
 // Binds one declaration (and, for a within form, the rest of its and chain); answers the
 // declaration that the caller binds next.
 Declaration* BindDeclaration(Declaration* declaration);

@@ -9,6 +9,7 @@
 #include "common/dbfiles/layout.h"
 #include "common/failure.h"
 #include "platform/base/bytes.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/database/databasebuiltins.h"
@@ -77,8 +78,7 @@ RV WriteBytesNode(Operand* operand, Operand*) {
 }
 
 RV DeleteAddressNode(Operand* operand, Operand*) {
-  int32_t address = 0;
-  CheckArgs1(operand, "deleteaddress", REF_RV, &address);
+  int32_t address = Argument<REF_RV>(operand, "deleteaddress");
   DeleteAtAddress(TarvoDatabase(), static_cast<uint32_t>(address));
   return UnitValue;
 }
@@ -103,16 +103,13 @@ RV AddBtreeNode(Operand* operand, Operand*) {
 }
 
 RV DBasePointerNode(Operand* operand, Operand*) {
-  int32_t address = 0;
-  CheckArgs1(operand, "dbasepointer", REF_RV, &address);
+  int32_t address = Argument<REF_RV>(operand, "dbasepointer");
   SetDBasePointer(TarvoDatabase(), static_cast<uint32_t>(address));
   return UnitValue;
 }
 
 RV ReadDataNode(Operand* operand, Operand*) {
-  int64_t offset = 0;
-  int32_t count = 0;
-  CheckArgs2(operand, "readdata", I64_RV, &offset, REF_RV, &count);
+  auto [arguments, offset, count] = Arguments<I64_RV, REF_RV>(operand, "readdata");
   if (offset < 0 || count < 0) {
     ExecError("%s line %d, readdata of %d bytes at offset %lld", operand->file, operand->line, count,
               static_cast<long long>(offset));

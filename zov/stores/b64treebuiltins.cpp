@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -24,8 +25,6 @@ B64TreeValue* OpenTree(RV value, Operand* operand, const char* keyword) {
   return tree;
 }
 
-std::string TextOf(RV string) { return std::string(StringText(string), static_cast<size_t>(StringLength(string))); }
-
 // b64add and b64del: (tree, key, integer64 value).
 struct Change {
   B64TreeValue* tree;
@@ -34,20 +33,17 @@ struct Change {
 };
 
 Change ChangeOf(Operand* operand, const char* keyword) {
-  RV tree = nullptr;
-  int64_t value = 0;
-  RV arguments = CheckArgs3(operand, keyword, B64TREE_RV, &tree, STRING_RV, nullptr, I64_RV, &value);
-  return {OpenTree(tree, operand, keyword), TextOf(TupleItem(arguments, 1)->held), value};
+  auto [arguments, tree, key, value] = Arguments<B64TREE_RV, STRING_RV, I64_RV>(operand, keyword);
+  return {OpenTree(tree, operand, keyword), std::string(key), value};
 }
 
 RV Walk(Operand* operand, const char* keyword, bool forward) {
-  RV tree = nullptr;
-  RV lambda = nullptr;
-  RV arguments = Protect(CheckArgs4(operand, keyword, B64TREE_RV, &tree, STRING_RV, nullptr,
-                                    STRING_RV, nullptr, LAMBDA_RV, &lambda));
+  auto [arguments, tree, fromKey, toKey, lambda] =
+      Arguments<B64TREE_RV, STRING_RV, STRING_RV, LAMBDA_RV>(operand, keyword);
+  Protect(arguments);
   B64TreeValue* open = OpenTree(tree, operand, keyword);
-  std::string from = TextOf(TupleItem(arguments, 1)->held);
-  std::string to = TextOf(TupleItem(arguments, 2)->held);
+  std::string from(fromKey);
+  std::string to(toKey);
   auto visit = [&](std::string_view key, int64_t value) {
     RV pair = Protect(MakeTuple());
     AppendValue(pair, MakeStringN(key.data(), static_cast<int32_t>(key.size())));
@@ -130,9 +126,7 @@ RV B64FwdNode(Operand* operand, Operand*) { return Walk(operand, "b64fwd", true)
 RV B64BckNode(Operand* operand, Operand*) { return Walk(operand, "b64bck", false); }
 
 RV B64DiagnoseNode(Operand* operand, Operand*) {
-  RV tree = nullptr;
-  CheckArgs1(operand, "b64diagnose", B64TREE_RV, &tree);
-  B64TreeValue* open = OpenTree(tree, operand, "b64diagnose");
+  B64TreeValue* open = OpenTree(Argument<B64TREE_RV>(operand, "b64diagnose"), operand, "b64diagnose");
   std::vector<std::pair<int64_t, int64_t>> shape;
   try {
     shape = open->tree->Diagnose();
