@@ -63,17 +63,20 @@ RV B2nNode(Operand* operand, Operand*) {
   return MakeNumeric(number);
 }
 
+// s2b and b2s copy out of their argument once the new value is made, which may collect:
+// the argument is kept until then.
 RV S2bNode(Operand* operand, Operand*) {
-  RV v = ArgumentValue<STRING_RV>(operand, "s2b");
-  return MakeByte(StringText(v), StringLength(v));
+  RV v = Protect(ArgumentValue<STRING_RV>(operand, "s2b"));
+  return Unprotect1(MakeByte(StringText(v), StringLength(v)));
 }
 
 RV B2sNode(Operand* operand, Operand*) {
-  RV v = EvalOperand(operand);
-  if (v->type == BYTE_RV) return MakeStringN(reinterpret_cast<const char*>(AsByte(v)->data), AsByte(v)->length);
+  RV v = Protect(EvalOperand(operand));
+  if (v->type == BYTE_RV)
+    return Unprotect1(MakeStringN(reinterpret_cast<const char*>(AsByte(v)->data), AsByte(v)->length));
   if (v->type == FILEMAP_RV) {
     auto* map = static_cast<FileMapValue*>(v);
-    return MakeStringN(static_cast<const char*>(map->view), map->view ? static_cast<int32_t>(map->size) : 0);
+    return Unprotect1(MakeStringN(static_cast<const char*>(map->view), map->view ? static_cast<int32_t>(map->size) : 0));
   }
   Fail(operand, "b2s requires byte|file");
 }

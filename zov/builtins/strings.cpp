@@ -79,9 +79,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 RV StemNode(Operand* operand, Operand*) {
-  RV v = StringArgument(operand, "stem requires string");
+  // Kept while the result is made, which may collect, until its character is copied.
+  RV v = Protect(StringArgument(operand, "stem requires string"));
   if (StringLength(v) == 0) Fail(operand, "stem applied to null string");
-  return MakeStringN(StringText(v), 1);
+  return Unprotect1(MakeStringN(StringText(v), 1));
 }
 
 RV SternNode(Operand* operand, Operand*) {

@@ -69,4 +69,29 @@ TEST(DataBuiltins, BadArgumentsEndTheRunWithTheBuiltinsMessage) {
   }
 }
 
+// A builtin that copies out of its argument after making its result must keep the argument:
+// made by the expression itself, nothing else holds it when the result's allocation collects.
+// Small blocks show it in their first bytes, large ones to the address sanitizer.
+TEST(DataBuiltins, ACollectionWhileTheResultIsMadeLeavesTheArgumentWhole) {
+  const std::string half(400, 'a');
+  std::string hex;
+  for (int i = 0; i < 800; i++) hex += "61";
+  struct Case {
+    std::string script;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"b2s (s2b (\"abcdefgh\" . \"ijklmnop\"))", "abcdefghijklmnop"},
+      {"b2s (s2b (\"" + half + "\" . \"" + half + "\"))", half + half},
+      {"b2s (hex2b \"" + hex + "\")", half + half},
+      {"stem (\"abcdefgh\" . \"ijklmnop\")", "a"},
+  };
+  ZovSandbox sandbox;
+  for (const Case& c : cases) {
+    ZovRun run = sandbox.RunText(c.script, {{"ZOV_COLLECT_EVERY_ALLOCATION", "1"}});
+    EXPECT_EQ(run.exitCode, 0) << c.script << "\n" << run.err;
+    EXPECT_EQ(run.out, c.printed + "\r\n") << c.script;
+  }
+}
+
 }  // namespace
