@@ -1,5 +1,5 @@
 // makesample: writes the sample company into a new database folder through the database
-// file layer, with its manifest of known figures.
+// file layer, with its manifest of known figures and its web folder.
 //   makesample [--size 1x|10x|100x|1000x] FOLDER
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include "common/failure.h"
 #include "platform/base/lasterror.h"
 #include "sample/company.h"
+#include "sample/webfolder.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ int main(int argc, char** argv) {
     AppendRecord(db, record.bytes().data(), record.definition().size);
   }, manifest);
   CloseDatabase(db);
+
+  const std::string webFailure = WriteWebFolder(folder);
+  if (!webFailure.empty()) {
+    std::fprintf(stderr, "makesample: %s\n", webFailure.c_str());
+    return 1;
+  }
 
   const std::string manifestPath = folder + "/manifest.txt";
   std::ofstream(manifestPath) << manifest.Text(scale);
