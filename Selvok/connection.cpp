@@ -1,5 +1,5 @@
-// A connection's one request: read across TLS records within the limits, published in the
-// "headers" block, checked, then answered from a file, or refused with a status.
+// A connection's one request: read across TLS records within the limits, checked, then
+// answered from a file, published in the "headers" block for a script, or refused with a status.
 #include "Selvok/connection.h"
 
 #include <algorithm>
@@ -74,9 +74,7 @@ void ServeRequest(Server& server, TlsConnection& tls, uint32_t number) {
     case HeadRead::kTooLarge: return Refuse(tls, 431);
     case HeadRead::kComplete: break;
   }
-  ReleaseList blocks;
   const size_t bodyStart = headEnd + kBlankLine.size();
-  PublishHeaders(blocks, number, std::string_view(received).substr(0, bodyStart));
   const HeaderList headers = ParseHeaders(std::string_view(received).substr(0, headEnd));
 
   RequestLine line;
@@ -91,13 +89,18 @@ void ServeRequest(Server& server, TlsConnection& tls, uint32_t number) {
     case LengthVerdict::kTooLarge: return Refuse(tls, 413);
     case LengthVerdict::kRead: break;
   }
+  const std::string extension = ExtensionOf(line.url);
+  const bool dynamic = IsDynamic(line.url, extension);
+  // The headers are published for the script that answers a dynamic request; nothing
+  // reads them for a file.
+  ReleaseList blocks;
+  if (dynamic) PublishHeaders(blocks, number, std::string_view(received).substr(0, bodyStart));
   const size_t arrived = received.size() - bodyStart;
   if (!DrainBody(tls, contentLength, static_cast<int64_t>(arrived))) return;
   tls.RequestComplete();
   Log("Request: " + line.method + " " + line.url);
-  const std::string extension = ExtensionOf(line.url);
   // A dynamic request is answered by a Zov script; selvok runs none, so it gets no answer.
-  if (IsDynamic(line.url, extension)) return;
+  if (dynamic) return;
   ServeStaticFile(tls, server.workingFolder, server.companyId, line.url, extension);
 }
 
@@ -108,18 +111,6 @@ uint32_t RequestCounter::Next() {
   const uint32_t number = next_;
   next_ = NextAfter(next_);
   return number;
-}
-
-void ConnectionGate::Enter() {
-  std::unique_lock<std::mutex> hold(lock_);
-  room_.wait(hold, [this] { return open_ < most_; });
-  ++open_;
-}
-
-void ConnectionGate::Leave() {
-  std::lock_guard<std::mutex> hold(lock_);
-  --open_;
-  room_.notify_one();
 }
 
 uint32_t ServeSocket(Server& server, platform::Socket socket) {

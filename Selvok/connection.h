@@ -2,7 +2,6 @@
 #pragma once
 #include <openssl/ssl.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,37 +20,20 @@ class RequestCounter {
   uint32_t next_;
 };
 
-// Holds the count of open connections under the most allowed.
-class ConnectionGate {
- public:
-  explicit ConnectionGate(int32_t most) : most_(most) {}
-  // Waits until one more connection may open, and counts it.
-  void Enter();
-  void Leave();
-
- private:
-  std::mutex lock_;
-  std::condition_variable room_;
-  int32_t open_ = 0;
-  const int32_t most_;
-};
-
 struct Server {
   Server(SSL_CTX* context, std::string id, std::string folder, const Settings& chosen)
       : tls(context),
         companyId(std::move(id)),
         workingFolder(std::move(folder)),
         settings(chosen),
-        counter(chosen.firstRequestNumber),
-        gate(chosen.mostConnections) {}
+        counter(chosen.firstRequestNumber) {}
   SSL_CTX* const tls;  // shared by every connection, only read after start
   const std::string companyId;
   const std::string workingFolder;  // static files are looked up below it
   const Settings settings;
   RequestCounter counter;
-  ConnectionGate gate;
 };
 
-// The routine of one connection's thread: takes the next request number, completes the
-// handshake, reads one request, answers it and closes the connection. Answers 0.
+// Serves one accepted connection on the calling thread: takes the next request number,
+// completes the handshake, reads one request, answers it and closes the connection. Answers 0.
 uint32_t ServeSocket(Server& server, platform::Socket socket);

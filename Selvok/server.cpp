@@ -1,5 +1,4 @@
-// Start-up (arguments, TLS context, settings, listening socket) and the accept loop, which
-// hands every connection to a thread of its own while fewer than the most allowed are open.
+// Start-up: arguments, settings, TLS context and the listening socket, then the acceptors.
 #include "Selvok/server.h"
 
 #include <netdb.h>
@@ -10,21 +9,15 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 
+#include "Selvok/acceptors.h"
 #include "Selvok/connection.h"
 #include "Selvok/fatal.h"
 #include "Selvok/log.h"
 #include "Selvok/tls.h"
-#include "platform/base/lasterror.h"
 #include "platform/processes/thisprocess.h"
-#include "platform/threads/thread.h"
 
 namespace {
-
-// A pause after running out of descriptors, so the waiting client does not spin the loop.
-constexpr std::chrono::milliseconds kOutOfDescriptorsPause{100};
 
 std::string FolderOf(const std::string& path) {
   const size_t backslash = path.rfind('\\');
@@ -52,42 +45,6 @@ platform::Socket Listen(const Settings& settings) {
   return listening;
 }
 
-// Accept failures a busy server meets and goes on from: a client gone before it was taken,
-// a signal, no descriptor left for now.
-bool AcceptMayGoOn(uint32_t error) {
-  return error == platform::kWsaEconnaborted || error == platform::kWsaEintr || error == platform::kWsaEmfile;
-}
-
-void StartConnection(Server& server, platform::Socket client) {
-  try {
-    platform::Thread::Start([&server, client] {
-      const uint32_t code = ServeSocket(server, client);
-      server.gate.Leave();
-      return code;
-    });
-  } catch (const std::system_error& failure) {
-    Log("CreateThread for ServeSocket failed: " + std::to_string(failure.code().value()));
-    platform::CloseSocket(client);
-    server.gate.Leave();
-  }
-}
-
-[[noreturn]] void AcceptLoop(Server& server, platform::Socket listening) {
-  for (;;) {
-    server.gate.Enter();
-    const platform::Socket client = platform::AcceptSocket(listening);
-    if (client != platform::kInvalidSocket) {
-      StartConnection(server, client);
-      continue;
-    }
-    server.gate.Leave();
-    const uint32_t error = platform::GetLastError();
-    if (!AcceptMayGoOn(error)) ServerFatal("Unable to accept", std::strerror(errno));
-    Log("Unable to accept (error " + std::to_string(error) + "), going on");
-    if (error == platform::kWsaEmfile) std::this_thread::sleep_for(kOutOfDescriptorsPause);
-  }
-}
-
 }  // namespace
 
 void SelvokMain(int argc, char** argv) {
@@ -110,5 +67,5 @@ void SelvokMain(int argc, char** argv) {
   Server& server = *new Server(CreateServerContext(argv[2], argv[3], argv[4]), argv[1], workingFolder, settings);
   const platform::Socket listening = Listen(settings);
   Log("Running . . .");
-  AcceptLoop(server, listening);
+  ServeConnections(server, listening);
 }

@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +64,8 @@ SSL_CTX* CreateServerContext(const std::string& certificate, const std::string& 
   if (context == nullptr) ServerFatal("Unable to create SSL context", OpenSslReason());
   // Renegotiation started by a client is a known way to make a server spend its CPU.
   SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+  // Read what has arrived in one call rather than record by record.
+  SSL_CTX_set_read_ahead(context, 1);
 
   std::vector<Certificate> chain;
   if (!bundle.empty()) {
@@ -90,6 +94,10 @@ TlsConnection::TlsConnection(SSL_CTX* context, platform::Socket socket, const Co
       idle_(limits.idle),
       requestDeadline_(std::chrono::steady_clock::now() + limits.request) {
   platform::SetSocketNonBlocking(socket_, true);
+  // TLS writes whole records; holding a small one back for an acknowledgement (Nagle) only
+  // delays the handshake and the answer.
+  const int noDelay = 1;
+  setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   if (ssl_ == nullptr || SSL_set_fd(ssl_, socket_) != 1) broken_ = true;
 }
 

@@ -266,10 +266,10 @@ TEST_F(SelvokTest, StartFailuresStopWithAnErrorLineAndExitCodeOne) {
 TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
   SelvokProcess nearTheEnd(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
                            {{"SELVOK_FIRST_REQUEST", "999999"}});
-  EXPECT_EQ(StatusLine(Fetch(nearTheEnd.port(), Get("/logo.png"))), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Fetch(nearTheEnd.port(), Get("/orders")), "");
   EXPECT_EQ(platform::SharedMemory::Open("headers999999"), nullptr) << "released with its connection";
-  // The next request waits for its body, so its block can be read meanwhile.
-  const std::string head = "POST /logo.png HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
+  // The next request, for a script, waits for its body, so its block can be read meanwhile.
+  const std::string head = "POST /orders HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
   TlsClient waiting(nearTheEnd.port());
   ASSERT_TRUE(waiting.Send(head));
   std::unique_ptr<platform::SharedMemory> block;
@@ -281,7 +281,8 @@ TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
   ASSERT_EQ(block->size(), head.size() + 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()), block->size()), head + std::string(1, '\0'));
   ASSERT_TRUE(waiting.Send("body"));
-  EXPECT_EQ(StatusLine(waiting.ReadAll()), "HTTP/1.1 200 OK");
+  EXPECT_EQ(waiting.ReadAll(), "") << "selvok runs no script";
+  EXPECT_TRUE(nearTheEnd.WaitForLog("Request: POST /orders\r\n"));
 }
 
 }  // namespace
