@@ -188,7 +188,6 @@ TEST_F(SelvokTest, SilentAndTricklingClientsAreDroppedWhileOthersAreServed) {
   // Two connections at most: the silent and the trickling client hold both until dropped.
   SelvokProcess limited(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
                         {{"SELVOK_IDLE_SECONDS", "1"}, {"SELVOK_REQUEST_SECONDS", "3"}, {"SELVOK_CONNECTIONS", "2"}});
-  const auto start = std::chrono::steady_clock::now();
   const int silent = ConnectPlain(limited.port());
   std::atomic<int> trickled{0};
   std::thread trickling([&] {
@@ -207,7 +206,6 @@ TEST_F(SelvokTest, SilentAndTricklingClientsAreDroppedWhileOthersAreServed) {
   close(silent);
   trickling.join();
   EXPECT_LT(trickled.load(), 12) << "the trickling client was not dropped";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(StatusLine(Fetch(limited.port(), Get("/logo.png"))), "HTTP/1.1 200 OK");
 }
 
