@@ -49,7 +49,8 @@ bool LockRegion(FileHandle file, uint64_t offset, uint64_t length, LockMode mode
 bool UnlockRegion(FileHandle file, uint64_t offset, uint64_t length);
 
 // Sets the last error for a failed call on path with errno err: a missing name is 2 when
-// its folder exists and 3 when it does not.
+// its folder exists and 3 when it does not. Every call that fails on a path it was given,
+// here and in the stores, names a missing part this one way.
 void SetLastErrorForPath(const char* linux_path, int err);
 
 }  // namespace platform

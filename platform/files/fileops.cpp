@@ -123,7 +123,7 @@ bool CreateDirectory(std::string_view path) {
   if (!mapped) return false;
   if (mkdir(mapped->c_str(), 0777) == 0) return Succeed();
   if (errno == EEXIST) return Fail(kErrorAlreadyExists);
-  return Fail(errno == ENOENT ? kErrorPathNotFound : FileErrorFromErrno(errno));
+  return FailForPath(*mapped, errno);
 }
 
 bool RemoveDirectory(std::string_view path) {

@@ -66,7 +66,7 @@ RV OpenEtrStoreNode(Operand* operand, Operand*) {
   if (open_store) {
     ExecError("%s line %d, openetrstore requires data.etr to be closed", operand->file, operand->line);
   }
-  std::string path = MapStorePath("ETRStore", operand, "openetrstore can not create directory etrstore because ");
+  StorePath path = MapStorePath("ETRStore", operand, "openetrstore can not create directory etrstore because ");
   Guarded(operand, [&] { open_store = std::make_unique<EtrStore>(path); });
   return UnitValue;
 }

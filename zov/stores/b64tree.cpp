@@ -48,13 +48,13 @@ int B64KeyCompare(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-B64Tree::B64Tree(const std::string& path) {
-  if (!file_.Open(path, StoreFile::Mode::kExisting)) {
+B64Tree::B64Tree(const StorePath& path) {
+  if (!file_.Open(path.path, StoreFile::Mode::kExisting)) {
     if (platform::GetLastError() != platform::kErrorFileNotFound) {
-      StoreOperandFailure(true, "b64open can not open file %s because ", path.c_str());
+      StoreOperandFailure(true, "b64open can not open file %s because ", path.shown.c_str());
     }
-    if (!file_.Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreOperandFailure(true, "b64open can not open or create file %s because ", path.c_str());
+    if (!file_.Open(path.path, StoreFile::Mode::kCreateNew)) {
+      StoreOperandFailure(true, "b64open can not open or create file %s because ", path.shown.c_str());
     }
     WriteRootOffset(kNodeSize);
     if (!file_.WriteAt(kNodeSize, pool_.TakeZeroed().data(), kNodeSize)) {

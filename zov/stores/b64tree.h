@@ -28,7 +28,7 @@ class B64Tree {
   using Visitor = std::function<bool(std::string_view key, int64_t value)>;
 
   // Opens the tree file, creating it (root offset and empty root) when it does not exist.
-  explicit B64Tree(const std::string& path);
+  explicit B64Tree(const StorePath& path);
   B64Tree(const B64Tree&) = delete;
   B64Tree& operator=(const B64Tree&) = delete;
 

@@ -74,7 +74,7 @@ RV B64OpenNode(Operand* operand, Operand*) {
   RV name = EvalOperand(operand);
   if (name->type != STRING_RV) ExecError("%s line %d, b64open requires string", operand->file, operand->line);
   std::string message = std::string("b64open can not open file ") + StringText(name) + " because ";
-  std::string path = MapStorePath(StringText(name), operand, message.c_str());
+  StorePath path = MapStorePath(StringText(name), operand, message.c_str());
   B64Tree* tree = nullptr;
   try {
     tree = new B64Tree(path);

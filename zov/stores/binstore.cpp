@@ -8,6 +8,7 @@
 #include "platform/base/lasterror.h"
 #include "zov/stores/compaction.h"
 #include "zov/stores/storeerror.h"
+#include "zov/stores/storefolder.h"
 
 using namespace platform::bytes;
 
@@ -18,6 +19,8 @@ constexpr int64_t kSmallestBlock = 24;
 constexpr uint32_t kErrorNegativeSeek = 131;
 // Offsets are u64 in the files; the largest a Linux file offset can reach bounds them.
 constexpr int64_t kLargestOffset = std::numeric_limits<int64_t>::max();
+
+const OpenerNames kOpener = {"openbinstore", "binstore"};
 
 const std::vector<CompactionSwap> kSwaps = {
     {"newdata.bin", "data.bin"},
@@ -38,49 +41,16 @@ bool SlotOffset(int64_t slot, int64_t& offset) {
 
 }  // namespace
 
-BinStore::BinStore(const std::string& folder) : folder_(folder) {
-  if (!MakeFolder(folder_)) {
-    StoreOperandFailure(true, "openbinstore can not create directory binstore because ");
-  }
-  std::string step;
-  if (!RecoverCompaction(folder_, kSwaps, step)) {
-    StoreSystemFailure("openbinstore %s - ", step.c_str());
-  }
-  std::string data_path = JoinPath(folder_, "data.bin");
-  if (data_.Open(data_path, StoreFile::Mode::kExisting)) {
-    OpenFiles(true);
-    return;
-  }
-  if (platform::GetLastError() != platform::kErrorFileNotFound) {
-    StoreSystemFailure("openbinstore %s - ", data_path.c_str());
-  }
-  const std::pair<StoreFile*, const char*> files[] = {
-      {&data_, "data.bin"}, {&index_, "index.bin"}, {&free_, "free.bin"},
-      {&admin_, "admin.bin"}, {&sizes_, "sizes.bin"},
-  };
-  for (const auto& [file, name] : files) {
-    std::string path = JoinPath(folder_, name);
-    if (!file->Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreSystemFailure("openbinstore cant create %s because ", path.c_str());
-    }
-  }
+BinStore::BinStore(const StorePath& folder) : folder_(folder) {
+  if (!OpenStoreFolder(folder_, Files(), kSwaps, kOpener)) return;
   WriteSlot(index_, 0, 0);
   const uint8_t zeros[kDataHead] = {};
   WriteBlock(0, zeros, kDataHead);
 }
 
-void BinStore::OpenFiles(bool include_sizes) {
-  const std::pair<StoreFile*, const char*> files[] = {
-      {&data_, "data.bin"}, {&index_, "index.bin"}, {&free_, "free.bin"},
-      {&admin_, "admin.bin"}, {&sizes_, "sizes.bin"},
-  };
-  for (const auto& [file, name] : files) {
-    if (file->IsOpen() || (file == &sizes_ && !include_sizes)) continue;
-    std::string path = JoinPath(folder_, name);
-    if (!file->Open(path, StoreFile::Mode::kExisting)) {
-      StoreSystemFailure("openbinstore %s - ", path.c_str());
-    }
-  }
+std::array<NamedFile, 5> BinStore::Files() {
+  return {{{&data_, "data.bin"}, {&index_, "index.bin"}, {&free_, "free.bin"},
+           {&admin_, "admin.bin"}, {&sizes_, "sizes.bin"}}};
 }
 
 int64_t BinStore::FileSize(const StoreFile& file) {
@@ -247,10 +217,12 @@ std::vector<std::pair<int64_t, int64_t>> BinStore::FreeStats() {
 void BinStore::Compress() {
   StoreFile new_files[4];
   for (int i = 0; i < 4; ++i) {
-    std::string path = JoinPath(folder_, kSwaps[i].new_name);
-    if (FileExists(path) && !RemoveFile(path)) StoreSystemFailure("bincompress %s - ", path.c_str());
-    if (!new_files[i].Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreSystemFailure("bincompress cant create %s because ", path.c_str());
+    StorePath path = folder_.In(kSwaps[i].new_name);
+    if (FileExists(path.path) && !RemoveFile(path.path)) {
+      StoreSystemFailure("bincompress %s - ", path.shown.c_str());
+    }
+    if (!new_files[i].Open(path.path, StoreFile::Mode::kCreateNew)) {
+      StoreSystemFailure("bincompress cant create %s because ", path.shown.c_str());
     }
   }
   BufferedAppender data(new_files[0]), index(new_files[1]), admin(new_files[2]);
@@ -286,5 +258,5 @@ void BinStore::Compress() {
   if (!CommitCompaction(folder_, kSwaps, step)) {
     StoreSystemFailure("bincompress can not replace %s because ", step.c_str());
   }
-  OpenFiles(false);
+  ReopenStoreFiles(folder_, Files(), kOpener);
 }

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "zov/stores/storefile.h"
+#include "zov/stores/storefolder.h"
 
 class BinStore {
  public:
-  // Opens the store in folder, creating the folder and the five files when data.bin does
-  // not exist yet.
-  explicit BinStore(const std::string& folder);
+  // Opens the store in folder, creating the folder when it is missing and the five files
+  // when data.bin cannot be opened.
+  explicit BinStore(const StorePath& folder);
 
   // Stores a new record of at least 24 bytes; returns its Id.
   int64_t Put(std::string_view bytes);
@@ -49,8 +49,8 @@ class BinStore {
   int64_t NewId(int64_t offset);
   void DeleteId(int64_t id);
   int64_t SlotCount();
-  void OpenFiles(bool include_sizes);
+  std::array<NamedFile, 5> Files();
 
-  std::string folder_;
+  StorePath folder_;
   StoreFile data_, index_, free_, admin_, sizes_;
 };

@@ -63,8 +63,8 @@ RV OpenBinStoreNode(Operand* folder, Operand*) {
     ExecError("%s line %d, openbinstore folder name longer than %d characters", folder->file,
               folder->line, static_cast<int32_t>(kLongestFolderName));
   }
-  std::string path = MapStorePath(folder_name.c_str(), folder,
-                                  "openbinstore can not create directory binstore because ");
+  StorePath path = MapStorePath(folder_name.c_str(), folder,
+                                "openbinstore can not create directory binstore because ");
   try {
     open_store = std::make_unique<BinStore>(path);
   } catch (const StoreError& error) {

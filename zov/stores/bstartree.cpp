@@ -57,13 +57,13 @@ int BStarKeyCompare(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-BStarTree::BStarTree(const std::string& path) {
-  if (!file_.Open(path, StoreFile::Mode::kExisting)) {
+BStarTree::BStarTree(const StorePath& path) {
+  if (!file_.Open(path.path, StoreFile::Mode::kExisting)) {
     if (platform::GetLastError() != platform::kErrorFileNotFound) {
-      StoreOperandFailure(true, "bopen can not open file %s because ", path.c_str());
+      StoreOperandFailure(true, "bopen can not open file %s because ", path.shown.c_str());
     }
-    if (!file_.Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreOperandFailure(true, "bopen can not open or create file %s because ", path.c_str());
+    if (!file_.Open(path.path, StoreFile::Mode::kCreateNew)) {
+      StoreOperandFailure(true, "bopen can not open or create file %s because ", path.shown.c_str());
     }
     Node empty{0, pool_.TakeZeroed()};
     PutU32(empty.bytes.data(), kNodeHead);

@@ -29,7 +29,7 @@ class BStarTree {
   using Visitor = std::function<bool(std::string_view key, int32_t value)>;
 
   // Opens the tree file, creating it (header and empty root) when it does not exist.
-  explicit BStarTree(const std::string& path);
+  explicit BStarTree(const StorePath& path);
   BStarTree(const BStarTree&) = delete;
   BStarTree& operator=(const BStarTree&) = delete;
 

@@ -95,7 +95,7 @@ RV BOpenNode(Operand* operand, Operand*) {
   RV name = EvalOperand(operand);
   if (name->type != STRING_RV) ExecError("%s line %d, bopen requires string", operand->file, operand->line);
   std::string message = std::string("bopen can not open file ") + StringText(name) + " because ";
-  std::string path = MapStorePath(StringText(name), operand, message.c_str());
+  StorePath path = MapStorePath(StringText(name), operand, message.c_str());
   BStarTree* tree = nullptr;
   try {
     tree = new BStarTree(path);

@@ -7,39 +7,39 @@ namespace {
 
 const char kMarkerName[] = "compaction.commit";
 
-bool FinishRenames(const std::string& folder, const std::vector<CompactionSwap>& swaps,
+bool FinishRenames(const StorePath& folder, const std::vector<CompactionSwap>& swaps,
                    std::string& step) {
   for (const CompactionSwap& swap : swaps) {
-    std::string from = JoinPath(folder, swap.new_name);
-    if (!FileExists(from)) continue;  // moved before the crash
-    step = from;
-    if (!RenameFile(from, JoinPath(folder, swap.name))) return false;
+    StorePath from = folder.In(swap.new_name);
+    if (!FileExists(from.path)) continue;  // moved before the crash
+    step = from.shown;
+    if (!RenameFile(from.path, folder.In(swap.name).path)) return false;
   }
-  step = folder;
-  if (!SyncFolder(folder)) return false;
-  std::string marker = JoinPath(folder, kMarkerName);
-  step = marker;
-  if (!RemoveFile(marker)) return false;
-  step = folder;
-  return SyncFolder(folder);
+  step = folder.shown;
+  if (!SyncFolder(folder.path)) return false;
+  StorePath marker = folder.In(kMarkerName);
+  step = marker.shown;
+  if (!RemoveFile(marker.path)) return false;
+  step = folder.shown;
+  return SyncFolder(folder.path);
 }
 
 }  // namespace
 
-bool CommitCompaction(const std::string& folder, const std::vector<CompactionSwap>& swaps,
+bool CommitCompaction(const StorePath& folder, const std::vector<CompactionSwap>& swaps,
                       std::string& step) {
-  std::string marker = JoinPath(folder, kMarkerName);
-  step = marker;
+  StorePath marker = folder.In(kMarkerName);
+  step = marker.shown;
   StoreFile file;
-  if (!file.Open(marker, StoreFile::Mode::kCreateNew) || !file.Sync()) return false;
+  if (!file.Open(marker.path, StoreFile::Mode::kCreateNew) || !file.Sync()) return false;
   file.Close();
-  step = folder;
-  if (!SyncFolder(folder)) return false;
+  step = folder.shown;
+  if (!SyncFolder(folder.path)) return false;
   return FinishRenames(folder, swaps, step);
 }
 
-bool RecoverCompaction(const std::string& folder, const std::vector<CompactionSwap>& swaps,
+bool RecoverCompaction(const StorePath& folder, const std::vector<CompactionSwap>& swaps,
                        std::string& step) {
-  if (!FileExists(JoinPath(folder, kMarkerName))) return true;
+  if (!FileExists(folder.In(kMarkerName).path)) return true;
   return FinishRenames(folder, swaps, step);
 }

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "zov/stores/storefile.h"
+
 struct CompactionSwap {
   std::string new_name;  // the compacted file, inside the folder
   std::string name;      // the store file it replaces
 };
 
-// Returns false with the last error set when a step fails; step names the failed file.
-bool CommitCompaction(const std::string& folder, const std::vector<CompactionSwap>& swaps,
+// Returns false with the last error set when a step fails; step names the failed file as
+// messages show it.
+bool CommitCompaction(const StorePath& folder, const std::vector<CompactionSwap>& swaps,
                       std::string& step);
-bool RecoverCompaction(const std::string& folder, const std::vector<CompactionSwap>& swaps,
+bool RecoverCompaction(const StorePath& folder, const std::vector<CompactionSwap>& swaps,
                        std::string& step);

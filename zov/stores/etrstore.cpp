@@ -5,6 +5,7 @@
 #include "platform/base/lasterror.h"
 #include "zov/stores/compaction.h"
 #include "zov/stores/storeerror.h"
+#include "zov/stores/storefolder.h"
 
 using namespace platform::bytes;
 
@@ -16,14 +17,14 @@ constexpr uint32_t kErrorNegativeSeek = 131;
 // Every offset in the files is a u32.
 constexpr int64_t kFileLimit = int64_t{1} << 32;
 
+const OpenerNames kOpener = {"openetrstore", "etrstore"};
+
 const std::vector<CompactionSwap> kSwaps = {
     {"newdata.etr", "data.etr"},
     {"newindex.etr", "index.etr"},
     {"newadmin.etr", "admin.etr"},
     {"newfree.etr", "free.etr"},
 };
-
-const char* const kFileNames[] = {"data.etr", "index.etr", "free.etr", "admin.etr"};
 
 bool SlotOffset(int64_t slot, int64_t& offset) {
   if (slot < 0 || slot >= kFileLimit) {
@@ -36,43 +37,15 @@ bool SlotOffset(int64_t slot, int64_t& offset) {
 
 }  // namespace
 
-EtrStore::EtrStore(const std::string& folder) : folder_(folder) {
-  if (!MakeFolder(folder_)) {
-    StoreOperandFailure(true, "openetrstore can not create directory etrstore because ");
-  }
-  std::string step;
-  if (!RecoverCompaction(folder_, kSwaps, step)) {
-    StoreSystemFailure("openetrstore %s - ", step.c_str());
-  }
-  std::string data_path = JoinPath(folder_, "data.etr");
-  if (data_.Open(data_path, StoreFile::Mode::kExisting)) {
-    OpenFiles();
-    return;
-  }
-  if (platform::GetLastError() != platform::kErrorFileNotFound) {
-    StoreSystemFailure("openetrstore %s - ", data_path.c_str());
-  }
-  StoreFile* files[] = {&data_, &index_, &free_, &admin_};
-  for (int i = 0; i < 4; ++i) {
-    std::string path = JoinPath(folder_, kFileNames[i]);
-    if (!files[i]->Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreSystemFailure("openetrstore cant create %s because ", path.c_str());
-    }
-  }
+EtrStore::EtrStore(const StorePath& folder) : folder_(folder) {
+  if (!OpenStoreFolder(folder_, Files(), kSwaps, kOpener)) return;
   WriteSlot(index_, 0, 0);
   const uint8_t zeros[kDataHead] = {};
   WriteBlock(0, zeros, kDataHead);
 }
 
-void EtrStore::OpenFiles() {
-  StoreFile* files[] = {&data_, &index_, &free_, &admin_};
-  for (int i = 0; i < 4; ++i) {
-    if (files[i]->IsOpen()) continue;
-    std::string path = JoinPath(folder_, kFileNames[i]);
-    if (!files[i]->Open(path, StoreFile::Mode::kExisting)) {
-      StoreSystemFailure("openetrstore %s - ", path.c_str());
-    }
-  }
+std::array<NamedFile, 4> EtrStore::Files() {
+  return {{{&data_, "data.etr"}, {&index_, "index.etr"}, {&free_, "free.etr"}, {&admin_, "admin.etr"}}};
 }
 
 int64_t EtrStore::FileSize(const StoreFile& file) {
@@ -249,10 +222,12 @@ std::vector<std::pair<int64_t, int64_t>> EtrStore::FreeStats() {
 void EtrStore::Compress() {
   StoreFile new_files[4];
   for (int i = 0; i < 4; ++i) {
-    std::string path = JoinPath(folder_, kSwaps[i].new_name);
-    if (FileExists(path) && !RemoveFile(path)) StoreSystemFailure("etrcompress %s - ", path.c_str());
-    if (!new_files[i].Open(path, StoreFile::Mode::kCreateNew)) {
-      StoreSystemFailure("etrcompress cant create %s because ", path.c_str());
+    StorePath path = folder_.In(kSwaps[i].new_name);
+    if (FileExists(path.path) && !RemoveFile(path.path)) {
+      StoreSystemFailure("etrcompress %s - ", path.shown.c_str());
+    }
+    if (!new_files[i].Open(path.path, StoreFile::Mode::kCreateNew)) {
+      StoreSystemFailure("etrcompress cant create %s because ", path.shown.c_str());
     }
   }
   BufferedAppender data(new_files[0]), index(new_files[1]), admin(new_files[2]);
@@ -288,5 +263,5 @@ void EtrStore::Compress() {
   if (!CommitCompaction(folder_, kSwaps, step)) {
     StoreSystemFailure("etrcompress can not replace %s because ", step.c_str());
   }
-  OpenFiles();
+  ReopenStoreFiles(folder_, Files(), kOpener);
 }

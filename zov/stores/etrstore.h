@@ -12,12 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "zov/stores/storefile.h"
+#include "zov/stores/storefolder.h"
 
 class EtrStore {
  public:
-  // Opens the store in folder, creating the folder and the files when data.etr is missing.
-  explicit EtrStore(const std::string& folder);
+  // Opens the store in folder, creating the folder when it is missing and the four files
+  // when data.etr cannot be opened.
+  explicit EtrStore(const StorePath& folder);
 
   // Stores an image (its first u32 is its length); returns the new Id.
   int64_t Put(std::string_view image);
@@ -47,8 +48,8 @@ class EtrStore {
   int64_t NewId(int64_t offset);
   void DeleteId(int64_t id);
   int64_t SlotCount();
-  void OpenFiles();
+  std::array<NamedFile, 4> Files();
 
-  std::string folder_;
+  StorePath folder_;
   StoreFile data_, index_, free_, admin_;
 };

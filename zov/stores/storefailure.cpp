@@ -20,10 +20,10 @@ void EndScript(const StoreError& error, const Operand* operand) {
   ExecError("%s", StoreErrorMessage(error, operand).c_str());
 }
 
-std::string MapStorePath(const char* name, const Operand* operand, const char* message) {
+StorePath MapStorePath(const char* name, const Operand* operand, const char* message) {
   std::optional<std::string> path = platform::MapPath(name);
   if (!path) {
     ExecError("%s line %d, %s%s", operand->file, operand->line, message, LastErrorName());
   }
-  return *path;
+  return {*path, name};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zov/stores/storeerror.h"
+#include "zov/stores/storefile.h"
 
 struct Operand;
 
@@ -11,6 +12,7 @@ struct Operand;
 std::string StoreErrorMessage(const StoreError& error, const Operand* operand);
 [[noreturn]] void EndScript(const StoreError& error, const Operand* operand);
 
-// A script's file or folder name as a Linux path; a refused name ends the script with
-// the message (ending in the error's name) that the builtin gives for a failed open.
-std::string MapStorePath(const char* name, const Operand* operand, const char* message);
+// A script's file or folder name as a Linux path, shown as the script wrote it; a refused
+// name ends the script with the message (ending in the error's name) that the builtin gives
+// for a failed open.
+StorePath MapStorePath(const char* name, const Operand* operand, const char* message);

@@ -9,11 +9,17 @@
 #include <cstdio>
 
 #include "platform/base/lasterror.h"
+#include "platform/files/file.h"
 
 namespace {
 
 bool Fail() {
   platform::SetLastFileError(errno);
+  return false;
+}
+
+bool FailForPath(const std::string& path) {
+  platform::SetLastErrorForPath(path.c_str(), errno);
   return false;
 }
 
@@ -37,7 +43,7 @@ bool StoreFile::Open(const std::string& path, Mode mode) {
   int flags = O_RDWR | O_CLOEXEC;
   if (mode == Mode::kCreateNew) flags |= O_CREAT | O_EXCL;
   int fd = open(path.c_str(), flags, 0644);
-  if (fd < 0) return Fail();
+  if (fd < 0) return FailForPath(path);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -122,7 +128,7 @@ bool StoreFile::Sync() {
 
 bool MakeFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-  return Fail();
+  return FailForPath(path);
 }
 
 bool FileExists(const std::string& path) {
@@ -132,17 +138,17 @@ bool FileExists(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
   if (unlink(path.c_str()) == 0) return true;
-  return Fail();
+  return FailForPath(path);
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return true;
-  return Fail();
+  return FailForPath(from);
 }
 
 bool SyncFolder(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail();
+  if (fd < 0) return FailForPath(path);
   bool ok = fsync(fd) == 0;
   int err = errno;
   close(fd);
@@ -150,10 +156,9 @@ bool SyncFolder(const std::string& path) {
   return ok;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+StorePath StorePath::In(const std::string& name) const {
+  std::string inside = path.empty() ? name : path.back() == '/' ? path + name : path + "/" + name;
+  return {std::move(inside), shown + "\\" + name};
 }
 
 bool BufferedAppender::Append(const void* bytes, int64_t length) {

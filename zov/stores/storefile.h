@@ -1,9 +1,11 @@
 // One open file of a store or tree: positioned reads and writes, size, truncation and sync,
 // held exclusively by its opener. Every failing call returns false with the Windows-numbered
-// last error set, so that the caller can name it in its own message.
+// last error set, so that the caller can name it in its own message; a call on a path names
+// a missing file ERROR_FILE_NOT_FOUND and a missing folder on its way ERROR_PATH_NOT_FOUND.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class StoreFile {
  public:
@@ -35,6 +37,21 @@ class StoreFile {
   int fd_ = -1;
 };
 
+// A store's file or folder by both its names: the Linux path that opens it, and the name as
+// the script wrote it, which messages show. A name inside a store's folder is shown as
+// folder\name, the way scripts write paths.
+struct StorePath {
+  // A path named by its Linux form alone shows as that form.
+  StorePath(std::string linux_path) : path(linux_path), shown(std::move(linux_path)) {}
+  StorePath(std::string linux_path, std::string shown_name)
+      : path(std::move(linux_path)), shown(std::move(shown_name)) {}
+  // The file called name inside this folder.
+  StorePath In(const std::string& name) const;
+
+  std::string path;
+  std::string shown;
+};
+
 // Makes a folder; true when it was made or already exists.
 bool MakeFolder(const std::string& path);
 bool FileExists(const std::string& path);
@@ -42,7 +59,6 @@ bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Makes the folder's own entries (creations, renames, removals) durable.
 bool SyncFolder(const std::string& path);
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Sequential writing from the start of a new file through a buffer, for compaction.
 class BufferedAppender {

@@ -127,7 +127,8 @@ TEST(BinStore, FailuresNameTheirStep) {
       {[&] { store.Delete(0); }, "BINStore Delete Id = 0", 0},
       {[&] { store.Delete(9); }, "BINStore Delete Data zero pointer", 0},
       {[&] { store.Get(-1); }, "BINStore - SetFilePointerEx ", 131},
-      {[&] { BinStore second(folder); }, "openbinstore " + folder + "/data.bin - ", 32},
+      // A data.bin held by another opener is not opened, and creation never replaces it.
+      {[&] { BinStore second(folder); }, "openbinstore cant create " + folder + "\\data.bin because ", 80},
       {[&] { BinStore beside(temp / "s/data.bin/x"); },
        "openbinstore can not create directory binstore because ", 3},
   };
@@ -139,6 +140,20 @@ TEST(BinStore, FailuresNameTheirStep) {
       EXPECT_EQ(error.Error(), c.error) << c.text;
     }
   }
+}
+
+TEST(BinStore, AFailedCreationLeavesNoDataFileBehind) {
+  // data.bin is lost but index.bin remains: the creation stops at index.bin, and the new
+  // data.bin made before it must not stay, or the next open would find a store whose index
+  // points into an empty data file.
+  TempFolder temp;
+  std::string folder = temp / "s";
+  { BinStore store(folder); }
+  RemoveFile(folder + "/data.bin");
+  StoreError error = FailureOf([&] { BinStore again(folder); });
+  EXPECT_EQ(error.Text(), "openbinstore cant create " + folder + "\\index.bin because ");
+  EXPECT_EQ(error.Error(), 80u);
+  EXPECT_FALSE(FileExists(folder + "/data.bin"));
 }
 
 TEST(BinStore, AZeroOnTheIdStackIsAnError) {

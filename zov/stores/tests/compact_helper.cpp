@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "zov/stores/binstore.h"
 #include "zov/stores/etrstore.h"
@@ -11,7 +12,7 @@
 namespace {
 
 template <typename Store>
-[[noreturn]] void CompactForever(const char* folder) {
+[[noreturn]] void CompactForever(const std::string& folder) {
   Store store(folder);
   if (write(STDOUT_FILENO, "r", 1) != 1) _exit(3);
   for (;;) store.Compress();

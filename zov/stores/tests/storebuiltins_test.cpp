@@ -2,11 +2,21 @@
 // prints, the files it leaves, and the run-time errors of bad calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "zov/main/tests/run_zov.h"
 
 namespace {
+
+std::string LittleEndian(uint64_t value, int width) {
+  std::string bytes(width, '\0');
+  for (int i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
 
 TEST(StoreBuiltins, BStarTreeAddWalkDiagnoseAndClose) {
   ZovSandbox sandbox;
@@ -83,6 +93,93 @@ TEST(StoreBuiltins, BadCallsEndTheScript) {
       {"b64open 1", "b64open requires string"},
   };
   for (const ErrorCase& c : cases) ExpectRunTimeError(c.script, c.message);
+}
+
+// A file (or, without bytes, a folder) laid out in the sandbox before the script runs.
+struct Fixture {
+  std::string name;
+  std::optional<std::string> bytes;
+};
+
+struct OpenCase {
+  const char* what;
+  std::vector<Fixture> fixtures;
+  std::string script;
+  // The run-time error's message, or empty when the script succeeds and prints out.
+  std::string error;
+  bool error_names_script;
+  std::string out;
+  // A file the open made, with its size.
+  std::optional<std::pair<std::string, int64_t>> made;
+};
+
+TEST(StoreBuiltins, OpenErrorsOfTheFourStores) {
+  const std::string head(1024, '\0');
+  const std::optional<std::string> folder;
+  const OpenCase cases[] = {
+      {"binstore, missing parent folder", {}, "openbinstore \"nosuch\\store\"",
+       "openbinstore can not create directory binstore because ERROR_PATH_NOT_FOUND", true, "", {}},
+      {"binstore, missing folder and files are made", {}, "valof (openbinstore \"store\"; res binstoresizes ())",
+       "", false, "(1024, 8, 0, 0, 0)", {{"store/sizes.bin", 0}}},
+      {"binstore, a file where the folder should be", {{"store", "x"}}, "openbinstore \"store\"",
+       "openbinstore cant create store\\data.bin because ERROR_PATH_NOT_FOUND", false, "", {}},
+      {"binstore, data.bin without its companions", {{"store", folder}, {"store/data.bin", head}},
+       "openbinstore \"store\"", "openbinstore store\\index.bin - ERROR_FILE_NOT_FOUND", false, "", {}},
+      {"binstore, a damaged length",
+       {{"store/data.bin", head + std::string(24, 'a')}, {"store/index.bin", LittleEndian(0, 8) + LittleEndian(1024, 8)},
+        {"store/sizes.bin", LittleEndian(0, 8) + LittleEndian(5, 8)}, {"store/free.bin", ""}, {"store/admin.bin", ""}},
+       "valof (openbinstore \"store\"; res binget 1)", "BINGet Id 1, p = 1024, size 5", false, "", {}},
+      {"etrstore, missing folder and files are made", {}, "valof (openetrstore (); res etrstoresizes ())",
+       "", false, "(1024, 4, 0, 0)", {{"ETRStore/admin.etr", 0}}},
+      {"etrstore, a file where the folder should be", {{"ETRStore", "x"}}, "openetrstore ()",
+       "openetrstore cant create ETRStore\\data.etr because ERROR_PATH_NOT_FOUND", false, "", {}},
+      {"etrstore, data.etr without its companions", {{"ETRStore/data.etr", head}}, "openetrstore ()",
+       "openetrstore ETRStore\\index.etr - ERROR_FILE_NOT_FOUND", false, "", {}},
+      {"etrstore, a damaged length",
+       {{"ETRStore/data.etr", head + LittleEndian(5, 4) + std::string(8, '\0')}, {"ETRStore/index.etr", LittleEndian(0, 4) + LittleEndian(1024, 4)},
+        {"ETRStore/free.etr", ""}, {"ETRStore/admin.etr", ""}},
+       "valof (openetrstore (); res etrget 1)", "ETRGet Id 1, p = 1024, size 5", false, "", {}},
+      {"b* tree, missing folder", {}, "bopen \"nosuch\\t.bt\"",
+       "bopen can not open file nosuch\\t.bt because ERROR_PATH_NOT_FOUND", true, "", {}},
+      {"b* tree, missing file is made", {}, "let t = bopen \"t.bt\" in \"made\"", "", false, "made", {{"t.bt", 262144}}},
+      {"b* tree, a file where a folder should be", {{"afile", "x"}}, "bopen \"afile\\t.bt\"",
+       "bopen can not open file afile\\t.bt because ERROR_PATH_NOT_FOUND", true, "", {}},
+      {"b* tree, a folder where the file should be", {{"t.bt", folder}}, "bopen \"t.bt\"",
+       "bopen can not open file t.bt because ERROR_ACCESS_DENIED", true, "", {}},
+      {"b* tree, a damaged header", {{"t.bt", std::string(10, 'x')}}, "bopen \"t.bt\"",
+       "Reading B* tree node failed because Size of file less than seek size", false, "", {}},
+      {"b64 tree, missing folder", {}, "b64open \"nosuch\\t.b64\"",
+       "b64open can not open file nosuch\\t.b64 because ERROR_PATH_NOT_FOUND", true, "", {}},
+      {"b64 tree, missing file is made", {}, "b64diagnose (b64open \"t.b64\")", "", false, "((0, 0))",
+       {{"t.b64", 524288}}},
+      {"b64 tree, a file where a folder should be", {{"afile", "x"}}, "b64open \"afile\\t.b64\"",
+       "b64open can not open file afile\\t.b64 because ERROR_PATH_NOT_FOUND", true, "", {}},
+      {"b64 tree, a damaged header", {{"t.b64", LittleEndian(262144, 8)}}, "b64open \"t.b64\"",
+       "SetFilePointerEx in ReadB64Node failed because ERROR_HANDLE_EOF", false, "", {}},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZovSandbox sandbox;
+    for (const Fixture& fixture : c.fixtures) {
+      const std::filesystem::path path = sandbox.folder() + "/" + fixture.name;
+      std::filesystem::create_directories(fixture.bytes ? path.parent_path() : path);
+      if (fixture.bytes) std::ofstream(path, std::ios::binary) << *fixture.bytes;
+    }
+    const std::string script = sandbox.WriteScript("script.zov", c.script);
+    ZovRun run = sandbox.Run({script});
+    if (c.error.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+      EXPECT_EQ(run.out, c.out + "\r\n");
+    } else {
+      EXPECT_EQ(run.exitCode, 1);
+      const std::string message = (c.error_names_script ? script + " line 1, " : "") + c.error;
+      EXPECT_NE(sandbox.ErrorLog().find(", " + message + ", Command Line:"), std::string::npos) << sandbox.ErrorLog();
+    }
+    if (c.made) {
+      std::error_code missing;
+      EXPECT_EQ(std::filesystem::file_size(sandbox.folder() + "/" + c.made->first, missing), c.made->second);
+    }
+  }
 }
 
 }  // namespace
