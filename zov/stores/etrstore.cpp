@@ -234,6 +234,9 @@ void EtrStore::Compress() {
   const uint8_t zeros[kDataHead] = {};
   bool ok = data.Append(zeros, kDataHead) && index.Append(zeros, 4);
   int64_t count = SlotCount();
+  // The new index ends at the highest Id in use: freed Ids above it get no slot, and the
+  // next Id taken from the stack writes its slot when it is used again.
+  int64_t slots = 1;
   for (int64_t id = 1; ok && id < count; ++id) {
     uint8_t slot[4] = {};
     int64_t offset = ReadSlot(index_, id);
@@ -250,8 +253,9 @@ void EtrStore::Compress() {
     std::string block = ReadBlock(offset, length);
     PutU32(slot, static_cast<uint32_t>(data.Position()));
     ok = index.Append(slot, 4) && data.Append(block.data(), length);
+    slots = id + 1;
   }
-  ok = ok && data.Flush() && index.Flush() && admin.Flush();
+  ok = ok && data.Flush() && index.Flush() && admin.Flush() && new_files[1].Truncate(4 * slots);
   for (StoreFile& file : new_files) ok = ok && file.Sync();
   if (!ok) StoreSystemFailure("etrcompress - WriteFile ");
   for (StoreFile& file : new_files) file.Close();

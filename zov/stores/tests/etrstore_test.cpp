@@ -163,4 +163,19 @@ TEST(EtrStore, CompressKeepsIds) {
   EXPECT_EQ(store.Put(Image("five")), 2);
 }
 
+TEST(EtrStore, CompressEndsTheIndexAtTheHighestIdInUse) {
+  TempFolder temp;
+  EtrStore store(temp / "s");
+  for (const char* text : {"one", "two", "three", "four"}) store.Put(Image(text));
+  store.Delete(3);
+  store.Delete(4);
+  store.Compress();
+  EXPECT_EQ(store.FileSizes(), (std::array<int64_t, 4>{1024 + 20 + 20, 12, 0, 8}));
+  EXPECT_EQ(store.Next(2), 0);
+  EXPECT_EQ(store.Put(Image("five")), 4);
+  EXPECT_EQ(store.FileSizes()[1], 20);
+  EXPECT_EQ(store.Put(Image("six")), 3);
+  EXPECT_EQ(store.Put(Image("seven")), 5);
+}
+
 }  // namespace

@@ -69,6 +69,30 @@ TEST(StoreBuiltins, BinStoreOpensItsFolder) {
   EXPECT_EQ(ReadFile(sandbox.folder() + "/store/index.bin"), std::string(8, '\0'));
 }
 
+TEST(StoreBuiltins, BinCompressEndsTheIndexAtTheHighestIdInUse) {
+  ZovSandbox sandbox;
+  std::string puts;
+  for (int i = 0; i < 5; ++i) puts += "binput (s2b \"" + std::string(24 + i, static_cast<char>('a' + i)) + "\"); ";
+  // Ids 1-5 of 24-28 bytes; the two highest and Id 2 are freed.
+  ZovRun run = sandbox.RunText(
+      "let o = valof (openbinstore \"s\"; res 0) in valof (" + puts +
+      "bindelete 2; bindelete 4; bindelete 5; (binstoresizes ()); bincompress ();"
+      "(binstoresizes (), binfreestats (), binnext 1, binnext 3, binsize 3);"
+      "(binput (s2b \"" + std::string(30, 'f') + "\"), binstoresizes ());"
+      "res (binput (s2b \"" + std::string(24, 'g') + "\"), binput (s2b \"" + std::string(24, 'h') + "\"), "
+      "binput (s2b \"" + std::string(24, 'i') + "\")))");
+  EXPECT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  // After compaction index.bin holds slots 0-3 and admin.bin the freed Ids 2, 4 and 5;
+  // sizes.bin is left as it was. The freed Ids come back from the top of the stack.
+  EXPECT_EQ(run.out,
+            "12345(1154, 48, 232, 24, 48)"
+            "((1074, 32, 0, 24, 48), (), 3, 0, 26)"
+            "(5, (1104, 48, 0, 16, 48))"
+            "(4, 2, 6)\r\n");
+  EXPECT_EQ(ReadFile(sandbox.folder() + "/s/data.bin").substr(1024, 50),
+            std::string(24, 'a') + std::string(26, 'c'));
+}
+
 struct ErrorCase {
   std::string script;
   const char* message;  // after "<script> line 1, "
