@@ -1,6 +1,5 @@
 // Key searches over the index: first, last and next of equal keys, and the next entry of
-// a key type. Each runs an ascending walk whose visit watches one result address; once a
-// result is found the walk's upper key is lowered so that the walk ends at the next entry.
+// a key type. Each runs an ascending walk whose visit watches one result address.
 #include <cstring>
 
 #include "common/dbfiles/database.h"
@@ -21,19 +20,25 @@ KeyPair EqualRange(const uint8_t* key) {
   return keys;
 }
 
-// Walks the pair's range from the entry holding address (0: from the first entry) and
-// answers the address of the entry after it, 0 when there is none or no entry holds it.
+// Keeps the entry a search found: its key becomes the last found key, and the walk's upper
+// key is lowered so that a walk over keys whose entity starts above a blank ends at the
+// next entry.
+void Found(Database& db, KeyPair& keys, const uint8_t* key) {
+  std::memcpy(db.lastFoundKey, key, kKeySize);
+  keys.to[0] = ' ';
+}
+
+// Walks the pair's range from the entry holding address and answers the address of the
+// entry after it, 0 when there is none or no entry holds it.
 uint32_t NextAfter(Database& db, KeyPair& keys, uint32_t address) {
   uint32_t result = address;
   MapRange(db, keys.from, keys.to, false, [&](const uint8_t* key, uint32_t found) {
-    if (result != 0 && result != found) return found;
-    if (result == found && result != 0) {
+    if (result == 0) {
+      result = found;
+      Found(db, keys, key);
+    } else if (result == found) {
       result = 0;
-      return found;
     }
-    result = found;
-    std::memcpy(db.lastFoundKey, key, kKeySize);
-    keys.to[0] = ' ';
     return found;
   });
   return result == address ? 0 : result;
@@ -43,7 +48,15 @@ uint32_t NextAfter(Database& db, KeyPair& keys, uint32_t address) {
 
 uint32_t FirstEqual(Database& db, const uint8_t* key) {
   KeyPair keys = EqualRange(key);
-  return NextAfter(db, keys, 0);
+  uint32_t result = 0;
+  MapRange(db, keys.from, keys.to, false, [&](const uint8_t* found_key, uint32_t found) {
+    if (result == 0) {
+      result = found;
+      Found(db, keys, found_key);
+    }
+    return found;
+  });
+  return result;
 }
 
 uint32_t LastEqual(Database& db, const uint8_t* key) {

@@ -161,6 +161,70 @@ TEST_F(NewDatabase, SearchesOverEqualKeysAndTheNextKeyOfAType) {
             "(succ, 1, HJ01ABF1" + Blanks(48) + ")(succ past the type, 0)\r\n");
 }
 
+// The searches step by step, for an entity above a blank (the walk ends at the entry after
+// the one found) and for the blank entity (the walk runs on to the end of its range). Each
+// step is a statement and the (key, address) it gives: first and find return theirs, like
+// and succ store theirs into the tuple they were given, which the statement then shows. A
+// tuple shares its elements with the variables it was made of, so steps take a copy of k.
+TEST_F(NewDatabase, SearchesStepThroughEqualKeysAndAKeyType) {
+  for (const std::string entity : {"HJ01", "    "}) {
+    SCOPED_TRACE("entity '" + entity + "'");
+    // Each run appends its six records of 84 bytes after the previous run's.
+    const uint32_t first = static_cast<uint32_t>(Data().size());
+    auto at = [&](int record) { return std::to_string(first + 84 * record); };
+    auto key = [&](const std::string& type, const std::string& text) {
+      return entity + type + text + Blanks(50 - text.size());
+    };
+    auto stored = [&](const std::string& type, const std::string& text, const std::string& address) {
+      return "(" + key(type, text) + ", " + address + ")";
+    };
+    struct Step {
+      std::string statement;
+      std::string shows;
+    };
+    const Step steps[] = {
+        {"first (\"AB\", \"K\")", stored("AB", "K", at(0))},
+        {"find (\"AB\", \"K\")", stored("AB", "K", at(2))},
+        {"first (\"AB\", \"none\")", stored("AB", "none", "0")},
+        {"alike (first (\"AB\", \"K\"))", stored("AB", "K", at(1))},
+        {"alike (k . \"\", " + at(1) + ")", stored("AB", "K", at(2))},
+        {"alike (k . \"\", " + at(2) + ")", stored("AB", "K", "0")},
+        {"alike (k . \"\", 99)", stored("AB", "K", "0")},
+        // succ from the first K through the key type to its end; the key of the last entry
+        // found stays when nothing follows, and address 0 starts again at the key itself.
+        {"onward s", stored("AB", "K", at(1))},
+        {"onward s", stored("AB", "K", at(2))},
+        {"onward s", stored("AB", "L", at(3))},
+        {"onward s", stored("AB", "M", at(4))},
+        {"onward s", stored("AB", "M", "0")},
+        {"onward s", stored("AB", "M", at(4))},
+        {"onward (k . \"\", " + at(2) + ")", stored("AB", "L", at(3))},
+        {"onward ((first (\"AB\", \"M\")) 0, " + at(4) + ")", stored("AB", "M", "0")},
+        {"onward (k . \"\", 99)", stored("AB", "M", "0")},
+        {"onward ((first (\"XY\", \"A\")) 0, " + at(5) + ")", stored("XY", "A", "0")},
+        // A second index entry for the first K's address: first still finds that address.
+        {"addbtree (k . \"\", " + at(0) + ")", ""},
+        {"first (\"AB\", \"K\")", stored("AB", "K", at(0))},
+    };
+    std::string script =
+        "let dds = (\"AB\", (\"code\", 1, 6), (\"name\", 2, 11), (\"qty\", 3, 4), (\"amount\", 6, 8)) "
+        "and other = (\"XY\", (\"code\", 1, 6), (\"name\", 2, 11), (\"qty\", 3, 4), (\"amount\", 6, 8)) "
+        "and onward = fn x . valof (succ x; res x) and alike = fn x . valof (like x; res x) in "
+        "let o = opentarvo () in valof (setentity \"" + entity + "\"; "
+        "put (dds, (\"K\", \"a1\")); put (dds, (\"K\", \"a2\")); put (dds, (\"K\", \"a3\")); "
+        "put (dds, (\"L\", \"l\")); put (dds, (\"M\", \"m\")); put (other, (\"A\", \"x\")); "
+        "res (let k = (first (\"AB\", \"K\")) 0 . \"\" and s = first (\"AB\", \"K\") in valof (";
+    std::string shown;
+    for (const Step& step : steps) {
+      script += step.statement + "; ";
+      shown += step.shows;
+    }
+    ZovRun run = Run(script + "res ())))");
+    ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
+    EXPECT_EQ(run.out, shown + "()\r\n");
+  }
+}
+
 TEST_F(NewDatabase, NextRowStepsToTheNextRecordAndStopsAtTheEnd) {
   // A blank entity steps to every next record.
   ZovRun run = Run(kAb +
