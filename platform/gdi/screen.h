@@ -14,12 +14,29 @@
 
 namespace platform {
 
+// The pointer shapes a screen shows over a window.
+enum class PointerShape { kArrow, kIBeam, kWait, kCross, kSizeAll, kSizeNS, kSizeWE, kHand };
+
+// The pointer on a window: moved, a button pressed or released (1 left, 2 middle, 3 right),
+// or the wheel turned by notches (+1 away from the user, -1 towards).
+struct PointerEvent {
+  enum class Kind { kMove, kPress, kRelease, kWheel };
+  Kind kind = Kind::kMove;
+  int32_t button = 0;
+  int32_t notches = 0;
+  int32_t x = 0;  // client pixels
+  int32_t y = 0;
+  bool shift = false;
+  bool control = false;
+};
+
 // What the screen reports back to the window's owner.
 struct ScreenEvent {
-  enum class Kind { kCloseRequested, kResized };
+  enum class Kind { kCloseRequested, kResized, kPointer };
   Kind kind;
   int32_t width = 0;
   int32_t height = 0;
+  PointerEvent pointer;
 };
 
 class Screen {
@@ -33,6 +50,8 @@ class Screen {
   virtual void SetIcon(const Bitmap& icon) = 0;
   // Copies part of the surface to the screen.
   virtual void Present(cairo_surface_t* surface, const Rect& area) = 0;
+  // The pointer's shape while it is over the window.
+  virtual void SetCursor(PointerShape shape) = 0;
   // The connection a message loop waits on; -1 when there is none.
   virtual int ConnectionFd() const = 0;
   // Handles what the screen sent: exposed parts are presented again, the rest is reported.

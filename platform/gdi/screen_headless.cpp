@@ -14,6 +14,7 @@ class HeadlessScreen final : public Screen {
   void Resize(int32_t, int32_t) override {}
   void SetIcon(const Bitmap&) override {}
   void Present(cairo_surface_t*, const Rect&) override {}
+  void SetCursor(PointerShape) override {}
   int ConnectionFd() const override { return -1; }
   void ProcessEvents(cairo_surface_t*, const std::function<void(const ScreenEvent&)>&) override {}
 };

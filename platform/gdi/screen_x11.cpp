@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 
+#include <map>
 #include <vector>
 
 #include "platform/base/cp1252.h"
@@ -11,6 +13,49 @@
 
 namespace platform {
 namespace {
+
+unsigned int FontCursorOf(PointerShape shape) {
+  switch (shape) {
+    case PointerShape::kIBeam: return XC_xterm;
+    case PointerShape::kWait: return XC_watch;
+    case PointerShape::kCross: return XC_crosshair;
+    case PointerShape::kSizeAll: return XC_fleur;
+    case PointerShape::kSizeNS: return XC_sb_v_double_arrow;
+    case PointerShape::kSizeWE: return XC_sb_h_double_arrow;
+    case PointerShape::kHand: return XC_hand2;
+    case PointerShape::kArrow: break;
+  }
+  return XC_left_ptr;
+}
+
+// X buttons 4 and 5 are the wheel turned away from and towards the user.
+PointerEvent PointerEventOf(const XEvent& event) {
+  PointerEvent p;
+  unsigned int state = 0;
+  if (event.type == MotionNotify) {
+    p.x = event.xmotion.x;
+    p.y = event.xmotion.y;
+    state = event.xmotion.state;
+  } else {
+    const XButtonEvent& b = event.xbutton;
+    p.x = b.x;
+    p.y = b.y;
+    state = b.state;
+    if (b.button == Button4 || b.button == Button5) {
+      p.kind = PointerEvent::Kind::kWheel;
+      p.notches = b.button == Button4 ? 1 : -1;
+    } else {
+      p.kind = event.type == ButtonPress ? PointerEvent::Kind::kPress : PointerEvent::Kind::kRelease;
+      p.button = static_cast<int32_t>(b.button);
+    }
+  }
+  p.shift = (state & ShiftMask) != 0;
+  p.control = (state & ControlMask) != 0;
+  return p;
+}
+
+// Buttons the pointer events report: the three mouse buttons and the wheel's two.
+bool ReportedButton(unsigned int button) { return button >= Button1 && button <= Button5; }
 
 class X11Screen final : public Screen {
  public:
@@ -20,7 +65,8 @@ class X11Screen final : public Screen {
     depth_ = DefaultDepth(display_, screen);
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, std::max(1, width),
                                   std::max(1, height), 0, BlackPixel(display_, screen), WhitePixel(display_, screen));
-    XSelectInput(display_, window_, ExposureMask | StructureNotifyMask);
+    XSelectInput(display_, window_,
+                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
     delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &delete_window_, 1);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
@@ -28,6 +74,7 @@ class X11Screen final : public Screen {
   }
 
   ~X11Screen() override {
+    for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
     XFreeGC(display_, gc_);
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
@@ -98,6 +145,13 @@ class X11Screen final : public Screen {
     XSync(display_, False);
   }
 
+  void SetCursor(PointerShape shape) override {
+    auto found = cursors_.find(shape);
+    if (found == cursors_.end()) found = cursors_.emplace(shape, XCreateFontCursor(display_, FontCursorOf(shape))).first;
+    XDefineCursor(display_, window_, found->second);
+    XFlush(display_);
+  }
+
   int ConnectionFd() const override { return ConnectionNumber(display_); }
 
   void ProcessEvents(cairo_surface_t* surface, const std::function<void(const ScreenEvent&)>& report) override {
@@ -108,10 +162,15 @@ class X11Screen final : public Screen {
         const XExposeEvent& e = event.xexpose;
         Present(surface, {e.x, e.y, e.x + e.width, e.y + e.height});
       } else if (event.type == ConfigureNotify) {
-        report({ScreenEvent::Kind::kResized, event.xconfigure.width, event.xconfigure.height});
+        report({ScreenEvent::Kind::kResized, event.xconfigure.width, event.xconfigure.height, {}});
+      } else if (event.type == MotionNotify ||
+                 ((event.type == ButtonPress || event.type == ButtonRelease) && ReportedButton(event.xbutton.button))) {
+        // A wheel notch is one press and one release; the press alone reports it.
+        if (event.type == ButtonRelease && event.xbutton.button > Button3) continue;
+        report({ScreenEvent::Kind::kPointer, 0, 0, PointerEventOf(event)});
       } else if (event.type == ClientMessage &&
                  static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
-        report({ScreenEvent::Kind::kCloseRequested});
+        report({ScreenEvent::Kind::kCloseRequested, 0, 0, {}});
       }
     }
   }
@@ -124,6 +183,7 @@ class X11Screen final : public Screen {
   GC gc_ = nullptr;
   Atom delete_window_ = 0;
   bool mapped_ = false;
+  std::map<PointerShape, Cursor> cursors_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/gdi/window_surface.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/pixel_memory.h"
@@ -87,6 +89,28 @@ void WindowSurface::Present(const Rect& area) {
   std::lock_guard<std::mutex> guard(lock_);
   screen_->Present(surface_, area);
 }
+
+void WindowSurface::Scroll(int32_t dx, int32_t dy) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (dx == 0 && dy == 0) return;
+  cairo_surface_flush(surface_);
+  unsigned char* pixels = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const int32_t width = width_ - std::abs(dx), height = height_ - std::abs(dy);
+  if (width > 0 && height > 0) {
+    const int32_t from_x = std::max(-dx, 0), to_x = std::max(dx, 0);
+    // Rows are copied in the order that never overwrites a row before it is read.
+    for (int32_t i = 0; i < height; ++i) {
+      int32_t row = dy > 0 ? height - 1 - i : i;
+      int32_t from_y = row + std::max(-dy, 0), to_y = row + std::max(dy, 0);
+      std::memmove(pixels + to_y * stride + to_x * 4, pixels + from_y * stride + from_x * 4, size_t(width) * 4);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+  screen_->Present(surface_, {0, 0, width_, height_});
+}
+
+void WindowSurface::SetCursor(PointerShape shape) { screen_->SetCursor(shape); }
 
 Bitmap WindowSurface::Snapshot() {
   std::lock_guard<std::mutex> guard(lock_);

@@ -44,6 +44,10 @@ class WindowSurface {
   Bitmap Icon();
   // Hands a freshly painted part to the screen.
   void Present(const Rect& area);
+  // Moves the picture by (dx, dy) pixels; the uncovered part keeps its old pixels until
+  // painted. Shown at once.
+  void Scroll(int32_t dx, int32_t dy);
+  void SetCursor(PointerShape shape);
 
   // A copy of the picture, taken under the lock.
   Bitmap Snapshot();

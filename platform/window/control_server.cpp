@@ -5,8 +5,12 @@
 #include "platform/desktop/locked_file.h"
 #include "platform/desktop/process_presence.h"
 #include "platform/threads/thread.h"
+#include "platform/window/cursor.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/mouse.h"
+#include "platform/window/popup_menu.h"
+#include "platform/window/scroll_bars.h"
 #include "platform/window/window.h"
 
 #include <sys/socket.h>
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <cstring>
 #include <sstream>
@@ -24,8 +29,6 @@
 namespace platform {
 
 namespace {
-
-constexpr WPARAM kMouseLeftButton = 0x0001;  // MK_LBUTTON
 
 uint64_t Number(const std::string& word) { return std::strtoull(word.c_str(), nullptr, 0); }
 
@@ -75,6 +78,104 @@ std::string BoxesReply() {
   return out + "ok\n";
 }
 
+std::string MenusReply() {
+  std::string out;
+  for (const OpenPopupMenu& menu : OpenPopupMenus()) {
+    out += std::to_string(menu.hwnd);
+    for (const PopupMenuItem& item : menu.items) out += "\t" + std::to_string(item.id) + ":" + item.text;
+    out += "\n";
+  }
+  return out + "ok\n";
+}
+
+std::optional<MouseButton> ButtonNamed(const std::string& name) {
+  if (name == "left") return MouseButton::kLeft;
+  if (name == "right") return MouseButton::kRight;
+  if (name == "middle") return MouseButton::kMiddle;
+  return std::nullopt;
+}
+
+// The keys named by the words left on the line.
+uint32_t HeldKeys(std::istringstream& words) {
+  uint32_t keys = 0;
+  for (std::string word; words >> word;) {
+    if (word == "shift") keys |= MK_SHIFT;
+    if (word == "ctrl") keys |= MK_CONTROL;
+  }
+  return keys;
+}
+
+bool Mouse(HWND hwnd, MouseInput::Kind kind, MouseButton button, Point at, uint32_t keys, int32_t delta = 0) {
+  MouseInput input;
+  input.kind = kind;
+  input.button = button;
+  input.point = at;
+  input.keys = keys;
+  input.wheelDelta = delta;
+  return PostMouseInput(hwnd, input);
+}
+
+bool Click(HWND hwnd, MouseButton button, Point at) {
+  return Mouse(hwnd, MouseInput::Kind::kPress, button, at, 0) && Mouse(hwnd, MouseInput::Kind::kRelease, button, at, 0);
+}
+
+std::optional<uint32_t> GestureNamed(const std::string& name) {
+  if (name == "begin") return GID_BEGIN;
+  if (name == "pan") return GID_PAN;
+  if (name == "end") return GID_END;
+  return std::nullopt;
+}
+
+Point ReadPoint(std::istringstream& words) {
+  std::string x, y;
+  words >> x >> y;
+  return {static_cast<int32_t>(std::strtol(x.c_str(), nullptr, 0)), static_cast<int32_t>(std::strtol(y.c_str(), nullptr, 0))};
+}
+
+// The commands that act as the mouse; nullopt for any other command.
+std::optional<std::string> HandleMouse(const std::string& command, HWND hwnd, std::istringstream& words) {
+  auto fail = [](const char* why) { return std::string("error ") + why + "\n"; };
+  auto done = [&](bool ok) { return ok ? std::string("ok\n") : fail("no such window"); };
+  if (command == "move") {
+    Point at = ReadPoint(words);
+    return done(Mouse(hwnd, MouseInput::Kind::kMove, MouseButton::kLeft, at, HeldKeys(words)));
+  }
+  if (command == "press" || command == "release") {
+    std::string name;
+    words >> name;
+    auto button = ButtonNamed(name);
+    if (!button) return fail("no such button");
+    Point at = ReadPoint(words);
+    auto kind = command == "press" ? MouseInput::Kind::kPress : MouseInput::Kind::kRelease;
+    return done(Mouse(hwnd, kind, *button, at, HeldKeys(words)));
+  }
+  if (command == "click" || command == "dblclick") {
+    Point at = ReadPoint(words);
+    std::string name = "left";
+    words >> name;
+    auto button = ButtonNamed(name);
+    if (!button) return fail("no such button");
+    return done(Click(hwnd, *button, at) && (command == "click" || Click(hwnd, *button, at)));
+  }
+  if (command == "wheel") {
+    Point at = ReadPoint(words);
+    std::string delta;
+    words >> delta;
+    return done(Mouse(hwnd, MouseInput::Kind::kWheel, MouseButton::kLeft, at, HeldKeys(words),
+                      static_cast<int32_t>(std::strtol(delta.c_str(), nullptr, 0))));
+  }
+  if (command == "gesture") {
+    std::string name;
+    words >> name;
+    auto kind = GestureNamed(name);
+    if (!kind) return fail("no such gesture");
+    Point at = ReadPoint(words);
+    if (!ClientToScreen(hwnd, &at)) return fail("no such window");
+    return done(InjectMessage(hwnd, WM_GESTURE, *kind, MakeLParam(static_cast<uint32_t>(at.x), static_cast<uint32_t>(at.y))));
+  }
+  return std::nullopt;
+}
+
 std::string WaitIdle(uint32_t timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // Idle twice in a row a moment apart: a message in flight between threads is not missed.
@@ -111,6 +212,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   auto fail = [](const char* why) { return std::string("error ") + why + "\n"; };
   if (command == "windows") return WindowsReply();
   if (command == "boxes") return BoxesReply();
+  if (command == "menus") return MenusReply();
   if (command == "idle") return WaitIdle(a.empty() ? 10000 : static_cast<uint32_t>(Number(a)));
   HWND hwnd = static_cast<HWND>(Number(a));
   if (command == "post" || command == "send") {
@@ -131,11 +233,21 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
     words >> b;
     return InjectKey(hwnd, static_cast<uint32_t>(Number(b)), 0) ? "ok\n" : fail("no such window");
   }
-  if (command == "click") {
-    words >> b >> c;
-    LPARAM at = MakeLParam(static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)));
-    bool clicked = InjectMessage(hwnd, WM_LBUTTONDOWN, kMouseLeftButton, at) && InjectMessage(hwnd, WM_LBUTTONUP, 0, at);
-    return clicked ? "ok\n" : fail("no such window");
+  if (auto reply = HandleMouse(command, hwnd, words)) return *reply;
+  if (command == "cursor") return IsWindow(hwnd) ? "ok " + std::to_string(WindowCursor(hwnd)) + "\n" : fail("no such window");
+  if (command == "scrollbar") {
+    words >> b;
+    ScrollInfo info;
+    if (!GetScrollInfo(hwnd, b == "horz" ? SB_HORZ : SB_VERT, &info)) return fail("no such window");
+    return "ok " + std::to_string(info.min) + " " + std::to_string(info.max) + " " + std::to_string(info.page) + " " +
+           std::to_string(info.pos) + " " + (info.shown ? "1" : "0") + "\n";
+  }
+  if (command == "choose") {
+    words >> b;
+    for (const OpenPopupMenu& menu : OpenPopupMenus()) {
+      if (menu.hwnd == hwnd) return PostMessage(hwnd, WM_COMMAND, Number(b), 0) ? "ok\n" : fail("post failed");
+    }
+    return fail("no such menu");
   }
   if (command == "timer") {
     words >> b;

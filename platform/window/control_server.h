@@ -6,7 +6,17 @@
 //   post HWND MSG WPARAM LPARAM, send HWND MSG WPARAM LPARAM   ("ok RESULT" for send)
 //   type HWND TEXT           types the text (\n \r \t \\ \xHH escapes) as key presses
 //   key HWND VK              presses and releases one key
-//   click HWND X Y           presses and releases the left mouse button at X, Y
+//   move HWND X Y [KEYS]     moves the pointer to X, Y (client pixels); KEYS: shift, ctrl
+//   press HWND BUTTON X Y [KEYS], release HWND BUTTON X Y [KEYS]
+//                            a mouse button (left, right, middle) goes down or up at X, Y
+//   click HWND X Y [BUTTON]  presses and releases a button (default left) at X, Y
+//   dblclick HWND X Y        two clicks of the left button in quick succession
+//   wheel HWND X Y DELTA [KEYS]  turns the wheel (120 a notch, positive away from the user)
+//   gesture HWND KIND X Y    a touch gesture (begin, pan, end) at X, Y
+//   cursor HWND              "ok CURSOR": the cursor shown over the window
+//   scrollbar HWND BAR       "ok MIN MAX PAGE POS SHOWN" of the bar (horz, vert)
+//   menus                    one line an open popup menu: hwnd, then id:text per item
+//   choose HWND ID           chooses the item of an open popup menu
 //   timer HWND ID            makes the window's timer fire now
 //   idle [MS]                waits until every thread owning windows waits for messages
 //   boxes                    one line an open message box: hwnd, caption, text, buttons

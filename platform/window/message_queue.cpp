@@ -130,6 +130,18 @@ void MessageQueue::Validate(HWND hwnd, const Rect* area) {
   std::erase_if(paints_, [&](const Paint& p) { return p.hwnd == hwnd && (!area || Covers(*area, p.area)); });
 }
 
+void MessageQueue::OffsetPaint(HWND hwnd, int32_t dx, int32_t dy, const Rect& whole) {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  for (auto it = paints_.begin(); it != paints_.end(); ++it) {
+    if (it->hwnd != hwnd) continue;
+    Rect moved{std::max(it->area.left + dx, whole.left), std::max(it->area.top + dy, whole.top),
+               std::min(it->area.right + dx, whole.right), std::min(it->area.bottom + dy, whole.bottom)};
+    if (moved.left >= moved.right || moved.top >= moved.bottom) paints_.erase(it);
+    else it->area = moved;
+    return;
+  }
+}
+
 std::optional<Rect> MessageQueue::TakePaint(HWND hwnd, bool* erase) {
   std::lock_guard<std::mutex> lock(WaitLock());
   auto found = std::find_if(paints_.begin(), paints_.end(), [hwnd](const Paint& p) { return p.hwnd == hwnd; });

@@ -54,6 +54,8 @@ class MessageQueue : public Waitable {
 
   void Invalidate(HWND hwnd, const Rect* area, const Rect& whole, bool erase);
   void Validate(HWND hwnd, const Rect* area);
+  // The area waiting for paint moves with a scrolled picture, kept within `whole`.
+  void OffsetPaint(HWND hwnd, int32_t dx, int32_t dy, const Rect& whole);
   // The area waiting for paint and its erase flag, cleared.
   std::optional<Rect> TakePaint(HWND hwnd, bool* erase);
   std::optional<Rect> PaintArea(HWND hwnd) const;

@@ -74,6 +74,10 @@ enum : uint32_t {
   WM_COMMAND = 0x0111,
   WM_SYSCOMMAND = 0x0112,
   WM_TIMER = 0x0113,
+  WM_HSCROLL = 0x0114,
+  WM_VSCROLL = 0x0115,
+  // A touch gesture: wParam its kind (GID_ below), lParam its point in screen pixels.
+  WM_GESTURE = 0x0119,
   WM_MOUSEFIRST = 0x0200,
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
@@ -81,8 +85,13 @@ enum : uint32_t {
   WM_LBUTTONDBLCLK = 0x0203,
   WM_RBUTTONDOWN = 0x0204,
   WM_RBUTTONUP = 0x0205,
+  WM_RBUTTONDBLCLK = 0x0206,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MBUTTONDBLCLK = 0x0209,
   WM_MOUSEWHEEL = 0x020A,
   WM_MOUSELAST = 0x020E,
+  WM_CAPTURECHANGED = 0x0215,
   WM_USER = 0x0400,
   WM_APP = 0x8000,
 };
@@ -127,6 +136,24 @@ enum : int32_t {
   SW_RESTORE = 9,
 };
 
+// Class styles.
+enum : uint32_t { CS_DBLCLKS = 0x0008 };
+
+// The keys and buttons held, in the wParam of mouse messages.
+enum : uint32_t {
+  MK_LBUTTON = 0x0001,
+  MK_RBUTTON = 0x0002,
+  MK_SHIFT = 0x0004,
+  MK_CONTROL = 0x0008,
+  MK_MBUTTON = 0x0010,
+};
+
+// One notch of a mouse wheel.
+constexpr int32_t WHEEL_DELTA = 120;
+
+// Touch gestures.
+enum : uint32_t { GID_BEGIN = 1, GID_END = 2, GID_PAN = 4 };
+
 // PeekMessage.
 enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 
@@ -153,6 +180,9 @@ enum : uint32_t {
 
 // Virtual keys.
 enum : uint32_t {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
   VK_BACK = 0x08,
   VK_TAB = 0x09,
   VK_RETURN = 0x0D,
@@ -196,5 +226,10 @@ constexpr uint32_t HiWord(uint64_t v) { return static_cast<uint32_t>((v >> 16) &
 constexpr LPARAM MakeLParam(uint32_t low, uint32_t high) {
   return static_cast<LPARAM>(static_cast<int32_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)));
 }
+constexpr WPARAM MakeWParam(uint32_t low, uint32_t high) { return (low & 0xFFFF) | ((high & 0xFFFF) << 16); }
+// The signed coordinates a mouse message carries in lParam, and a wheel turn's delta.
+constexpr int32_t XOfLParam(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+constexpr int32_t YOfLParam(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+constexpr int32_t WheelDeltaOf(WPARAM w) { return static_cast<int16_t>((w >> 16) & 0xFFFF); }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/process_link.h"
 #include "platform/window/window_delivery.h"
+#include "platform/window/window_record.h"
 #include "platform/window/window_table.h"
 
 #include <unistd.h>
@@ -23,26 +24,8 @@ namespace platform {
 
 namespace {
 
-struct WindowRecord {
-  HWND handle = 0;
-  WindowProc proc = nullptr;
-  std::string className;
-  std::shared_ptr<MessageQueue> queue;
-  uint32_t thread = 0;
-  HWND parent = 0;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  std::string title;
-  Rect rect;
-  uint32_t order = 0;
-  int64_t id = 0;
-  int64_t userData = 0;
-  bool destroying = false;
-  std::shared_ptr<WindowBackend> backend;
-};
-
 struct Windows {
-  std::mutex mutex;
+  std::mutex& mutex = WindowRecordsMutex();
   std::vector<WindowClass> classes;
   std::unordered_map<HWND, std::shared_ptr<WindowRecord>> records;
   WindowBackendFactory factory;
@@ -237,6 +220,13 @@ Rect ClientRectOf(const WindowRecord& r) { return Rect{0, 0, r.rect.right - r.re
 
 }  // namespace
 
+std::mutex& WindowRecordsMutex() {
+  static std::mutex* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::shared_ptr<WindowRecord> LocalWindowRecord(HWND hwnd) { return Local(hwnd); }
+
 void SetWindowBackendFactory(WindowBackendFactory factory) {
   std::lock_guard<std::mutex> lock(TheWindows().mutex);
   TheWindows().factory = std::move(factory);
@@ -305,6 +295,7 @@ HWND CreateWindowEx(uint32_t exStyle, const std::string& className, const std::s
   auto record = std::make_shared<WindowRecord>();
   record->proc = windowClass->proc;
   record->className = windowClass->name;
+  record->classStyle = windowClass->style;
   record->queue = CurrentQueue();
   record->thread = CurrentThreadId();
   record->parent = parent;
@@ -313,6 +304,8 @@ HWND CreateWindowEx(uint32_t exStyle, const std::string& className, const std::s
   record->title = title;
   record->rect = Rect{x, y, x + width, y + height};
   record->id = menuOrId;
+  record->bars[SB_HORZ] = DefaultScrollInfo((style & WS_HSCROLL) != 0);
+  record->bars[SB_VERT] = DefaultScrollInfo((style & WS_VSCROLL) != 0);
   HWND hwnd;
   WindowBackendFactory factory;
   {

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+struct ScrollInfo;
+class WindowSurface;
+
 struct WindowClass {
   std::string name;  // case-insensitive
   WindowProc proc = nullptr;
@@ -29,6 +32,14 @@ class WindowBackend {
   virtual void Shown(HWND, bool /*visible*/) {}
   virtual void Invalidated(HWND) {}
   virtual void Destroyed(HWND) {}
+  // The client area's picture moved by (dx, dy) pixels.
+  virtual void Scrolled(HWND, int32_t /*dx*/, int32_t /*dy*/) {}
+  // The cursor the window shows while the pointer is over it (a cursor of cursor.h).
+  virtual void CursorChanged(HWND, uint32_t /*cursor*/) {}
+  // A scroll bar was shown, hidden or moved (bar SB_HORZ or SB_VERT).
+  virtual void ScrollBarChanged(HWND, int32_t /*bar*/, const ScrollInfo& /*info*/) {}
+  // The picture the window shows, for drawing outside of paint; null when there is none.
+  virtual WindowSurface* Surface() { return nullptr; }
 };
 using WindowBackendFactory = std::function<std::shared_ptr<WindowBackend>(HWND)>;
 void SetWindowBackendFactory(WindowBackendFactory factory);

@@ -1,5 +1,6 @@
 #include "platform/base/lasterror.h"
 #include "platform/desktop/atoms.h"
+#include "platform/desktop/clipboard.h"
 #include "platform/desktop/named_sync.h"
 #include "platform/desktop/shared_memory.h"
 #include "platform/testing/test_process.h"
@@ -126,4 +127,13 @@ TEST(NamedMutex, OwnerKilledLeavesItAbandoned) {
   EXPECT_TRUE(mutex->Release());
   EXPECT_TRUE(mutex->Release());
   EXPECT_FALSE(mutex->Release());
+}
+
+TEST(Clipboard, TextPutThereIsReadBackUntilReplacedAndOnlyInItsFormat) {
+  EXPECT_FALSE(GetClipboardData(CF_TEXT).has_value());
+  ASSERT_TRUE(SetClipboardData(CF_TEXT, std::string("Net amount\0x", 12)));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), std::string("Net amount\0x", 12));
+  EXPECT_FALSE(GetClipboardData(2).has_value());
+  ASSERT_TRUE(SetClipboardData(CF_TEXT, "ab"));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), "ab");  // the longer text before it is gone
 }

@@ -125,3 +125,26 @@ TEST(WindowSurface, IconIsKeptAndGivenToTheX11Window) {
   window.SetIcon(icon);
   EXPECT_EQ(ShownIcon(server.display()), (std::vector<uint32_t>{2, 1, 0xFFFF0000u, 0x00000000u}));
 }
+
+// Scrolling moves every pixel by the distance, in either direction; what was uncovered
+// keeps its old pixels until painted.
+TEST(WindowSurface, ScrollingMovesThePictureByTheDistance) {
+  struct Case {
+    int32_t dx, dy;
+  };
+  for (const Case& c : {Case{0, -5}, Case{0, 7}, Case{-3, 0}, Case{4, -2}}) {
+    WindowSurface window(MakeHeadlessScreen(), 40, 30, 0xFFFFFF);
+    {
+      std::lock_guard<std::mutex> guard(window.lock());
+      DeviceContext dc(window.surface());
+      for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) dc.SetPixel(x, y, MakeColour(x, y, 0));
+    }
+    Bitmap before = window.Snapshot();
+    window.Scroll(c.dx, c.dy);
+    Bitmap after = window.Snapshot();
+    for (int32_t y = std::max(0, c.dy); y < std::min(30, 30 + c.dy); ++y)
+      for (int32_t x = std::max(0, c.dx); x < std::min(40, 40 + c.dx); ++x)
+        ASSERT_EQ(after.PixelAt(x, y), before.PixelAt(x - c.dx, y - c.dy)) << c.dx << "," << c.dy << " at " << x << "," << y;
+  }
+}

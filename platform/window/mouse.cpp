@@ -1,0 +1,212 @@
+// Mouse input routed to windows, capture, double clicks, and what GetCursorPos and
+// GetAsyncKeyState answer.
+#include "platform/window/mouse.h"
+
+#include "platform/base/clock.h"
+#include "platform/base/lasterror.h"
+#include "platform/threads/waitable.h"
+#include "platform/window/window.h"
+#include "platform/window/window_record.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+struct Press {
+  HWND hwnd = 0;
+  MouseButton button = MouseButton::kLeft;
+  Point point;
+  uint32_t time = 0;
+};
+
+struct MouseState {
+  std::mutex mutex;
+  std::map<uint32_t, HWND> captureOfThread;
+  uint32_t buttons = 0;  // MK_ bits of the buttons held
+  HWND pointerWindow = 0;
+  Point pointerScreen;
+  std::optional<Press> lastPress;  // the press a second one may make a double click of
+};
+
+MouseState& TheMouse() {
+  static MouseState* state = new MouseState();
+  return *state;
+}
+
+uint32_t ButtonBit(MouseButton button) {
+  switch (button) {
+    case MouseButton::kRight: return MK_RBUTTON;
+    case MouseButton::kMiddle: return MK_MBUTTON;
+    case MouseButton::kLeft: break;
+  }
+  return MK_LBUTTON;
+}
+
+uint32_t PressMessage(MouseButton button) {
+  switch (button) {
+    case MouseButton::kRight: return WM_RBUTTONDOWN;
+    case MouseButton::kMiddle: return WM_MBUTTONDOWN;
+    case MouseButton::kLeft: break;
+  }
+  return WM_LBUTTONDOWN;
+}
+
+bool WantsDoubleClicks(HWND hwnd) {
+  auto record = LocalWindowRecord(hwnd);
+  if (!record) return false;
+  std::lock_guard<std::mutex> lock(WindowRecordsMutex());
+  return (record->classStyle & CS_DBLCLKS) != 0;
+}
+
+// A press is a double click when it repeats the last press of the same button on the same
+// window soon and near enough; the press after a double click starts afresh.
+bool IsDoubleClick(MouseState& m, HWND target, MouseButton button, Point point, bool wanted) {
+  uint32_t now = GetTickCount();
+  bool twice = wanted && m.lastPress && m.lastPress->hwnd == target && m.lastPress->button == button &&
+               now - m.lastPress->time <= kDoubleClickMs &&
+               std::abs(point.x - m.lastPress->point.x) <= kDoubleClickDistance &&
+               std::abs(point.y - m.lastPress->point.y) <= kDoubleClickDistance;
+  if (twice) m.lastPress.reset();
+  else m.lastPress = Press{target, button, point, now};
+  return twice;
+}
+
+bool IsChildWindow(HWND hwnd) {
+  return GetParent(hwnd) != 0 && (static_cast<uint32_t>(GetWindowLongPtr(hwnd, GWL_STYLE)) & WS_CHILD) != 0;
+}
+
+}  // namespace
+
+bool ClientToScreen(HWND hwnd, Point* point) {
+  Rect rect;
+  if (!GetWindowRect(hwnd, &rect)) return false;
+  point->x += rect.left;
+  point->y += rect.top;
+  return IsChildWindow(hwnd) ? ClientToScreen(GetParent(hwnd), point) : true;
+}
+
+bool ScreenToClient(HWND hwnd, Point* point) {
+  Point origin;
+  if (!ClientToScreen(hwnd, &origin)) return false;
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return true;
+}
+
+bool PostMouseInput(HWND hwnd, const MouseInput& input) {
+  if (!LocalWindowRecord(hwnd)) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return false;
+  }
+  Point screen = input.point;
+  ClientToScreen(hwnd, &screen);
+  const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
+  MouseState& m = TheMouse();
+  HWND target = hwnd;
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    auto captured = m.captureOfThread.find(thread);
+    if (captured != m.captureOfThread.end()) target = captured->second;
+  }
+  if (target != hwnd && !IsWindow(target)) target = hwnd;
+  Point client = screen;
+  ScreenToClient(target, &client);
+  const bool doubleClicks = WantsDoubleClicks(target);
+
+  uint32_t message = WM_MOUSEMOVE;
+  WPARAM wParam;
+  LPARAM lParam = MakeLParam(static_cast<uint32_t>(client.x), static_cast<uint32_t>(client.y));
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    m.pointerWindow = hwnd;
+    m.pointerScreen = screen;
+    switch (input.kind) {
+      case MouseInput::Kind::kMove:
+        break;
+      case MouseInput::Kind::kPress:
+        m.buttons |= ButtonBit(input.button);
+        message = PressMessage(input.button);
+        if (IsDoubleClick(m, target, input.button, client, doubleClicks)) message += 2;
+        break;
+      case MouseInput::Kind::kRelease:
+        m.buttons &= ~ButtonBit(input.button);
+        message = PressMessage(input.button) + 1;
+        break;
+      case MouseInput::Kind::kWheel:
+        message = WM_MOUSEWHEEL;
+        lParam = MakeLParam(static_cast<uint32_t>(screen.x), static_cast<uint32_t>(screen.y));
+        break;
+    }
+    wParam = input.keys | m.buttons;
+    if (input.kind == MouseInput::Kind::kWheel) wParam = MakeWParam(static_cast<uint32_t>(wParam), static_cast<uint32_t>(input.wheelDelta));
+  }
+  return InjectMessage(target, message, wParam, lParam);
+}
+
+HWND SetCapture(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return 0;
+  }
+  const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
+  HWND previous;
+  {
+    std::lock_guard<std::mutex> lock(TheMouse().mutex);
+    HWND& held = TheMouse().captureOfThread[thread];
+    previous = held;
+    held = hwnd;
+  }
+  if (previous != 0 && previous != hwnd) SendMessage(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+bool ReleaseCapture() {
+  HWND previous = 0;
+  {
+    std::lock_guard<std::mutex> lock(TheMouse().mutex);
+    auto found = TheMouse().captureOfThread.find(CurrentThreadId());
+    if (found != TheMouse().captureOfThread.end()) {
+      previous = found->second;
+      TheMouse().captureOfThread.erase(found);
+    }
+  }
+  if (previous != 0) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
+  return true;
+}
+
+HWND GetCapture() {
+  HWND held = 0;
+  {
+    std::lock_guard<std::mutex> lock(TheMouse().mutex);
+    auto found = TheMouse().captureOfThread.find(CurrentThreadId());
+    if (found != TheMouse().captureOfThread.end()) held = found->second;
+  }
+  return IsWindow(held) ? held : 0;
+}
+
+bool GetCursorPos(Point* point) {
+  std::lock_guard<std::mutex> lock(TheMouse().mutex);
+  *point = TheMouse().pointerScreen;
+  return true;
+}
+
+HWND PointerWindow() {
+  std::lock_guard<std::mutex> lock(TheMouse().mutex);
+  return TheMouse().pointerWindow;
+}
+
+int16_t GetAsyncKeyState(uint32_t virtualKey) {
+  uint32_t bit = 0;
+  if (virtualKey == VK_LBUTTON) bit = MK_LBUTTON;
+  if (virtualKey == VK_RBUTTON) bit = MK_RBUTTON;
+  if (virtualKey == VK_MBUTTON) bit = MK_MBUTTON;
+  std::lock_guard<std::mutex> lock(TheMouse().mutex);
+  return (TheMouse().buttons & bit) ? static_cast<int16_t>(0x8000) : 0;
+}
+
+}  // namespace platform

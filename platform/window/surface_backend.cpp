@@ -1,0 +1,70 @@
+// The surface backend, window device contexts and screen pointer events.
+#include "platform/window/surface_backend.h"
+
+#include "platform/window/cursor.h"
+#include "platform/window/mouse.h"
+
+namespace platform {
+
+namespace {
+
+PointerShape ShapeOf(uint32_t cursor) {
+  switch (cursor) {
+    case IDC_IBEAM: return PointerShape::kIBeam;
+    case IDC_WAIT: return PointerShape::kWait;
+    case IDC_CROSS: return PointerShape::kCross;
+    case IDC_SIZEALL: return PointerShape::kSizeAll;
+    case IDC_SIZENS: return PointerShape::kSizeNS;
+    case IDC_SIZEWE: return PointerShape::kSizeWE;
+    case IDC_HAND:
+    case kHandCursorResource: return PointerShape::kHand;
+    default: return PointerShape::kArrow;
+  }
+}
+
+MouseButton ButtonOf(int32_t screenButton) {
+  if (screenButton == 2) return MouseButton::kMiddle;
+  if (screenButton == 3) return MouseButton::kRight;
+  return MouseButton::kLeft;
+}
+
+}  // namespace
+
+void SurfaceWindowBackend::CursorChanged(HWND, uint32_t cursor) { surface_->SetCursor(ShapeOf(cursor)); }
+
+WindowDC::WindowDC(HWND hwnd, const Rect& area) {
+  auto backend = GetWindowBackend(hwnd);
+  surface_ = backend ? backend->Surface() : nullptr;
+  if (!surface_) return;
+  lock_ = std::unique_lock<std::mutex>(surface_->lock());
+  area_ = IntersectRects(area, {0, 0, surface_->width(), surface_->height()});
+  dc_.emplace(surface_->surface());
+  dc_->IntersectClipRect(area_);
+}
+
+WindowDC::~WindowDC() {
+  if (!surface_) return;
+  dc_.reset();
+  lock_.unlock();
+  if (!area_.IsEmpty()) surface_->Present(area_);
+}
+
+bool PostScreenPointer(HWND hwnd, const PointerEvent& event) {
+  MouseInput input;
+  input.point = {event.x, event.y};
+  if (event.shift) input.keys |= MK_SHIFT;
+  if (event.control) input.keys |= MK_CONTROL;
+  input.button = ButtonOf(event.button);
+  switch (event.kind) {
+    case PointerEvent::Kind::kMove: input.kind = MouseInput::Kind::kMove; break;
+    case PointerEvent::Kind::kPress: input.kind = MouseInput::Kind::kPress; break;
+    case PointerEvent::Kind::kRelease: input.kind = MouseInput::Kind::kRelease; break;
+    case PointerEvent::Kind::kWheel:
+      input.kind = MouseInput::Kind::kWheel;
+      input.wheelDelta = event.notches * WHEEL_DELTA;
+      break;
+  }
+  return PostMouseInput(hwnd, input);
+}
+
+}  // namespace platform

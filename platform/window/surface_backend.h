@@ -1,0 +1,52 @@
+// Windows shown through a WindowSurface: the backend that keeps the surface in step with
+// the window (size, visibility, scrolling, cursor), drawing on a window outside of paint,
+// and the screen's pointer events as mouse input.
+#pragma once
+#include "platform/gdi/dc.h"
+#include "platform/gdi/screen.h"
+#include "platform/gdi/window_surface.h"
+#include "platform/window/window.h"
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+class SurfaceWindowBackend : public WindowBackend {
+ public:
+  // The surface must outlive the window.
+  explicit SurfaceWindowBackend(WindowSurface* surface) : surface_(surface) {}
+  void Resized(HWND, int32_t width, int32_t height) override { surface_->Resize(width, height); }
+  void Shown(HWND, bool visible) override { surface_->Show(visible); }
+  void Scrolled(HWND, int32_t dx, int32_t dy) override { surface_->Scroll(dx, dy); }
+  void CursorChanged(HWND, uint32_t cursor) override;
+  WindowSurface* Surface() override { return surface_; }
+
+ private:
+  WindowSurface* surface_;
+};
+
+// A device context on a window's picture outside of paint (rubber bands, XOR outlines),
+// clipped to an area of the client; the area is shown on the screen when the context
+// goes. valid() is false for a window without a picture.
+class WindowDC {
+ public:
+  WindowDC(HWND hwnd, const Rect& area);
+  ~WindowDC();
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+
+  bool valid() const { return dc_.has_value(); }
+  DeviceContext& dc() { return *dc_; }
+
+ private:
+  WindowSurface* surface_ = nullptr;
+  Rect area_;
+  std::unique_lock<std::mutex> lock_;
+  std::optional<DeviceContext> dc_;
+};
+
+// A pointer event of the window's screen, posted as the window's mouse input.
+bool PostScreenPointer(HWND hwnd, const PointerEvent& event);
+
+}  // namespace platform
