@@ -89,6 +89,17 @@ int32_t ConsumeInt(ProCon* queue) {
   return static_cast<int32_t>(bits);
 }
 
+std::string PeekQueued(ProCon* queue) {
+  SemWait(queue->pcmsem);
+  std::string bytes;
+  int32_t count = std::atomic_ref<int32_t>(queue->count).load(std::memory_order_relaxed);
+  for (int32_t i = 0, at = queue->readIndex; i < count; ++i, at = at + 1 == queue->ringSize ? 0 : at + 1) {
+    bytes += static_cast<char>(queue->ring[at]);
+  }
+  SemSignal(queue->pcmsem);
+  return bytes;
+}
+
 bool PeekP() {
   if (!ClientDataQueue) FatalError("PeekP with NULL PROCON");
   return std::atomic_ref<int32_t>(ClientDataQueue->count).load(std::memory_order_relaxed) >= 4;

@@ -6,6 +6,7 @@
 #include "platform/threads/sync_objects.h"
 
 #include <cstdint>
+#include <string>
 
 struct ProCon {
   int32_t writeIndex;
@@ -34,6 +35,9 @@ void Produce(ProCon* queue, uint8_t byte);
 uint8_t Consume(ProCon* queue);
 void ProduceInt(ProCon* queue, int32_t value);
 int32_t ConsumeInt(ProCon* queue);
+
+// The bytes waiting, oldest first, left in the queue.
+std::string PeekQueued(ProCon* queue);
 
 // The socket layer's queue of client data; null until the first listen creates it.
 extern ProCon* ClientDataQueue;

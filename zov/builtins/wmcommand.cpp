@@ -70,11 +70,6 @@ void RefreshFieldVariables(OWindow* w) {
   for (size_t i = 0; i < shown.size(); ++i) Pop();
 }
 
-OWindow* TopLevelWindow(OWindow* w) {
-  while (w->parent) w = w->parent;
-  return w;
-}
-
 // The next command of the window's queue; an integer operand takes it from the top-level
 // window, any other from the current window, whose shown fields then update their variables.
 RV LocalCommand(RV selector) {

@@ -11,6 +11,7 @@
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/links.h"
+#include "zov/window/scrolling.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
 
@@ -111,6 +112,7 @@ void FinishAdd(OWindow* w, DisplayItem* item, int32_t cell_x, int32_t cell_y) {
     w->extent_right = std::max(w->extent_right, item->rect.right);
     w->extent_bottom = std::max(w->extent_bottom, item->rect.bottom);
   }
+  if (w->hwnd) UpdateScrollBars(w);
   w->display_lock.Release();
 }
 

@@ -14,6 +14,7 @@ struct MouseRecord {
   int32_t x;
   int32_t y;
   int32_t modifier;
+  bool operator==(const MouseRecord&) const = default;
 };
 
 // Window thread side. Each call blocks while the queue is full.

@@ -3,6 +3,7 @@
 
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
+#include "zov/window/tooltip_table.h"
 
 OWindow::OWindow() = default;
 
@@ -28,6 +29,7 @@ void FreeCells(OWindow* w) {
 
 OWindow::~OWindow() {
   FreeCells(this);
+  if (tooltip_table) AvlDestroy(tooltip_table);
   DeleteProCon(keyboard_queue);
   DeleteProCon(mouse_queue);
   DeleteProCon(command_queue);

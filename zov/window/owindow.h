@@ -22,6 +22,7 @@ struct DisplayItem;
 struct FontEntry;
 struct FieldValue;
 struct BrushEntry;
+struct AvlTree;
 class FontCache;
 class BrushCache;
 
@@ -60,14 +61,23 @@ enum : uint32_t {
   kWfVerticalScrollBar = 0x2000000,
   kWfClosing = 0x200000,
   kWfDestroyed = 0x400000,
+  kWfReportEmptyPresses = 0x800000,
   kWfCaptureFlag = 0x4000000,
+  kWfVerticalEdgeDrag = 0x10000000,
+  kWfHorizontalEdgeDrag = 0x20000000,
+  kWfEdgeDrags = 0x30000000,
   kWfEdgeResizable = 0x40000000,
   kWfTransparentImages = 0x80000000,
 };
 
 // Bits of the second flag word.
 enum : uint32_t {
+  kWf2NoGuideLines = 0x1,
+  kWf2RepaintAfterScroll = 0x2,
   kWf2TopmostTool = 0x8,
+  kWf2ReleaseReportsHotItem = 0x10,
+  kWf2WheelDoesNotScroll = 0x100,
+  kWf2WaitCursor = 0x40000,
   kWf2Topmost = 0x20,
   kWf2PrintAt600 = 0x200,
   kWf2Popup = 0x2000,
@@ -81,11 +91,13 @@ enum : uint32_t {
   kWf2NoErase = 0x10000000,
   kWf2Created = 0x20000000,
   kWf2TextInRect = 0x40000000,
+  kWf2DragMode = 0x80000000,
 };
 
 // Bits of the third flag word.
 enum : uint32_t {
   kWf3NoFocusTake = 0x1,
+  kWf3DragMovesWindow = 0x10,
   kWf3RemoveIgnoresLayers = 0x20,
   kWf3NeverShown = 0x40,
 };
@@ -124,7 +136,8 @@ struct OWindow {
   platform::Semaphore paint_lock{1, 1};
 
   uint16_t justification = 9;
-  uint32_t flags = 0, flags2 = 0, flags3 = 0;
+  // Both threads change bits of the flag words.
+  std::atomic<uint32_t> flags{0}, flags2{0}, flags3{0};
   int32_t current_x = 0, current_y = 0;
   int32_t page_width = 9900, page_height = 14025;
   int32_t line_height = 200;
@@ -151,11 +164,30 @@ struct OWindow {
   int32_t largest_cell_left = 0, largest_cell_top = 0;
   double image_scale_x = 1.0, image_scale_y = 1.0;
   std::string link_url;
-  platform::Point last_mouse;  // last processed mouse point, twids
+  platform::Point last_mouse;    // last processed mouse point, twids
+  platform::Point newest_mouse;  // where the mouse moved last, twids
   TwidRect hover_rect;
-  int32_t mouse_id = 0;
-  int32_t capture_id = 0;
+  // Ids given to new items; the window thread clears the mouse id when the window scrolls.
+  std::atomic<int32_t> mouse_id{0};
+  std::atomic<int32_t> capture_id{0};
   TwidRect pressed_rect;
+  int32_t text_selectable = 1;  // 0: a click does not select text items
+  int32_t button_down = 0;      // the left button is down over the client area
+  platform::Rect rubber_band;   // client pixels
+  platform::Point press_pixel;  // client pixels of the last left press
+  platform::Point press_twid;   // twids of the last press
+  platform::Point last_click;   // twids of the last release, read by getclick
+  // Pending XOR outlines around the hover item, removed before the next paint.
+  TwidRect hover_outline;
+  std::vector<platform::Point> hover_polygon;
+  int16_t wheel_remainder = 0;  // wheel delta not yet turned into scroll steps
+  int32_t gesture_y = 0, gesture_state = 0;  // touch panning
+  int32_t last_move_tick = 0;  // the tick count when a tooltip was last shown
+  AvlTree* tooltip_table = nullptr;
+  // Called with the press point (twids) after a right press hit an item.
+  std::function<void(OWindow*, int32_t, int32_t)> right_click_callback;
+  // The scroll bars' ranges as last read.
+  int32_t h_range_min = 0, h_range_max = 0, v_range_min = 0, v_range_max = 0;
   DisplayItem* selected_text_item = nullptr;
   int32_t selected_start = 0, selected_length = 0;
   DisplayItem* hover_item = nullptr;
@@ -186,6 +218,11 @@ struct OWindow {
   // Command ids of the size reports; 0 leaves them unreported.
   int32_t size_command = 0;
   int32_t child_size_command = 0;
+  // Command ids of the mouse and scroll reports, set by the script; 0 leaves them unreported.
+  std::atomic<int32_t> mouse_move_command{0};
+  std::atomic<int32_t> mouse_up_command{0};
+  std::atomic<int32_t> scroll_command{0};
+  std::atomic<int32_t> wheel_command{0};
 
   // The run's start and the time the status title shows last.
   platform::SystemTime start_time{};

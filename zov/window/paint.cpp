@@ -10,7 +10,6 @@
 namespace {
 
 constexpr platform::Colour kWhite = 0xFFFFFF;
-constexpr platform::Colour kOutlineGrey = 0x808080;
 constexpr platform::Colour kHighlightPen = 0xBFFFFF;
 
 platform::Brush BrushOf(const BrushEntry* entry) {
@@ -267,19 +266,4 @@ void PaintPending(OWindow* w) {
     w->pending_erase = false;
   }
   if (!update.IsEmpty()) PaintWindow(w, update, erase);
-}
-
-void XorRect(OWindow* w, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (!w->surface) return;
-  platform::Rect r{TwidsToClientX(w, left), TwidsToClientY(w, top), TwidsToClientX(w, right),
-                   TwidsToClientY(w, bottom)};
-  {
-    std::lock_guard<std::mutex> surface_lock(w->surface->lock());
-    platform::DeviceContext dc(w->surface->surface());
-    dc.SelectPen({platform::kPsSolid, 1, kOutlineGrey});
-    dc.SelectBrush({platform::kBsHollow, 0, 0});
-    dc.SetRop2(platform::kR2XorPen);
-    dc.Rectangle(r.left, r.top, r.right, r.bottom);
-  }
-  w->surface->Present({r.left, r.top, r.right + 1, r.bottom + 1});
 }

@@ -13,6 +13,3 @@ void PaintWindow(OWindow* w, const platform::Rect& update, bool erase);
 
 // Paints what invalidation left waiting, if anything.
 void PaintPending(OWindow* w);
-
-// Frames a twid rectangle in XOR with the outline pen, on the window's surface.
-void XorRect(OWindow* w, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -20,6 +20,8 @@ bool IsWindowOwnCommand(int32_t id) {
 
 }  // namespace
 
+OWindow* EventWindow(OWindow* w) { return (w->flags2 & kWf2EventsToParent) && w->parent ? w->parent : w; }
+
 void WindowCommand(OWindow* w, platform::WPARAM wParam, platform::LPARAM lParam) {
   // Ids are the script's own 32-bit numbers (timer ids, notification ids, click reports).
   int32_t id = static_cast<int32_t>(static_cast<uint32_t>(wParam));
@@ -41,7 +43,7 @@ void WindowResized(OWindow* w, int32_t width, int32_t height) {
   w->input_semaphore.Release();
   w->client_width = PixelsToTwidsX(w, width);
   w->client_height = PixelsToTwidsY(w, height);
-  OWindow* reported = (w->flags2 & kWf2EventsToParent) && w->parent ? w->parent : w;
+  OWindow* reported = EventWindow(w);
   if (w->size_command) QueueCommand(reported, {w->size_command, w->client_width, w->client_height});
   if (w->child_size_command) QueueCommand(reported, {w->child_size_command, w->client_width, w->client_height});
 }

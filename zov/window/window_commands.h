@@ -18,6 +18,10 @@ enum : uint32_t {
   kWf2EventsToParent = 0x4000000,
 };
 
+// The window whose command queue gets a window's size, mouse-move, mouse-up and click
+// reports: its parent with window flags 2 0x4000000, else the window itself.
+OWindow* EventWindow(OWindow* w);
+
 // WM_COMMAND: the command id is wParam, its parameter lParam.
 void WindowCommand(OWindow* w, platform::WPARAM wParam, platform::LPARAM lParam);
 // WM_SIZE with the new client size in pixels.

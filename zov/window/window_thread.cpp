@@ -10,9 +10,13 @@
 #include "platform/gdi/font_config.h"
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
+#include "platform/window/cursor.h"
+#include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
 #include "zov/window/class_icon.h"
+#include "zov/window/hover.h"
+#include "zov/window/mouse.h"
 #include "zov/window/paint.h"
 #include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
@@ -34,21 +38,12 @@ OWindow* RecordOf(platform::HWND hwnd) {
   return reinterpret_cast<OWindow*>(platform::GetWindowLongPtr(hwnd, platform::GWLP_USERDATA));
 }
 
-// Tells the window's surface what happens to the window.
-class SurfaceBackend : public platform::WindowBackend {
- public:
-  explicit SurfaceBackend(OWindow* w) : w_(w) {}
-  void Resized(platform::HWND, int32_t width, int32_t height) override { w_->surface->Resize(width, height); }
-  void Shown(platform::HWND, bool visible) override { w_->surface->Show(visible); }
-
- private:
-  OWindow* w_;
-};
-
 void ProcessScreenEvents(OWindow* w) {
   w->surface->screen().ProcessEvents(w->surface->surface(), [w](const platform::ScreenEvent& event) {
     if (event.kind == platform::ScreenEvent::Kind::kCloseRequested) {
       platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+    } else if (event.kind == platform::ScreenEvent::Kind::kPointer) {
+      platform::PostScreenPointer(w->hwnd, event.pointer);
     } else {
       w->client_width = PixelsToTwidsX(w, event.width);
       w->client_height = PixelsToTwidsY(w, event.height);
@@ -68,6 +63,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
   switch (message) {
     case platform::WM_PAINT: {
       if (w->flags & kWfClosing) break;
+      RemovePendingOutlines(w);
       platform::PaintInfo paint = platform::BeginPaint(hwnd);
       PaintWindow(w, paint.area, paint.erase);
       platform::EndPaint(hwnd);
@@ -106,6 +102,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     default: {
       platform::LRESULT result;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
+      if (MouseMessage(w, message, wParam, lParam)) return 0;
       break;
     }
   }
@@ -139,7 +136,7 @@ uint32_t WindowThread(OWindow* w) {
   platform::HWND parent = w->parent && (w->flags2 & kWf2ChildWindow) ? w->parent->hwnd : 0;
   w->hwnd = platform::CreateWindowEx(ex_style, kClassName, w->title, style, x, y, width, height, parent, 0, w);
   if (!w->hwnd) FatalError("cannot create the window because %s", LastErrorName());
-  platform::SetWindowBackend(w->hwnd, std::make_shared<SurfaceBackend>(w));
+  platform::SetWindowBackend(w->hwnd, std::make_shared<platform::SurfaceWindowBackend>(w->surface.get()));
   int fd = w->surface->screen().ConnectionFd();
   platform::HWND hwnd = w->hwnd;
   if (fd >= 0) {
@@ -152,6 +149,7 @@ uint32_t WindowThread(OWindow* w) {
     int32_t command = (w->flags & kWfHiddenUntilOutput) ? platform::SW_HIDE : w->show_command;
     platform::ShowWindow(w->hwnd, command == platform::SW_SHOWNORMAL ? platform::SW_SHOW : command);
   }
+  if (!(w->flags & kWfHiddenUntilOutput)) platform::SetCursor(platform::LoadCursor(platform::IDC_ARROW));
   platform::InvalidateRect(w->hwnd, nullptr, !(w->flags2 & kWf2NoErase));
   StartWindowTimers(w);
   w->ready.Release();
@@ -189,7 +187,7 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   w->width = width;
   w->height = height;
   // A second registration fails and changes nothing.
-  platform::RegisterClass({kClassName, OWindowProc, 0});
+  platform::RegisterClass({kClassName, OWindowProc, platform::CS_DBLCLKS});
   AddWindowControlCommands();
   InstallSocketEventSink();
   LinkOWindow(w);
@@ -215,6 +213,7 @@ void WaitOWindowThread(OWindow* w) {
 
 void UnlinkOWindow(OWindow* w) {
   UnlinkFromWindowList(w);
+  ForgetMouseWindow(w);
   delete w;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/processes/thisprocess.h"
 #include "platform/window/window.h"
 #include "zov/core/dates.h"
+#include "zov/window/hover.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/win32_numbers.h"
 
@@ -51,9 +52,12 @@ void StatusTick(OWindow* w) {
 }
 
 // While the script runs: every folder that changed reports its command, and waits for the
-// next change.
+// next change. Once it has finished: the cursor over the items.
 void HundredMsTick(OWindow* w) {
-  if (w->finished) return;
+  if (w->finished) {
+    SetFinishedCursor(w);
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(w->schedule_lock);
     for (ChangeNotification& n : w->change_notifications) {

@@ -43,6 +43,11 @@ OWindow* FirstOWindow() {
   return window_list;
 }
 
+OWindow* TopLevelWindow(OWindow* w) {
+  while (w->parent) w = w->parent;
+  return w;
+}
+
 void WindowSink::Write(const char* bytes, int32_t length) {
   OWindow* w = CurrentOutputWindow();
   if (!w || length <= 0) return;

@@ -14,6 +14,8 @@ void SetCurrentOutputWindow(OWindow* w);
 void LinkOWindow(OWindow* w);
 void UnlinkFromWindowList(OWindow* w);
 OWindow* FirstOWindow();
+// The window without a parent that the window belongs to.
+OWindow* TopLevelWindow(OWindow* w);
 
 // Output written while a window is the target: each text becomes a text item at the output
 // position; a line feed moves down a line and a carriage return back to the indent.
