@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -76,6 +77,12 @@ StartupInfo GetStartupInfo() {
 int32_t ProcessId() { return int32_t(getpid()); }
 
 void ExitProcess(int32_t code) {
+  // The first exit ends the process, as on Windows: a thread that asks for it while another
+  // thread is running the exit handlers waits for the end instead of running them again.
+  static std::atomic<bool> exiting{false};
+  if (exiting.exchange(true)) {
+    for (;;) pause();
+  }
   if (StartedByOneOfOurs())
     if (std::optional<uint64_t> start = ProcessStartTime(getpid())) WriteExitRecord(getpid(), *start, code);
   std::exit(int(uint32_t(code) & 0xFF));

@@ -21,7 +21,8 @@ StartupInfo GetStartupInfo();
 
 int32_t ProcessId();
 
-// Records the exit code for the parent and ends the process (exit handlers run).
+// Records the exit code for the parent and ends the process (exit handlers run). Only the
+// first call of the process does; a later one, from another thread, waits for the end.
 [[noreturn]] void ExitProcess(int32_t code);
 
 }  // namespace platform
