@@ -24,6 +24,7 @@
 #include "zov/builtins/json_parser.h"
 #include "zov/builtins/language.h"
 #include "zov/builtins/markup_attributes.h"
+#include "zov/builtins/mouse_builtins.h"
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/output_selection.h"
@@ -242,6 +243,18 @@ const BuiltinBinding kBuiltins[] = {
     {"underlinetext", UnderlineTextNode},
     {"union", UnionNode},
     {"wmcommand", WmCommandNode},
+    {"wmtraffic", WmTrafficNode},
+    {"mouseactive", MouseActiveNode},
+    {"capture", CaptureNode},
+    {"rubberband", RubberBandNode},
+    {"mousemove", MouseMoveNode},
+    {"mouseup", MouseUpNode},
+    {"scrollevent", ScrollEventNode},
+    {"mousewheel", MouseWheelNode},
+    {"mousetraffic", MouseTrafficNode},
+    {"mousein", MouseInNode},
+    {"mousestate", MouseStateNode},
+    {"getclick", GetClickNode},
     {"word", WordNode},
     {"xml", XmlNode},
     {"yline", YLineNode},

@@ -16,6 +16,12 @@ std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* orde
   return elements;
 }
 
+int32_t IntegerArgument(Operand* operand, const char* message) {
+  RV v = EvalOperand(operand);
+  if (v->type != REF_RV) ArgumentError(operand, message);
+  return IntegerOf(v);
+}
+
 std::string StringOf(RV string) { return std::string(StringText(string)); }
 
 std::string StringArgument(Operand* operand, const char* message) {

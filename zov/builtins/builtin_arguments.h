@@ -16,6 +16,9 @@
 // (ends the run with order_message otherwise).
 std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message);
 
+// The operand's value as an integer; ends the run with message for any other type.
+int32_t IntegerArgument(Operand* operand, const char* message);
+
 // The text of a string value as the system calls take it: up to its first NUL byte.
 std::string StringOf(RV string);
 

@@ -23,6 +23,7 @@
 #include "platform/gdi/tests/x_server.h"
 #include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
+#include "zov/main/tests/run_window.h"
 #include "zov/main/tests/x_map_watch.h"
 
 namespace {
@@ -34,113 +35,6 @@ using platform::testing::TestProcess;
 const bool private_desktop = platform::testing::UsePrivateDesktop();
 // Each run below chooses its screen itself: headless runs say so, screen runs get DISPLAY.
 const bool screen_chosen_per_run = unsetenv("TARVO_HEADLESS") == 0;
-
-// A loaded machine (sanitizers, parallel tests) may take many seconds over a start.
-constexpr auto kPatience = std::chrono::seconds(60);
-
-bool PastDeadline(std::chrono::steady_clock::time_point start) {
-  return std::chrono::steady_clock::now() - start > kPatience;
-}
-
-void Pause() { usleep(10000); }
-
-// True while the process runs; an ended process is left for TestProcess::Wait to reap.
-bool StillRunning(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
-// The run's exit status; a run still going after the patience is a failure and is killed,
-// so a window that wrongly stays open fails the test instead of hanging it.
-int WaitForExit(TestProcess& run) {
-  auto start = std::chrono::steady_clock::now();
-  while (StillRunning(run.pid()) && !PastDeadline(start)) Pause();
-  if (StillRunning(run.pid())) {
-    ADD_FAILURE() << "the run did not end";
-    run.Kill();
-  }
-  return run.Wait();
-}
-
-std::string Zov() { return std::string(std::getenv("TARVO_BIN")) + "/zov"; }
-
-// The control socket of a zov run and its main window as the "windows" command lists it.
-struct RunWindow {
-  std::unique_ptr<ControlClient> control;
-  std::string hwnd;
-  std::string title;
-  bool visible = false;
-};
-
-// Waits for the run's control socket and its "Zov Execution" window. The title gains the
-// run's status ("Running at", "Completed at") once the status timer has ticked.
-RunWindow FindMainWindow(pid_t pid) {
-  RunWindow found;
-  auto start = std::chrono::steady_clock::now();
-  while (!PastDeadline(start) && StillRunning(pid)) {
-    if (!found.control || !found.control->connected()) found.control = std::make_unique<ControlClient>(pid);
-    if (found.control->connected()) {
-      ControlReply windows = found.control->Request("windows");
-      for (const std::string& line : windows.lines) {
-        // hwnd, parent, class, title, visible
-        std::vector<std::string> fields;
-        for (size_t from = 0;;) {
-          size_t tab = line.find('\t', from);
-          fields.push_back(line.substr(from, tab - from));
-          if (tab == std::string::npos) break;
-          from = tab + 1;
-        }
-        if (fields.size() == 5 && fields[3].rfind("Zov Execution", 0) == 0) {
-          found.hwnd = fields[0];
-          found.title = fields[3];
-          found.visible = fields[4] == "1";
-          return found;
-        }
-      }
-    }
-    Pause();
-  }
-  return found;
-}
-
-// The display list once it holds `lines` lines (cells and items).
-ControlReply WaitForDisplayList(RunWindow& window, size_t lines) {
-  ControlReply list;
-  auto start = std::chrono::steady_clock::now();
-  while (!PastDeadline(start)) {
-    list = window.control->Request("displaylist " + window.hwnd);
-    if (!list.ok || list.lines.size() >= lines) break;
-    Pause();
-  }
-  return list;
-}
-
-// Waits until the window's title says the script has completed; answers the window then.
-RunWindow WaitUntilCompleted(pid_t pid) {
-  auto start = std::chrono::steady_clock::now();
-  RunWindow window = FindMainWindow(pid);
-  while (!PastDeadline(start) && !window.hwnd.empty() && window.title.find(" Completed at ") == std::string::npos) {
-    Pause();
-    window = FindMainWindow(pid);
-  }
-  return window;
-}
-
-// The script waits for its gate (a FIFO) after drawing: opening it for writing and closing
-// it lets the script read an empty file and end.
-bool OpenGate(const std::string& gate) {
-  auto start = std::chrono::steady_clock::now();
-  while (!PastDeadline(start)) {
-    int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    if (errno != ENXIO) return false;
-    Pause();
-  }
-  return false;
-}
 
 // What the script prints, at 96 dots per inch: "Hello" in an 8-point monospaced face is
 // 5 x 6 pixels wide and 11 pixels high, 375 x 138 twids, at (1200, 1200); the hollow

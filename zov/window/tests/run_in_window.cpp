@@ -1,8 +1,9 @@
 // Runs a script with its output going to the interpreter's main window, as a run of the
 // interpreter does: prints "window HWND" once the window exists, then "never shown" or
 // "shown" when the window is gone, and exits 0.
-//   run_in_window SCRIPT
+//   run_in_window SCRIPT [FLAGS FLAGS2]   the main window's first and second flag words
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/processes/thisprocess.h"
 #include "zov/builtins/graphic_values.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   SetInterpreterThread();
   SetEvaluationStackBase();
   SetRunContext("/nonexistent/", argv[1], argv[1]);
-  OWindow* w = OpenMainWindow(0, 0, 0);
+  auto flag_word = [&](int i) { return argc > i ? static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 0)) : 0u; };
+  OWindow* w = OpenMainWindow(flag_word(2), flag_word(3), 0);
   RegisterGraphicValuePrinters();
   WindowSink sink;
   SetOutputSink(&sink);

@@ -1,0 +1,239 @@
+// The mouse in real zov runs, driven as a user would: clicks, moves and wheel turns injected
+// through the test kit, and on a private X server real pointer clicks made by xdotool. What
+// the scripts read (mousein, getclick, wmcommand, mousetraffic), what the window shows and
+// where it scrolls, and what a finished window's texts start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/tests/x_server.h"
+#include "platform/testing/control_client.h"
+#include "platform/testing/test_process.h"
+#include "zov/main/tests/run_window.h"
+#include "zov/main/tests/run_zov.h"
+
+namespace {
+
+using platform::testing::ControlReply;
+using platform::testing::TestProcess;
+
+const bool private_desktop = platform::testing::UsePrivateDesktop();
+// Each run chooses its screen itself: headless runs say so, screen runs get DISPLAY.
+const bool screen_chosen_per_run = unsetenv("TARVO_HEADLESS") == 0;
+
+// Holds a captured rectangle of 2400 x 1200 twids at the top left, and reads two mouse
+// records and the last click.
+constexpr char kCaptureScript[] = "valof (capture 9; rect (2400, 1200); res (mousein (), mousein (), getclick ()))";
+constexpr char kCaptureResult[] = "((9, 2, 625, 250, 0), (9, 0, 625, 250, 0), (625, 250))";
+
+class ZovMouseRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(private_desktop);
+    ASSERT_TRUE(screen_chosen_per_run);
+  }
+
+  std::vector<std::string> Environment(const std::string& screen = "TARVO_HEADLESS=1") {
+    return {"XDG_DATA_HOME=" + sandbox_.folder() + "/data", screen};
+  }
+
+  // The run's window once its display list has `lines` lines and its thread is idle.
+  RunWindow Started(TestProcess& run, size_t lines) {
+    RunWindow window = FindMainWindow(run.pid());
+    EXPECT_FALSE(window.hwnd.empty()) << run.ErrorText();
+    if (window.hwnd.empty()) return window;
+    EXPECT_GE(WaitForDisplayList(window, lines).lines.size(), lines);
+    Ask(window, "idle");
+    return window;
+  }
+
+  // A request of the test kit about the window, then waiting until it has been handled.
+  ControlReply Ask(RunWindow& window, const std::string& request) {
+    ControlReply reply = window.control->Request(request);
+    EXPECT_TRUE(reply.ok) << request << ": " << reply.value;
+    window.control->Request("idle");
+    return reply;
+  }
+
+  platform::Bitmap Picture(RunWindow& window, const std::string& name) {
+    std::string png = sandbox_.folder() + "/" + name + ".png";
+    Ask(window, "png " + window.hwnd + " " + png);
+    return platform::Bitmap::Load(png);
+  }
+
+  ZovSandbox sandbox_;
+};
+
+// The script's result: the first line of standard output that holds `start`, from there on.
+// What the window received is echoed there too, so the result may follow a text's echo on
+// its line.
+std::string Result(TestProcess& run, const std::string& start) {
+  for (auto begin = std::chrono::steady_clock::now(); !PastDeadline(begin);) {
+    std::string line = run.ReadLine();
+    if (line.empty() && !StillRunning(run.pid())) break;
+    size_t at = line.find(start);
+    if (at == std::string::npos) continue;
+    line = line.substr(at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  return "";
+}
+
+bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x)
+      if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(ZovMouseRun, AClickOnACapturedRectangleIsReadAsPressAndReleaseInTwids) {
+  TestProcess run(Zov(), {sandbox_.WriteScript("capture.zov", kCaptureScript)}, Environment());
+  RunWindow window = Started(run, 2);
+  Ask(window, "click " + window.hwnd + " 50 20");
+  EXPECT_EQ(Result(run, "(("), kCaptureResult);
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+}
+
+TEST_F(ZovMouseRun, HoveringAnActiveTextHighlightsItUntilTheMouseLeavesAndAClickIsItsId) {
+  std::string script = sandbox_.WriteScript(
+      "pay.zov", "valof (mouseactive 7; absco (1200, 1200); \"Pay\"; mouseactive 0; res (wmcommand (), mousetraffic ()))");
+  TestProcess run(Zov(), {script}, Environment());
+  RunWindow window = Started(run, 2);
+  platform::Bitmap before = Picture(window, "before");
+  Ask(window, "move " + window.hwnd + " 100 100");
+  EXPECT_FALSE(SamePixels(Picture(window, "over"), before));
+  Ask(window, "move " + window.hwnd + " 400 400");
+  EXPECT_TRUE(SamePixels(Picture(window, "after"), before));
+  Ask(window, "click " + window.hwnd + " 100 100");
+  EXPECT_EQ(Result(run, "(7"), "(7, 0)");
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+}
+
+TEST_F(ZovMouseRun, AWheelTurnWaitsOnTheQueueAndScrollsSixLinesEachWay) {
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "lines.zov", "valof (mousewheel 33; for i = 1 to 100 in \"line\n\"; (let g = input \"" + gate +
+                       "\" in \"\"); res (wmcommand (), wmcommand (), wmcommand (), wmcommand ()))");
+  TestProcess run(Zov(), {script}, Environment());
+  RunWindow window = Started(run, 102);  // two page cells and the hundred lines
+  Ask(window, "wheel " + window.hwnd + " 10 10 -240");
+  EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 96");
+  Ask(window, "wheel " + window.hwnd + " 10 10 240");
+  EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 0");
+  // The dump takes nothing: the script reads the same reports afterwards.
+  ControlReply queues = Ask(window, "queues " + window.hwnd);
+  EXPECT_EQ(queues.lines, (std::vector<std::string>{"keyboard", "mouse", "command 33 -240 33 240"}));
+  ASSERT_TRUE(OpenGate(gate));
+  EXPECT_EQ(Result(run, "(33"), "(33, -240, 33, 240)");
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+}
+
+// The run is a copy of the window helper in the sandbox, so its program folder is the
+// sandbox, where "zov" is a recorder of its arguments. Its window's items are clickable
+// (second flag word 0x40) and it shows its status in its title (0x10).
+TEST_F(ZovMouseRun, AFinishedWindowsTextsStartTheDesignerOnAPlainNameOrCloseTheRun) {
+  namespace fs = std::filesystem;
+  const std::string bin = std::getenv("TARVO_TEST_BIN");
+  fs::copy_file(bin + "/run_in_window", sandbox_.folder() + "/run_in_window");
+  fs::copy_file(bin + "/zov_args_recorder", sandbox_.folder() + "/zov");
+  std::string args_file = sandbox_.folder() + "/args";
+  std::string script = sandbox_.WriteScript(
+      "launch.zov", "absco (0, 0); \"Report1\"; absco (0, 400); \"..\\x\"; absco (0, 800); \"Close\"");
+  std::vector<std::string> environment = Environment();
+  environment.push_back("ZOV_TEST_ARGS_FILE=" + args_file);
+  TestProcess run(sandbox_.folder() + "/run_in_window", {script, "0x10", "0x40"}, environment);
+  RunWindow shown = FindMainWindow(run.pid());
+  ASSERT_FALSE(shown.hwnd.empty()) << run.ErrorText();
+  ASSERT_EQ(WaitForDisplayList(shown, 4).lines.size(), 4u);  // a page cell and the three texts
+  RunWindow window = WaitUntilCompleted(run.pid());
+  ASSERT_NE(window.title.find(" Completed at "), std::string::npos) << window.title;
+
+  Ask(window, "click " + window.hwnd + " 5 5");
+  for (int i = 0; i < 3000 && !fs::exists(args_file); ++i) Pause();
+  std::string folder = sandbox_.folder();
+  for (char& c : folder) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(SplitAtNuls(ReadFile(args_file)),
+            (std::vector<std::string>{folder + "\\Castellan\\DocumentDesigner.zov", folder + "\\Report1.etr", "exit"}));
+  fs::remove(args_file);
+
+  Ask(window, "click " + window.hwnd + " 5 37");  // "..\x"
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(args_file));
+
+  Ask(window, "click " + window.hwnd + " 5 69");  // "Close"
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+}
+
+TEST_F(ZovMouseRun, OnAScreenAPointerClickGivesTheSameRecords) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool must be installed (scripts/packages.d)";
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "capture.zov", "valof (capture 9; rect (2400, 1200); (let g = input \"" + gate + "\" in \"\"); res getclick ())");
+  TestProcess run(Zov(), {script}, Environment("DISPLAY=" + server.display()));
+  RunWindow window = Started(run, 2);
+  // With no window manager the window sits at the top left of the screen.
+  TestProcess click("/usr/bin/xdotool", {"mousemove", "50", "20", "click", "1"}, {"DISPLAY=" + server.display()});
+  EXPECT_EQ(click.Wait(), 0) << click.ErrorText();
+  std::vector<std::string> mouse;
+  const std::vector<std::string> expected = {"mouse 9 2 625 250 0 9 0 625 250 0"};
+  for (auto start = std::chrono::steady_clock::now(); !PastDeadline(start) && mouse != expected; Pause()) {
+    mouse.clear();
+    for (const std::string& line : Ask(window, "queues " + window.hwnd).lines)
+      if (line.rfind("mouse", 0) == 0) mouse.push_back(line);
+  }
+  EXPECT_EQ(mouse, expected);
+  ASSERT_TRUE(OpenGate(gate));
+  EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
+  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
+TEST_F(ZovMouseRun, TrafficAndButtonStateAreReadWithoutTakingAnything) {
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "traffic.zov", "valof (mousewheel 5; \"x\"; (let g = input \"" + gate +
+                         "\" in \"\"); res (wmtraffic (), wmtraffic 1, mousetraffic (), mousestate (), wmcommand ()))");
+  TestProcess run(Zov(), {script}, Environment());
+  RunWindow window = Started(run, 2);
+  Ask(window, "wheel " + window.hwnd + " 10 10 120");
+  Ask(window, "press " + window.hwnd + " left 300 300");
+  ASSERT_TRUE(OpenGate(gate));
+  // Two values of the wheel report (8 bytes), in this window, its own top-level one.
+  EXPECT_EQ(Result(run, "(8"), "(8, 8, 0, 1, 5)");
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
+}
+
+TEST(ZovMouseBuiltins, WrongOperandsEndTheRunWithTheBuiltinsMessage) {
+  struct Case {
+    const char* script;
+    const char* message;  // after "<script> line 1, "
+  };
+  const Case cases[] = {
+      {"mouseactive \"a\"", "mouseactive requires ref rv"},
+      {"capture 1.5", "capture requires ref rv"},
+      {"rubberband ()", "rubberband requires ref rv"},
+      {"mousemove \"x\"", "mousemove requires ref rv"},
+      {"mouseup \"x\"", "Invalid type for mouseup, string    "},
+      {"scrollevent \"x\"", "Invalid type for scrollevent, string    "},
+      {"mousewheel \"x\"", "Invalid type for mousewheel, string    "},
+      {"wmtraffic \"x\"", "wmtraffic requires nil or ref"},
+  };
+  for (const Case& c : cases) ExpectRunTimeError(c.script, c.message);
+}
