@@ -105,18 +105,9 @@ uint32_t HeldKeys(std::istringstream& words) {
   return keys;
 }
 
-bool Mouse(HWND hwnd, MouseInput::Kind kind, MouseButton button, Point at, uint32_t keys, int32_t delta = 0) {
-  MouseInput input;
-  input.kind = kind;
-  input.button = button;
-  input.point = at;
-  input.keys = keys;
-  input.wheelDelta = delta;
-  return PostMouseInput(hwnd, input);
-}
-
 bool Click(HWND hwnd, MouseButton button, Point at) {
-  return Mouse(hwnd, MouseInput::Kind::kPress, button, at, 0) && Mouse(hwnd, MouseInput::Kind::kRelease, button, at, 0);
+  return PostMouseInput(hwnd, {.kind = MouseInput::Kind::kPress, .button = button, .point = at}) &&
+         PostMouseInput(hwnd, {.kind = MouseInput::Kind::kRelease, .button = button, .point = at});
 }
 
 std::optional<uint32_t> GestureNamed(const std::string& name) {
@@ -138,7 +129,7 @@ std::optional<std::string> HandleMouse(const std::string& command, HWND hwnd, st
   auto done = [&](bool ok) { return ok ? std::string("ok\n") : fail("no such window"); };
   if (command == "move") {
     Point at = ReadPoint(words);
-    return done(Mouse(hwnd, MouseInput::Kind::kMove, MouseButton::kLeft, at, HeldKeys(words)));
+    return done(PostMouseInput(hwnd, {.kind = MouseInput::Kind::kMove, .point = at, .keys = HeldKeys(words)}));
   }
   if (command == "press" || command == "release") {
     std::string name;
@@ -147,7 +138,7 @@ std::optional<std::string> HandleMouse(const std::string& command, HWND hwnd, st
     if (!button) return fail("no such button");
     Point at = ReadPoint(words);
     auto kind = command == "press" ? MouseInput::Kind::kPress : MouseInput::Kind::kRelease;
-    return done(Mouse(hwnd, kind, *button, at, HeldKeys(words)));
+    return done(PostMouseInput(hwnd, {.kind = kind, .button = *button, .point = at, .keys = HeldKeys(words)}));
   }
   if (command == "click" || command == "dblclick") {
     Point at = ReadPoint(words);
@@ -161,8 +152,9 @@ std::optional<std::string> HandleMouse(const std::string& command, HWND hwnd, st
     Point at = ReadPoint(words);
     std::string delta;
     words >> delta;
-    return done(Mouse(hwnd, MouseInput::Kind::kWheel, MouseButton::kLeft, at, HeldKeys(words),
-                      static_cast<int32_t>(std::strtol(delta.c_str(), nullptr, 0))));
+    int32_t turned = static_cast<int32_t>(std::strtol(delta.c_str(), nullptr, 0));
+    return done(PostMouseInput(hwnd, {.kind = MouseInput::Kind::kWheel, .point = at, .wheelDelta = turned,
+                                      .keys = HeldKeys(words)}));
   }
   if (command == "gesture") {
     std::string name;

@@ -3,10 +3,8 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/threads/waitable.h"
+#include "platform/window/per_thread.h"
 #include "platform/window/window.h"
-
-#include <map>
-#include <mutex>
 
 namespace platform {
 
@@ -14,13 +12,8 @@ namespace {
 
 constexpr uint32_t kErrorResourceNameNotFound = 1814;
 
-struct Cursors {
-  std::mutex mutex;
-  std::map<uint32_t, HCURSOR> ofThread;
-};
-
-Cursors& TheCursors() {
-  static Cursors* cursors = new Cursors();
+PerThread<HCURSOR>& CursorOfThread() {
+  static auto* cursors = new PerThread<HCURSOR>();
   return *cursors;
 }
 
@@ -45,12 +38,7 @@ HCURSOR LoadCursor(uint32_t id) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
   const uint32_t thread = CurrentThreadId();
-  HCURSOR previous;
-  {
-    std::lock_guard<std::mutex> lock(TheCursors().mutex);
-    previous = TheCursors().ofThread[thread];
-    TheCursors().ofThread[thread] = cursor;
-  }
+  HCURSOR previous = CursorOfThread().Exchange(thread, cursor);
   if (cursor == previous || cursor == 0) return previous;
   for (HWND hwnd : ProcessWindows()) {
     if (GetWindowThreadProcessId(hwnd, nullptr) != thread) continue;
@@ -59,17 +47,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR GetCursor() {
-  std::lock_guard<std::mutex> lock(TheCursors().mutex);
-  auto found = TheCursors().ofThread.find(CurrentThreadId());
-  return found == TheCursors().ofThread.end() ? 0 : found->second;
-}
+HCURSOR GetCursor() { return CursorOfThread().Get(CurrentThreadId()); }
 
-HCURSOR WindowCursor(HWND hwnd) {
-  uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
-  std::lock_guard<std::mutex> lock(TheCursors().mutex);
-  auto found = TheCursors().ofThread.find(thread);
-  return found == TheCursors().ofThread.end() ? 0 : found->second;
-}
+HCURSOR WindowCursor(HWND hwnd) { return CursorOfThread().Get(GetWindowThreadProcessId(hwnd, nullptr)); }
 
 }  // namespace platform

@@ -3,22 +3,15 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/threads/waitable.h"
+#include "platform/window/per_thread.h"
 #include "platform/window/window.h"
-
-#include <map>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-struct Focus {
-  std::mutex mutex;
-  std::map<uint32_t, HWND> ofThread;
-};
-
-Focus& TheFocus() {
-  static Focus* focus = new Focus();
+PerThread<HWND>& FocusOfThread() {
+  static auto* focus = new PerThread<HWND>();
   return *focus;
 }
 
@@ -29,14 +22,7 @@ HWND SetFocus(HWND hwnd) {
     SetLastError(kErrorInvalidWindowHandle);
     return 0;
   }
-  const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
-  HWND previous;
-  {
-    std::lock_guard<std::mutex> lock(TheFocus().mutex);
-    HWND& held = TheFocus().ofThread[thread];
-    previous = held;
-    held = hwnd;
-  }
+  HWND previous = FocusOfThread().Exchange(GetWindowThreadProcessId(hwnd, nullptr), hwnd);
   if (previous == hwnd) return previous;
   if (previous != 0 && IsWindow(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
   SendMessage(hwnd, WM_SETFOCUS, previous, 0);
@@ -44,12 +30,7 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() {
-  HWND held = 0;
-  {
-    std::lock_guard<std::mutex> lock(TheFocus().mutex);
-    auto found = TheFocus().ofThread.find(CurrentThreadId());
-    if (found != TheFocus().ofThread.end()) held = found->second;
-  }
+  HWND held = FocusOfThread().Get(CurrentThreadId());
   return IsWindow(held) ? held : 0;
 }
 

@@ -5,11 +5,11 @@
 #include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/threads/waitable.h"
+#include "platform/window/per_thread.h"
 #include "platform/window/window.h"
 #include "platform/window/window_record.h"
 
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -26,7 +26,6 @@ struct Press {
 
 struct MouseState {
   std::mutex mutex;
-  std::map<uint32_t, HWND> captureOfThread;
   uint32_t buttons = 0;  // MK_ bits of the buttons held
   HWND pointerWindow = 0;
   Point pointerScreen;
@@ -36,6 +35,11 @@ struct MouseState {
 MouseState& TheMouse() {
   static MouseState* state = new MouseState();
   return *state;
+}
+
+PerThread<HWND>& CaptureOfThread() {
+  static auto* capture = new PerThread<HWND>();
+  return *capture;
 }
 
 uint32_t ButtonBit(MouseButton button) {
@@ -107,13 +111,8 @@ bool PostMouseInput(HWND hwnd, const MouseInput& input) {
   ClientToScreen(hwnd, &screen);
   const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
   MouseState& m = TheMouse();
-  HWND target = hwnd;
-  {
-    std::lock_guard<std::mutex> lock(m.mutex);
-    auto captured = m.captureOfThread.find(thread);
-    if (captured != m.captureOfThread.end()) target = captured->second;
-  }
-  if (target != hwnd && !IsWindow(target)) target = hwnd;
+  HWND target = CaptureOfThread().Get(thread);
+  if (target == 0 || !IsWindow(target)) target = hwnd;
   Point client = screen;
   ScreenToClient(target, &client);
   const bool doubleClicks = WantsDoubleClicks(target);
@@ -153,39 +152,19 @@ HWND SetCapture(HWND hwnd) {
     SetLastError(kErrorInvalidWindowHandle);
     return 0;
   }
-  const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
-  HWND previous;
-  {
-    std::lock_guard<std::mutex> lock(TheMouse().mutex);
-    HWND& held = TheMouse().captureOfThread[thread];
-    previous = held;
-    held = hwnd;
-  }
+  HWND previous = CaptureOfThread().Exchange(GetWindowThreadProcessId(hwnd, nullptr), hwnd);
   if (previous != 0 && previous != hwnd) SendMessage(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
   return previous;
 }
 
 bool ReleaseCapture() {
-  HWND previous = 0;
-  {
-    std::lock_guard<std::mutex> lock(TheMouse().mutex);
-    auto found = TheMouse().captureOfThread.find(CurrentThreadId());
-    if (found != TheMouse().captureOfThread.end()) {
-      previous = found->second;
-      TheMouse().captureOfThread.erase(found);
-    }
-  }
+  HWND previous = CaptureOfThread().Take(CurrentThreadId());
   if (previous != 0) SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
 
 HWND GetCapture() {
-  HWND held = 0;
-  {
-    std::lock_guard<std::mutex> lock(TheMouse().mutex);
-    auto found = TheMouse().captureOfThread.find(CurrentThreadId());
-    if (found != TheMouse().captureOfThread.end()) held = found->second;
-  }
+  HWND held = CaptureOfThread().Get(CurrentThreadId());
   return IsWindow(held) ? held : 0;
 }
 

@@ -3,46 +3,32 @@
 
 namespace {
 
-// The subtree at *link leans too far to the left after its left side grew: one rotation
-// (the left child leans left too) or two (it leans right) make it balanced again.
-void RebalanceLeft(AvlNode** link) {
-  AvlNode* node = *link;
-  AvlNode* child = node->left;
-  if (child->balance == kAvlLeftTaller) {
-    node->left = child->right;
-    child->right = node;
-    node->balance = child->balance = kAvlBalanced;
-    *link = child;
-    return;
-  }
-  AvlNode* grandchild = child->right;
-  child->right = grandchild->left;
-  grandchild->left = child;
-  node->left = grandchild->right;
-  grandchild->right = node;
-  child->balance = grandchild->balance == kAvlRightTaller ? kAvlLeftTaller : kAvlBalanced;
-  node->balance = grandchild->balance == kAvlLeftTaller ? kAvlRightTaller : kAvlBalanced;
-  grandchild->balance = kAvlBalanced;
-  *link = grandchild;
-}
+// A node's child on one side: left when `left`, else right.
+AvlNode*& Child(AvlNode* node, bool left) { return left ? node->left : node->right; }
 
-void RebalanceRight(AvlNode** link) {
+// The balance code of a node whose taller side is that one.
+int16_t TallerOn(bool left) { return left ? kAvlLeftTaller : kAvlRightTaller; }
+
+// The subtree at *link leans two levels to one side after that side grew: one rotation
+// (its child there leans the same way) or two (it leans the other way) balance it again.
+void Rebalance(AvlNode** link, bool left) {
+  const int16_t same = TallerOn(left), other = TallerOn(!left);
   AvlNode* node = *link;
-  AvlNode* child = node->right;
-  if (child->balance == kAvlRightTaller) {
-    node->right = child->left;
-    child->left = node;
+  AvlNode* child = Child(node, left);
+  if (child->balance == same) {
+    Child(node, left) = Child(child, !left);
+    Child(child, !left) = node;
     node->balance = child->balance = kAvlBalanced;
     *link = child;
     return;
   }
-  AvlNode* grandchild = child->left;
-  child->left = grandchild->right;
-  grandchild->right = child;
-  node->right = grandchild->left;
-  grandchild->left = node;
-  child->balance = grandchild->balance == kAvlLeftTaller ? kAvlRightTaller : kAvlBalanced;
-  node->balance = grandchild->balance == kAvlRightTaller ? kAvlLeftTaller : kAvlBalanced;
+  AvlNode* grandchild = Child(child, !left);
+  Child(child, !left) = Child(grandchild, left);
+  Child(grandchild, left) = child;
+  Child(node, left) = Child(grandchild, !left);
+  Child(grandchild, !left) = node;
+  child->balance = grandchild->balance == other ? same : kAvlBalanced;
+  node->balance = grandchild->balance == same ? other : kAvlBalanced;
   grandchild->balance = kAvlBalanced;
   *link = grandchild;
 }
@@ -90,23 +76,14 @@ bool AvlInsertAt(AvlTree* tree, AvlNode** link, AvlNode* node) {
   }
   int order = tree->compare(node->item, here->item);
   if (order == 0) return false;
-  if (order < 0) {
-    if (!AvlInsertAt(tree, &here->left, node)) return false;
-    if (here->balance == kAvlBalanced) {
-      here->balance = kAvlLeftTaller;
-      return true;
-    }
-    if (here->balance == kAvlRightTaller) here->balance = kAvlBalanced;
-    else RebalanceLeft(link);
-    return false;
-  }
-  if (!AvlInsertAt(tree, &here->right, node)) return false;
+  const bool left = order < 0;
+  if (!AvlInsertAt(tree, &Child(here, left), node)) return false;
   if (here->balance == kAvlBalanced) {
-    here->balance = kAvlRightTaller;
+    here->balance = TallerOn(left);
     return true;
   }
-  if (here->balance == kAvlLeftTaller) here->balance = kAvlBalanced;
-  else RebalanceRight(link);
+  if (here->balance == TallerOn(!left)) here->balance = kAvlBalanced;
+  else Rebalance(link, left);
   return false;
 }
 

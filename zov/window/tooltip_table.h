@@ -23,7 +23,7 @@ struct TooltipEntry {
 void ReleaseTooltipImage(TooltipEntry* entry);
 
 // A node's balance: which subtree is one level taller, or neither.
-enum : int16_t { kAvlLeftTaller = 0, kAvlBalanced = 1, kAvlRightTaller = 2 };
+constexpr int16_t kAvlLeftTaller = 0, kAvlBalanced = 1, kAvlRightTaller = 2;
 
 struct AvlNode {
   AvlNode* left = nullptr;

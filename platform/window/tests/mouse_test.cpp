@@ -57,16 +57,7 @@ std::vector<Message> TakeMouse() {
   return taken;
 }
 
-bool Post(HWND hwnd, MouseInput::Kind kind, Point at, MouseButton button = MouseButton::kLeft, uint32_t keys = 0,
-          int32_t delta = 0) {
-  MouseInput input;
-  input.kind = kind;
-  input.point = at;
-  input.button = button;
-  input.keys = keys;
-  input.wheelDelta = delta;
-  return PostMouseInput(hwnd, input);
-}
+void Post(HWND hwnd, MouseInput::Kind kind, Point at) { PostMouseInput(hwnd, {.kind = kind, .point = at}); }
 
 void Click(HWND hwnd, Point at) {
   Post(hwnd, MouseInput::Kind::kPress, at);
@@ -169,11 +160,11 @@ TEST(Mouse, CaptureSendsTheThreadsInputToTheCapturingWindow) {
 
 TEST(Mouse, ButtonsAndKeysHeldRideInWParamAndTheWheelCarriesItsDeltaAndScreenPoint) {
   HWND hwnd = Make("MousePlain", 50, 60);
-  Post(hwnd, MouseInput::Kind::kPress, {5, 5}, MouseButton::kRight, MK_SHIFT);
+  PostMouseInput(hwnd, {.kind = MouseInput::Kind::kPress, .button = MouseButton::kRight, .point = {5, 5}, .keys = MK_SHIFT});
   EXPECT_NE(GetAsyncKeyState(VK_RBUTTON) & 0x8000, 0);
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
-  Post(hwnd, MouseInput::Kind::kWheel, {5, 5}, MouseButton::kLeft, MK_CONTROL, -240);
-  Post(hwnd, MouseInput::Kind::kRelease, {5, 5}, MouseButton::kRight);
+  PostMouseInput(hwnd, {.kind = MouseInput::Kind::kWheel, .point = {5, 5}, .wheelDelta = -240, .keys = MK_CONTROL});
+  PostMouseInput(hwnd, {.kind = MouseInput::Kind::kRelease, .button = MouseButton::kRight, .point = {5, 5}});
   EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
   std::vector<Message> got = TakeMouse();
   ASSERT_EQ(got.size(), 3u);

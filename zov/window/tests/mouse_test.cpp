@@ -22,6 +22,7 @@
 #include "zov/window/launcher.h"
 #include "zov/window/mouse.h"
 #include "zov/window/scrolling.h"
+#include "zov/window/tests/window_fixture.h"
 #include "zov/window/tooltip_table.h"
 #include "zov/window/twids.h"
 #include "zov/window/window_commands.h"
@@ -36,13 +37,6 @@ void PrintTo(const MouseRecord& r, std::ostream* out) {
 namespace {
 
 const bool private_desktop = platform::testing::UsePrivateDesktop();
-
-void WaitIdle() {
-  for (int quiet = 0, i = 0; quiet < 2 && i < 4000; ++i) {
-    quiet = platform::AllUiThreadsIdle() ? quiet + 1 : 0;
-    platform::Sleep(5);
-  }
-}
 
 // A shown window of 8 x 6 inches (768 x 576 pixels) that receives the items added here.
 class MouseWindow : public ::testing::Test {
@@ -80,21 +74,11 @@ class MouseWindow : public ::testing::Test {
     w_->capture_id = 0;
   }
 
-  void Mouse(platform::MouseInput::Kind kind, int32_t x, int32_t y,
-             platform::MouseButton button = platform::MouseButton::kLeft, uint32_t keys = 0, int32_t delta = 0) {
-    platform::MouseInput input;
-    input.kind = kind;
-    input.point = {x, y};
-    input.button = button;
-    input.keys = keys;
-    input.wheelDelta = delta;
-    platform::PostMouseInput(w_->hwnd, input);
-  }
   void Press(int32_t x, int32_t y, platform::MouseButton b = platform::MouseButton::kLeft) {
-    Mouse(platform::MouseInput::Kind::kPress, x, y, b);
+    platform::PostMouseInput(w_->hwnd, {.kind = platform::MouseInput::Kind::kPress, .button = b, .point = {x, y}});
   }
   void Release(int32_t x, int32_t y, platform::MouseButton b = platform::MouseButton::kLeft) {
-    Mouse(platform::MouseInput::Kind::kRelease, x, y, b);
+    platform::PostMouseInput(w_->hwnd, {.kind = platform::MouseInput::Kind::kRelease, .button = b, .point = {x, y}});
   }
   void Click(int32_t x, int32_t y, platform::MouseButton b = platform::MouseButton::kLeft) {
     Press(x, y, b);
@@ -102,11 +86,12 @@ class MouseWindow : public ::testing::Test {
     WaitIdle();
   }
   void Move(int32_t x, int32_t y) {
-    Mouse(platform::MouseInput::Kind::kMove, x, y);
+    platform::PostMouseInput(w_->hwnd, {.kind = platform::MouseInput::Kind::kMove, .point = {x, y}});
     WaitIdle();
   }
   void Wheel(int32_t delta, uint32_t keys = 0) {
-    Mouse(platform::MouseInput::Kind::kWheel, 10, 10, platform::MouseButton::kLeft, keys, delta);
+    platform::PostMouseInput(w_->hwnd, {.kind = platform::MouseInput::Kind::kWheel, .point = {10, 10},
+                                        .wheelDelta = delta, .keys = keys});
     WaitIdle();
   }
 
@@ -159,12 +144,8 @@ TEST_F(MouseWindow, AChildReportsItsClicksToItsParentWhenItsEventsGoThere) {
   child->mouse_id = 0;
   child->mouse_up_command = 61;
   WaitIdle();
-  platform::MouseInput input;
-  for (auto kind : {platform::MouseInput::Kind::kPress, platform::MouseInput::Kind::kRelease}) {
-    input.kind = kind;
-    input.point = {5, 5};
-    platform::PostMouseInput(child->hwnd, input);
-  }
+  for (auto kind : {platform::MouseInput::Kind::kPress, platform::MouseInput::Kind::kRelease})
+    platform::PostMouseInput(child->hwnd, {.kind = kind, .point = {5, 5}});
   WaitIdle();
   EXPECT_EQ(Commands(), (std::vector<int32_t>{61, 4}));
   EXPECT_TRUE(CommandsOf(child).empty());

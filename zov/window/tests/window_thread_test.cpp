@@ -6,20 +6,13 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
+#include "zov/window/tests/window_fixture.h"
 #include "zov/window/window_thread.h"
 #include "zov/window/windows.h"
 
 namespace {
 
 const bool private_desktop = platform::testing::UsePrivateDesktop();
-
-// Waits until the window thread has handled everything sent to it, paint included.
-void WaitIdle() {
-  for (int quiet = 0, i = 0; quiet < 2 && i < 4000; ++i) {
-    quiet = platform::AllUiThreadsIdle() ? quiet + 1 : 0;
-    platform::Sleep(5);
-  }
-}
 
 }  // namespace
 
