@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/scroll_bar_geometry.h"
 #include "platform/gdi/types.h"
 
 namespace platform {
@@ -30,13 +31,23 @@ struct PointerEvent {
   bool control = false;
 };
 
+// The user working a scroll bar the screen draws: an arrow or the trough clicked, the thumb
+// dragged (its position while tracking, then where it was dropped), and the end of it.
+struct ScrollBarAction {
+  enum class Kind { kLineBack, kLineForward, kPageBack, kPageForward, kTrack, kDrop, kEnd };
+  Kind kind = Kind::kEnd;
+  int32_t bar = 0;  // 0 the bottom (horizontal) bar, 1 the right (vertical) one
+  int32_t pos = 0;  // with kTrack and kDrop
+};
+
 // What the screen reports back to the window's owner.
 struct ScreenEvent {
-  enum class Kind { kCloseRequested, kResized, kPointer };
+  enum class Kind { kCloseRequested, kResized, kPointer, kScrollBar };
   Kind kind;
-  int32_t width = 0;
+  int32_t width = 0;  // of the client area
   int32_t height = 0;
   PointerEvent pointer;
+  ScrollBarAction scroll;
 };
 
 class Screen {
@@ -52,6 +63,8 @@ class Screen {
   virtual void Present(cairo_surface_t* surface, const Rect& area) = 0;
   // The pointer's shape while it is over the window.
   virtual void SetCursor(PointerShape shape) = 0;
+  // A scroll bar (0 bottom, 1 right) shown outside the client area, or hidden.
+  virtual void SetScrollBar(int32_t bar, const ScrollBarState& state) = 0;
   // The connection a message loop waits on; -1 when there is none.
   virtual int ConnectionFd() const = 0;
   // Handles what the screen sent: exposed parts are presented again, the rest is reported.

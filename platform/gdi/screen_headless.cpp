@@ -15,6 +15,7 @@ class HeadlessScreen final : public Screen {
   void SetIcon(const Bitmap&) override {}
   void Present(cairo_surface_t*, const Rect&) override {}
   void SetCursor(PointerShape) override {}
+  void SetScrollBar(int32_t, const ScrollBarState&) override {}
   int ConnectionFd() const override { return -1; }
   void ProcessEvents(cairo_surface_t*, const std::function<void(const ScreenEvent&)>&) override {}
 };

@@ -6,10 +6,13 @@
 #include <X11/cursorfont.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/cp1252.h"
 #include "platform/gdi/screen.h"
+#include "platform/gdi/x11_scroll_bars.h"
 
 namespace platform {
 namespace {
@@ -59,7 +62,8 @@ bool ReportedButton(unsigned int button) { return button >= Button1 && button <=
 
 class X11Screen final : public Screen {
  public:
-  X11Screen(Display* display, int32_t x, int32_t y, int32_t width, int32_t height) : display_(display) {
+  X11Screen(Display* display, int32_t x, int32_t y, int32_t width, int32_t height)
+      : display_(display), client_width_(std::max(1, width)), client_height_(std::max(1, height)) {
     int screen = DefaultScreen(display_);
     visual_ = DefaultVisual(display_, screen);
     depth_ = DefaultDepth(display_, screen);
@@ -70,6 +74,7 @@ class X11Screen final : public Screen {
     delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &delete_window_, 1);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    bars_ = std::make_unique<X11ScrollBars>(display_, window_, gc_);
     XFlush(display_);
   }
 
@@ -123,8 +128,10 @@ class X11Screen final : public Screen {
   }
 
   void Resize(int32_t width, int32_t height) override {
-    XResizeWindow(display_, window_, std::max(1, width), std::max(1, height));
-    XFlush(display_);
+    std::lock_guard<std::mutex> lock(bars_lock_);
+    client_width_ = std::max(1, width);
+    client_height_ = std::max(1, height);
+    ResizeAroundClient();
   }
 
   void Present(cairo_surface_t* surface, const Rect& area) override {
@@ -152,6 +159,12 @@ class X11Screen final : public Screen {
     XFlush(display_);
   }
 
+  void SetScrollBar(int32_t bar, const ScrollBarState& state) override {
+    std::lock_guard<std::mutex> lock(bars_lock_);
+    if (bars_->Set(bar, state)) ResizeAroundClient();
+    bars_->Draw(client_width_, client_height_);
+  }
+
   int ConnectionFd() const override { return ConnectionNumber(display_); }
 
   void ProcessEvents(cairo_surface_t* surface, const std::function<void(const ScreenEvent&)>& report) override {
@@ -161,21 +174,49 @@ class X11Screen final : public Screen {
       if (event.type == Expose) {
         const XExposeEvent& e = event.xexpose;
         Present(surface, {e.x, e.y, e.x + e.width, e.y + e.height});
+        std::lock_guard<std::mutex> lock(bars_lock_);
+        if (e.x + e.width > client_width_ || e.y + e.height > client_height_) bars_->Draw(client_width_, client_height_);
       } else if (event.type == ConfigureNotify) {
-        report({ScreenEvent::Kind::kResized, event.xconfigure.width, event.xconfigure.height, {}});
+        int32_t width, height;
+        {
+          std::lock_guard<std::mutex> lock(bars_lock_);
+          bars_->ClientSize(event.xconfigure.width, event.xconfigure.height, &width, &height);
+        }
+        report({ScreenEvent::Kind::kResized, width, height, {}, {}});
       } else if (event.type == MotionNotify ||
                  ((event.type == ButtonPress || event.type == ButtonRelease) && ReportedButton(event.xbutton.button))) {
         // A wheel notch is one press and one release; the press alone reports it.
         if (event.type == ButtonRelease && event.xbutton.button > Button3) continue;
-        report({ScreenEvent::Kind::kPointer, 0, 0, PointerEventOf(event)});
+        ReportPointer(PointerEventOf(event), report);
       } else if (event.type == ClientMessage &&
                  static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
-        report({ScreenEvent::Kind::kCloseRequested, 0, 0, {}});
+        report({ScreenEvent::Kind::kCloseRequested, 0, 0, {}, {}});
       }
     }
   }
 
  private:
+  // The X window holds the client area and the bars shown; the caller holds the bars' lock.
+  void ResizeAroundClient() {
+    int32_t width, height;
+    bars_->WindowSize(client_width_, client_height_, &width, &height);
+    XResizeWindow(display_, window_, width, height);
+    XFlush(display_);
+  }
+
+  // A pointer event on a bar works the bar; elsewhere it is the client area's.
+  void ReportPointer(const PointerEvent& pointer, const std::function<void(const ScreenEvent&)>& report) {
+    std::vector<ScrollBarAction> actions;
+    bool taken;
+    {
+      std::lock_guard<std::mutex> lock(bars_lock_);
+      taken = bars_->Takes(pointer, client_width_, client_height_);
+      if (taken) actions = bars_->Handle(pointer, client_width_, client_height_);
+    }
+    if (!taken) report({ScreenEvent::Kind::kPointer, 0, 0, pointer, {}});
+    for (const ScrollBarAction& action : actions) report({ScreenEvent::Kind::kScrollBar, 0, 0, {}, action});
+  }
+
   Display* display_;
   Visual* visual_ = nullptr;
   int depth_ = 0;
@@ -184,6 +225,11 @@ class X11Screen final : public Screen {
   Atom delete_window_ = 0;
   bool mapped_ = false;
   std::map<PointerShape, Cursor> cursors_;
+  // The bars and the client area's size change on any thread and are used on the window's.
+  std::mutex bars_lock_;
+  std::unique_ptr<X11ScrollBars> bars_;
+  int32_t client_width_;
+  int32_t client_height_;
 };
 
 }  // namespace

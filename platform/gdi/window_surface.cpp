@@ -112,6 +112,8 @@ void WindowSurface::Scroll(int32_t dx, int32_t dy) {
 
 void WindowSurface::SetCursor(PointerShape shape) { screen_->SetCursor(shape); }
 
+void WindowSurface::SetScrollBar(int32_t bar, const ScrollBarState& state) { screen_->SetScrollBar(bar, state); }
+
 Bitmap WindowSurface::Snapshot() {
   std::lock_guard<std::mutex> guard(lock_);
   Bitmap copy(width_, height_);

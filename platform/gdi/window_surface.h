@@ -48,6 +48,7 @@ class WindowSurface {
   // painted. Shown at once.
   void Scroll(int32_t dx, int32_t dy);
   void SetCursor(PointerShape shape);
+  void SetScrollBar(int32_t bar, const ScrollBarState& state);
 
   // A copy of the picture, taken under the lock.
   Bitmap Snapshot();

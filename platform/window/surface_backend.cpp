@@ -3,6 +3,7 @@
 
 #include "platform/window/cursor.h"
 #include "platform/window/mouse.h"
+#include "platform/window/scroll_bars.h"
 
 namespace platform {
 
@@ -28,9 +29,26 @@ MouseButton ButtonOf(int32_t screenButton) {
   return MouseButton::kLeft;
 }
 
+uint32_t ScrollCodeOf(ScrollBarAction::Kind kind) {
+  switch (kind) {
+    case ScrollBarAction::Kind::kLineBack: return SB_LINEUP;
+    case ScrollBarAction::Kind::kLineForward: return SB_LINEDOWN;
+    case ScrollBarAction::Kind::kPageBack: return SB_PAGEUP;
+    case ScrollBarAction::Kind::kPageForward: return SB_PAGEDOWN;
+    case ScrollBarAction::Kind::kTrack: return SB_THUMBTRACK;
+    case ScrollBarAction::Kind::kDrop: return SB_THUMBPOSITION;
+    case ScrollBarAction::Kind::kEnd: break;
+  }
+  return SB_ENDSCROLL;
+}
+
 }  // namespace
 
 void SurfaceWindowBackend::CursorChanged(HWND, uint32_t cursor) { surface_->SetCursor(ShapeOf(cursor)); }
+
+void SurfaceWindowBackend::ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) {
+  surface_->SetScrollBar(bar, {info.shown, info.min, info.max, info.page, info.pos});
+}
 
 WindowDC::WindowDC(HWND hwnd, const Rect& area) {
   auto backend = GetWindowBackend(hwnd);
@@ -65,6 +83,11 @@ bool PostScreenPointer(HWND hwnd, const PointerEvent& event) {
       break;
   }
   return PostMouseInput(hwnd, input);
+}
+
+bool PostScreenScroll(HWND hwnd, const ScrollBarAction& action) {
+  uint32_t message = action.bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  return PostMessage(hwnd, message, MakeWParam(ScrollCodeOf(action.kind), static_cast<uint32_t>(action.pos)), 0);
 }
 
 }  // namespace platform

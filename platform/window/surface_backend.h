@@ -20,6 +20,7 @@ class SurfaceWindowBackend : public WindowBackend {
   void Shown(HWND, bool visible) override { surface_->Show(visible); }
   void Scrolled(HWND, int32_t dx, int32_t dy) override { surface_->Scroll(dx, dy); }
   void CursorChanged(HWND, uint32_t cursor) override;
+  void ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) override;
   WindowSurface* Surface() override { return surface_; }
 
  private:
@@ -48,5 +49,7 @@ class WindowDC {
 
 // A pointer event of the window's screen, posted as the window's mouse input.
 bool PostScreenPointer(HWND hwnd, const PointerEvent& event);
+// A scroll bar of the window's screen worked by the user, posted as WM_HSCROLL or WM_VSCROLL.
+bool PostScreenScroll(HWND hwnd, const ScrollBarAction& action);
 
 }  // namespace platform

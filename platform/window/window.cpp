@@ -240,8 +240,17 @@ bool HasWindowBackendFactory() {
 void SetWindowBackend(HWND hwnd, std::shared_ptr<WindowBackend> backend) {
   auto record = Local(hwnd);
   if (!record) return;
-  std::lock_guard<std::mutex> lock(TheWindows().mutex);
-  record->backend = std::move(backend);
+  ScrollInfo bars[2];
+  {
+    std::lock_guard<std::mutex> lock(TheWindows().mutex);
+    record->backend = backend;
+    bars[SB_HORZ] = record->bars[SB_HORZ];
+    bars[SB_VERT] = record->bars[SB_VERT];
+  }
+  // A backend attached to a window that has its bars learns of them at once.
+  for (int32_t bar : {SB_HORZ, SB_VERT}) {
+    if (backend && bars[bar].shown) backend->ScrollBarChanged(hwnd, bar, bars[bar]);
+  }
 }
 
 std::shared_ptr<WindowBackend> GetWindowBackend(HWND hwnd) {

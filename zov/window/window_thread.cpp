@@ -44,6 +44,8 @@ void ProcessScreenEvents(OWindow* w) {
       platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
     } else if (event.kind == platform::ScreenEvent::Kind::kPointer) {
       platform::PostScreenPointer(w->hwnd, event.pointer);
+    } else if (event.kind == platform::ScreenEvent::Kind::kScrollBar) {
+      platform::PostScreenScroll(w->hwnd, event.scroll);
     } else {
       w->client_width = PixelsToTwidsX(w, event.width);
       w->client_height = PixelsToTwidsY(w, event.height);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/tests/x_capture.h"
 #include "platform/gdi/tests/x_server.h"
 #include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
@@ -198,6 +199,39 @@ TEST_F(ZovMouseRun, OnAScreenAPointerClickGivesTheSameRecords) {
       if (line.rfind("mouse", 0) == 0) mouse.push_back(line);
   }
   EXPECT_EQ(mouse, expected);
+  ASSERT_TRUE(OpenGate(gate));
+  EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
+  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
+// The main window's client area is 800 x 600 pixels; its bars are drawn right of it and
+// below it, so the screen must be larger than the default one.
+TEST_F(ZovMouseRun, OnAScreenTheDrawnScrollBarScrollsByItsArrowAndItsThumb) {
+  PrivateXServer server("1024x768x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "lines.zov", "valof (for i = 1 to 100 in \"line\n\"; (let g = input \"" + gate + "\" in \"\"); res 0)");
+  TestProcess run(Zov(), {script}, Environment("DISPLAY=" + server.display()));
+  RunWindow window = Started(run, 102);
+  auto xdotool = [&](const std::vector<std::string>& args) {
+    TestProcess tool("/usr/bin/xdotool", args, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(tool.Wait(), 0) << tool.ErrorText();
+    Ask(window, "idle");
+  };
+  // The vertical bar's top arrow button is grey; its trough lighter.
+  std::vector<uint32_t> shot = CaptureScreen(server.display(), 817, 617);
+  ASSERT_EQ(shot.size(), 817u * 617u);
+  EXPECT_EQ(shot[1 * 817 + 801], 0xC8C8C8u);
+  EXPECT_EQ(shot[300 * 817 + 808], 0xE8E8E8u);
+
+  xdotool({"mousemove", "808", "590", "click", "1"});  // the bottom arrow: a line down
+  EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 16");
+  // The thumb (17 pixels at 22, for position 1 of 100) dragged to the trough's middle.
+  xdotool({"mousemove", "808", "30", "mousedown", "1", "mousemove", "808", "300", "mouseup", "1"});
+  EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 798");  // the middle of the 19938 twids of lines
   ASSERT_TRUE(OpenGate(gate));
   EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
   EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
