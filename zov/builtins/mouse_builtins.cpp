@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "zov/builtins/builtin_arguments.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/owindow.h"
@@ -16,9 +17,7 @@
 namespace {
 
 RV StoreCommand(Operand* operand, const char* name, std::atomic<int32_t> OWindow::*command) {
-  int32_t id = 0;
-  CheckArgs1(operand, name, REF_RV, &id);
-  DrawingWindow()->*command = id;
+  DrawingWindow()->*command = Argument<REF_RV>(operand, name);
   return UnitValue;
 }
 
