@@ -1,4 +1,5 @@
-// Points and rectangles of pixels, device units or twids, shared by windows and drawing.
+// Points and rectangles of pixels, device units or twids, shared by windows and drawing,
+// and what two rectangles share or cover together.
 #pragma once
 #include <cstdint>
 
@@ -22,5 +23,12 @@ struct Rect {
   bool IsEmpty() const { return right <= left || bottom <= top; }
   bool operator==(const Rect&) const = default;
 };
+
+// The part both rectangles cover; the all-zero rectangle when they share no pixel.
+Rect IntersectRects(const Rect& a, const Rect& b);
+// The smallest rectangle covering both; an empty one adds nothing, wherever it lies.
+Rect UnionRects(const Rect& a, const Rect& b);
+// Whether outer covers every pixel of inner.
+bool RectCovers(const Rect& outer, const Rect& inner);
 
 }  // namespace platform

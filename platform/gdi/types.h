@@ -17,9 +17,6 @@ constexpr uint32_t RedOf(Colour c) { return c & 0xFF; }
 constexpr uint32_t GreenOf(Colour c) { return (c >> 8) & 0xFF; }
 constexpr uint32_t BlueOf(Colour c) { return (c >> 16) & 0xFF; }
 
-Rect IntersectRects(const Rect& a, const Rect& b);
-Rect UnionRects(const Rect& a, const Rect& b);
-
 // Pen styles.
 enum : int32_t {
   kPsSolid = 0,

@@ -29,18 +29,6 @@ bool MessageFilter::Matches(HWND target, uint32_t message) const {
 
 namespace {
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.left >= a.right || a.top >= a.bottom) return b;
-  if (b.left >= b.right || b.top >= b.bottom) return a;
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
-bool Covers(const Rect& outer, const Rect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
-
 struct Registry {
   std::mutex mutex;
   std::map<uint32_t, std::weak_ptr<MessageQueue>> queues;
@@ -111,15 +99,13 @@ void MessageQueue::PostQuit(int32_t exitCode) {
 
 void MessageQueue::Invalidate(HWND hwnd, const Rect* area, const Rect& whole, bool erase) {
   std::lock_guard<std::mutex> lock(WaitLock());
-  Rect added = area ? *area : whole;
-  added = Rect{std::max(added.left, whole.left), std::max(added.top, whole.top),
-               std::min(added.right, whole.right), std::min(added.bottom, whole.bottom)};
-  if (added.left >= added.right || added.top >= added.bottom) return;
+  Rect added = IntersectRects(area ? *area : whole, whole);
+  if (added.IsEmpty()) return;
   auto found = std::find_if(paints_.begin(), paints_.end(), [hwnd](const Paint& p) { return p.hwnd == hwnd; });
   if (found == paints_.end()) {
     paints_.push_back(Paint{hwnd, added, erase});
   } else {
-    found->area = Union(found->area, added);
+    found->area = UnionRects(found->area, added);
     found->erase = found->erase || erase;
   }
   Wake();
@@ -127,7 +113,7 @@ void MessageQueue::Invalidate(HWND hwnd, const Rect* area, const Rect& whole, bo
 
 void MessageQueue::Validate(HWND hwnd, const Rect* area) {
   std::lock_guard<std::mutex> lock(WaitLock());
-  std::erase_if(paints_, [&](const Paint& p) { return p.hwnd == hwnd && (!area || Covers(*area, p.area)); });
+  std::erase_if(paints_, [&](const Paint& p) { return p.hwnd == hwnd && (!area || RectCovers(*area, p.area)); });
 }
 
 void MessageQueue::OffsetPaint(HWND hwnd, int32_t dx, int32_t dy, const Rect& whole) {
