@@ -166,7 +166,11 @@ RV SubstNode(Operand* operand, Operand*) {
   if (old->type != STRING_RV || replacement->type != STRING_RV || text->type != STRING_RV)
     Fail(operand, "subst expects tuple of format (string_rv, string_rv, string_rv)");
   std::string_view from = TextOf(old), to = TextOf(replacement), whole = TextOf(text);
-  if (from.empty()) return NewString(whole);
+  if (from.empty()) {
+    // The copy is made while the text is kept: making it may collect.
+    Protect(text);
+    return Unprotect1(NewString(whole));
+  }
   std::string result;
   size_t i = 0;
   while (i < whole.size()) {

@@ -21,6 +21,13 @@ namespace {
 std::string_view TextOf(RV string) { return {StringText(string), static_cast<size_t>(StringLength(string))}; }
 RV NewString(std::string_view text) { return MakeStringN(text.data(), static_cast<int32_t>(text.size())); }
 
+// A new string of part of a string's text. Making it may collect: the string is kept until
+// the part is copied.
+RV Substring(RV string, std::string_view part) {
+  Protect(string);
+  return Unprotect1(NewString(part));
+}
+
 // A new tuple holding the same cells (Lvs) as elements [from, to) of the argument.
 RV SharedSlice(RV tuple, int32_t from, int32_t to) {
   Protect(tuple);
@@ -79,10 +86,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 RV StemNode(Operand* operand, Operand*) {
-  // Kept while the result is made, which may collect, until its character is copied.
-  RV v = Protect(StringArgument(operand, "stem requires string"));
+  RV v = StringArgument(operand, "stem requires string");
   if (StringLength(v) == 0) Fail(operand, "stem applied to null string");
-  return Unprotect1(MakeStringN(StringText(v), 1));
+  return Substring(v, TextOf(v).substr(0, 1));
 }
 
 RV SternNode(Operand* operand, Operand*) {
@@ -90,7 +96,7 @@ RV SternNode(Operand* operand, Operand*) {
   if (v->type == TUPLE_RV) return SharedSlice(v, 1, AsTuple(v)->order);
   if (v->type != STRING_RV) Fail(operand, "stern requires string");
   if (StringLength(v) == 0) Fail(operand, "stern applied to null string");
-  return NewString(TextOf(v).substr(1));
+  return Substring(v, TextOf(v).substr(1));
 }
 
 RV LastNode(Operand* operand, Operand*) {
@@ -102,7 +108,7 @@ RV LastNode(Operand* operand, Operand*) {
   }
   if (v->type != STRING_RV) Fail(operand, "last requires string or tuple");
   std::string_view text = TextOf(v);
-  return NewString(text.empty() ? text : text.substr(text.size() - 1));
+  return Substring(v, text.empty() ? text : text.substr(text.size() - 1));
 }
 
 RV FrontNode(Operand* operand, Operand*) {
@@ -114,7 +120,7 @@ RV FrontNode(Operand* operand, Operand*) {
   }
   if (v->type != STRING_RV) Fail(operand, "front requires string or tuple");
   std::string_view text = TextOf(v);
-  return NewString(text.empty() ? text : text.substr(0, text.size() - 1));
+  return Substring(v, text.empty() ? text : text.substr(0, text.size() - 1));
 }
 
 RV CharNode(Operand* operand, Operand*) {

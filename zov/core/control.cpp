@@ -164,8 +164,9 @@ size_t MatchRun(const std::string& pattern, size_t p, const char* subject, size_
 }  // namespace
 
 RV SplitByPattern(const char* patternText, const char* subject) {
-  RV result = Protect(MakeTuple());
+  // Copied first: the pattern may be a value nothing holds, and making the tuple may collect.
   std::string pattern = patternText;
+  RV result = Protect(MakeTuple());
   size_t s = 0, start = 0, p = 0;
   auto piece = [&](size_t from, size_t to) {
     AppendValue(result, MakeStringN(subject + from, static_cast<int32_t>(to - from)));

@@ -201,7 +201,9 @@ RV TrimNode(Operand* operand, Operand*) {
   size_t end = 0;
   for (size_t i = 0; text[i]; i++)
     if (static_cast<unsigned char>(text[i]) > 32) end = i + 1;
-  return MakeStringN(text, static_cast<int32_t>(end));
+  // Making the result may collect: the string is kept until its text is copied.
+  Protect(v);
+  return Unprotect1(MakeStringN(text, static_cast<int32_t>(end)));
 }
 
 RV FormatNode(Operand* number, Operand* precision) {

@@ -85,6 +85,10 @@ TEST(DataBuiltins, ACollectionWhileTheResultIsMadeLeavesTheArgumentWhole) {
       {"b2s (s2b (\"" + half + "\" . \"" + half + "\"))", half + half},
       {"b2s (hex2b \"" + hex + "\")", half + half},
       {"stem (\"abcdefgh\" . \"ijklmnop\")", "a"},
+      {"stern (\"abcdefgh\" . \"ijklmnop\")", "bcdefghijklmnop"},
+      {"front (\"abcdefgh\" . \"ijklmnop\")", "abcdefghijklmno"},
+      {"last (\"ab\" . \"c\")", "c"},
+      {"subst (\"\", \"x\", \"abcdefgh\" . \"ijklmnop\")", "abcdefghijklmnop"},
   };
   ZovSandbox sandbox;
   for (const Case& c : cases) {

@@ -227,6 +227,16 @@ TEST(ZovRun, SortFormatsShiftsAndSlices) {
   ExpectPrinted(cases, std::size(cases));
 }
 
+// Forms that copy out of a value the expression itself made keep it while their result is
+// made: nothing else holds it when that allocation collects.
+TEST(ZovRun, ValuesTheExpressionMadeSurviveTheCollectionsOfTheirResult) {
+  const Case cases[] = {
+      {"\"a,b,c\" \"*,\"", "(a, b, c)"},
+      {"# \"ab \r\n\"", "ab"},
+  };
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
 // Tuples of one kind sort on keys taken from their values: each kind keeps its own
 // order, and equal values keep their order of appearance (the sorted tuple shares cells).
 TEST(ZovRun, SortOrdersEachKindAndKeepsEqualValuesInPlace) {
