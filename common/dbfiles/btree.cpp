@@ -14,27 +14,43 @@ using namespace dbfiles;
 
 namespace {
 
-const char kIndexName[] = "btree.acc";
-
 using Node = std::vector<uint8_t>;
 
-Node ReadNode(Database& db, uint32_t offset) {
+// A sound index is a few levels deep; a damaged one whose children lead back up would
+// otherwise be walked for ever.
+constexpr uint32_t kDeepestLevel = 24;
+
+Node ReadWholeNode(Database& db, uint32_t offset) {
   Node node(kNodeSize);
-  ReadAt(db.btree, node.data(), kNodeSize, offset, kIndexName);
+  if (offset % kNodeSize != 0 || ReadAt(db, DbFile::Index, node.data(), kNodeSize, offset) < kNodeSize) {
+    FatalError("btree.acc node at %u lies outside the index", offset);
+  }
+  return node;
+}
+
+// Node 0: the root's and the next free node's offsets.
+Node ReadHeaderNode(Database& db) { return ReadWholeNode(db, 0); }
+
+// A node of the tree at the depth below the root, checked for what would make the walks
+// and inserts go wrong.
+Node ReadNode(Database& db, uint32_t offset, uint32_t depth) {
+  if (offset == 0) FatalError("btree.acc node at %u lies outside the index", offset);
+  if (depth > kDeepestLevel) FatalError("btree.acc node at %u is deeper than %u levels", offset, kDeepestLevel);
+  Node node = ReadWholeNode(db, offset);
   // A count beyond what a node holds at rest would index past the node's slots.
-  if (offset != 0 && NodeCount(node.data()) >= kSplitCount) {
+  if (NodeCount(node.data()) >= kSplitCount) {
     FatalError("btree.acc node at %u holds %u entries", offset, NodeCount(node.data()));
   }
   return node;
 }
 
 void WriteNode(Database& db, const Node& node, uint32_t offset) {
-  WriteAt(db.btree, node.data(), kNodeSize, offset, kIndexName);
+  WriteAt(db, DbFile::Index, node.data(), kNodeSize, offset);
 }
 
 // Takes the next free node offset from the header node and advances it.
 uint32_t AllocateNode(Database& db) {
-  Node header = ReadNode(db, 0);
+  Node header = ReadHeaderNode(db);
   const uint32_t offset = GetU32(header.data() + 4);
   PutU32(header.data() + 4, offset + kNodeSize);
   WriteNode(db, header, 0);
@@ -73,9 +89,9 @@ void SplitNode(Database& db, Node& node, uint32_t offset, uint8_t* handedUp) {
 
 // Inserts into the subtree at offset after any equal keys. Answers true when the node
 // split and handedUp holds the entry for the parent.
-bool InsertIntoNode(Database& db, uint32_t offset, const uint8_t* key, uint32_t address,
+bool InsertIntoNode(Database& db, uint32_t offset, uint32_t depth, const uint8_t* key, uint32_t address,
                     uint8_t* handedUp) {
-  Node node = ReadNode(db, offset);
+  Node node = ReadNode(db, offset, depth);
   const uint32_t count = NodeCount(node.data());
   uint32_t child = SlotChild(node.data(), 0);
   uint32_t pos = count + 1;
@@ -93,7 +109,7 @@ bool InsertIntoNode(Database& db, uint32_t offset, const uint8_t* key, uint32_t 
     SetSlotAddress(node.data(), pos, address);
   } else {
     uint8_t fromChild[kSlotSize];
-    if (!InsertIntoNode(db, child, key, address, fromChild)) return false;
+    if (!InsertIntoNode(db, child, depth + 1, key, address, fromChild)) return false;
     OpenGap(node, pos, count);
     std::memcpy(SlotAt(node.data(), pos), fromChild, kSlotSize);
   }
@@ -119,47 +135,47 @@ void VisitSlot(Database& db, Node& node, uint32_t offset, uint32_t slot, const W
   const uint32_t kept = range.visit(SlotAt(node.data(), slot), address);
   SetSlotAddress(node.data(), slot, kept);
   if (kept == 0) {
-    WriteAt(db.btree, SlotAt(node.data(), slot), kSlotSize, offset + slot * kSlotSize, kIndexName);
+    WriteAt(db, DbFile::Index, SlotAt(node.data(), slot), kSlotSize, offset + slot * kSlotSize);
   }
 }
 
-void WalkAscending(Database& db, uint32_t offset, const WalkRange& range) {
+void WalkAscending(Database& db, uint32_t offset, uint32_t depth, const WalkRange& range) {
   if (offset == 0) return;
-  Node node = ReadNode(db, offset);
+  Node node = ReadNode(db, offset, depth);
   const uint32_t count = NodeCount(node.data());
   uint32_t child = SlotChild(node.data(), 0);
   for (uint32_t i = 1; i <= count; ++i) {
     const uint8_t* key = SlotAt(node.data(), i);
     const bool fromReached = CompareKeys(range.from, key) <= 0;
-    if (fromReached) WalkAscending(db, child, range);
+    if (fromReached) WalkAscending(db, child, depth + 1, range);
     if (CompareKeys(key, range.to) > 0) return;
     if (fromReached) VisitSlot(db, node, offset, i, range);
     child = SlotChild(node.data(), i);
   }
-  if (CompareKeys(SlotAt(node.data(), count), range.to) <= 0) WalkAscending(db, child, range);
+  if (CompareKeys(SlotAt(node.data(), count), range.to) <= 0) WalkAscending(db, child, depth + 1, range);
 }
 
-void WalkDescending(Database& db, uint32_t offset, const WalkRange& range) {
+void WalkDescending(Database& db, uint32_t offset, uint32_t depth, const WalkRange& range) {
   if (offset == 0) return;
-  Node node = ReadNode(db, offset);
+  Node node = ReadNode(db, offset, depth);
   for (uint32_t i = NodeCount(node.data()); i >= 1; --i) {
     const uint8_t* key = SlotAt(node.data(), i);
     const bool toReached = CompareKeys(key, range.to) <= 0;
-    if (toReached) WalkDescending(db, SlotChild(node.data(), i), range);
+    if (toReached) WalkDescending(db, SlotChild(node.data(), i), depth + 1, range);
     if (CompareKeys(key, range.from) < 0) return;
     if (toReached) VisitSlot(db, node, offset, i, range);
   }
-  WalkDescending(db, SlotChild(node.data(), 0), range);
+  WalkDescending(db, SlotChild(node.data(), 0), depth + 1, range);
 }
 
 }  // namespace
 
 void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
-  const uint32_t root = GetU32(ReadNode(db, 0).data());
+  const uint32_t root = GetU32(ReadHeaderNode(db).data());
   uint8_t handedUp[kSlotSize];
-  if (!InsertIntoNode(db, root, key, address, handedUp)) return;
+  if (!InsertIntoNode(db, root, 0, key, address, handedUp)) return;
   // The root split: a new root holds the handed-up entry above the old root.
-  Node header = ReadNode(db, 0);
+  Node header = ReadHeaderNode(db);
   const uint32_t newRoot = GetU32(header.data() + 4);
   PutU32(header.data() + 4, newRoot + kNodeSize);
   Node node(kNodeSize, 0);
@@ -180,11 +196,11 @@ void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
 void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
               const VisitEntry& visit) {
   if (!backward && db.btree < 0) FatalError("Btree not open");
-  const uint32_t root = GetU32(ReadNode(db, 0).data());
+  const uint32_t root = GetU32(ReadHeaderNode(db).data());
   const WalkRange range{from, to, visit};
   if (backward) {
-    WalkDescending(db, root, range);
+    WalkDescending(db, root, 0, range);
   } else {
-    WalkAscending(db, root, range);
+    WalkAscending(db, root, 0, range);
   }
 }

@@ -5,8 +5,29 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/dbfiles/layout.h"
+
+namespace dbfiles {
+
+// The change a set has open (common/dbfiles/journal.h): its serial (0 when none), the data
+// and index file sizes when it began, where its next saved piece goes in the lock file,
+// and the ranges it has saved.
+struct Journal {
+  struct Range {
+    DbFile file;
+    uint64_t offset;
+    uint32_t count;
+  };
+  uint64_t serial = 0;
+  uint64_t dataSize = 0;
+  uint64_t indexSize = 0;
+  uint64_t end = 0;
+  std::vector<Range> saved;
+};
+
+}  // namespace dbfiles
 
 // One open file set with the process-wide state that lives beside it. The variant and
 // the current entity outlive CloseDatabase and a later OpenDatabase.
@@ -17,11 +38,12 @@ struct Database {
   dbfiles::Variant variant = dbfiles::Variant::Acc;
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
   uint8_t lastFoundKey[dbfiles::kKeySize + 1] = {};
+  dbfiles::Journal journal;
 };
 
 // Opens data, lock and index file of the .acc set in the folder, or the .a34 set when
-// data.acc cannot be opened. Answers "" or the first failure's text; files that opened
-// stay open.
+// data.acc cannot be opened, and rolls back a change that a killed writer left open.
+// Answers "" or the first failure's text; files that opened stay open.
 std::string OpenDatabase(Database& db, const std::string& folder = ".");
 void CloseDatabase(Database& db);
 // Makes an empty set of the variant in the folder: an admin record whose pointer is the
@@ -29,13 +51,17 @@ void CloseDatabase(Database& db);
 // false, last error set) when the data file already exists.
 bool CreateDatabase(const std::string& folder, dbfiles::Variant variant);
 
-// The whole-database lock on bytes 0-7 of the lock file, waited for in 100 ms steps.
+// The whole-database lock on bytes 0-7 of the lock file, waited for in 100 ms steps. A
+// writer of this layer first queues on the lock file's queue lock, so that a program that
+// takes the database lock again and again cannot keep another waiting. Taking the lock
+// rolls back a change that a killed writer left open.
 void LockDatabase(Database& db);
 void UnlockDatabase(Database& db);
 
 // One change of the files under one hold of the whole-database lock: whatever a writer
-// checks and writes inside it, no other writer sees half done. Commit releases the lock;
-// a change left without Commit releases it too.
+// checks and writes inside it, no other writer sees half done, and a crash at any point
+// leaves either the whole change or none of it (common/dbfiles/journal.h). Commit makes
+// the change stand and releases the lock; a change left without Commit is rolled back.
 class DatabaseChange {
  public:
   explicit DatabaseChange(Database& db);

@@ -18,6 +18,11 @@ void SealRecord(uint8_t* record, uint32_t length) {
   PutU16(record + 2, RecordChecksum(record, length));
 }
 
+uint64_t JournalChecksum(const uint8_t* bytes, size_t count, uint64_t value) {
+  for (size_t i = 0; i < count; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  return value;
+}
+
 uint64_t AddressToOffset(Variant variant, uint32_t address) {
   return variant == Variant::A34 ? static_cast<uint64_t>(address) * 4 : address;
 }

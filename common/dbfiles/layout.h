@@ -2,6 +2,7 @@
 // record, record keys and their signed order, index nodes, and address units of the two
 // file sets. Pure functions over caller-owned bytes; no file is touched here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,28 @@ constexpr uint32_t kKeptAfterSplit = 63;
 
 // Which file set is open: byte addresses (.acc) or 4-byte-unit addresses (.a34).
 enum class Variant { Acc = 0, A34 = 1 };
+
+// The three files of a set.
+enum class DbFile { Data, Index, Lock };
+
+// The lock file: bytes 0-7 are the whole-database lock, the only bytes other programs use.
+// Bytes 8-15 are a queue lock that this layer's writers pass through before they wait for
+// the database lock. From byte 16 the lock file holds the undo journal of the change in
+// progress: a 32-byte header (change serial, 0 when none is open; the data and index file
+// sizes when it began; a checksum), then from byte 64 the saved pieces, each a 32-byte
+// head (serial, file, length, offset, checksum) and the bytes a write overwrote.
+constexpr uint64_t kLockRangeStart = 0;
+constexpr uint64_t kQueueRangeStart = 8;
+constexpr uint64_t kLockRangeLength = 8;
+constexpr uint64_t kJournalHeaderOffset = 16;
+constexpr uint32_t kJournalHeaderSize = 32;
+constexpr uint64_t kJournalPiecesOffset = 64;
+constexpr uint32_t kJournalPieceHeadSize = 32;
+// The largest piece a change saves: a whole node or record.
+constexpr uint32_t kJournalPieceLimit = 8192;
+// FNV-1a over bytes, continued from a previous value (start with kChecksumSeed).
+constexpr uint64_t kChecksumSeed = 14695981039346656037ull;
+uint64_t JournalChecksum(const uint8_t* bytes, size_t count, uint64_t value = kChecksumSeed);
 
 // Sum of bytes 4 .. length-1 taken unsigned, modulo 65536.
 uint16_t RecordChecksum(const uint8_t* record, uint32_t length);

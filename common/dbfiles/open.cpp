@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/dbfiles/database.h"
+#include "common/dbfiles/journal.h"
 #include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 
@@ -67,6 +68,10 @@ std::string OpenDatabase(Database& db, const std::string& folder) {
   if (db.data < 0) return "data.a34 file not found";
   if (db.lock < 0) return a34 ? "lock.a34 file not found" : "lock.acc file not found";
   if (db.btree < 0) return a34 ? "btree.a34 file not found" : "btree.acc file not found";
+  if (dbfiles::ChangeLeftOpen(db)) {
+    LockDatabase(db);
+    UnlockDatabase(db);
+  }
   return "";
 }
 

@@ -1,9 +1,6 @@
 // Reading, writing, appending, rewriting and deleting records of the data file, and the
 // sequential steps over it.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,15 +9,12 @@
 #include "common/dbfiles/fileio.h"
 #include "common/failure.h"
 #include "platform/base/bytes.h"
-#include "platform/base/lasterror.h"
 
 using namespace platform::bytes;
 
 using namespace dbfiles;
 
 namespace {
-
-const char kDataName[] = "data.acc";
 
 void RequireOpenForRead(const Database& db) {
   if (db.data < 0) FatalError("Read called with tarvo database not opened");
@@ -70,7 +64,7 @@ uint32_t FileSizeInUnits(Database& db) {
 bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t address,
                     std::string* message) {
   RequireOpenForRead(db);
-  ReadAt(db.data, buffer, capacity, AddressToOffset(db.variant, address), kDataName);
+  ReadAt(db, DbFile::Data, buffer, capacity, AddressToOffset(db.variant, address));
   const uint32_t size = GetU16(buffer);
   const std::string key = KeyText(buffer + kKeyOffset);
   char text[512];
@@ -97,7 +91,7 @@ void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t ad
   RequireOpenForWrite(db);
   if (address == 0) FatalError("Attempt to write to address 0 in data.acc");
   SealRecord(buffer, length);
-  WriteAt(db.data, buffer, length, AddressToOffset(db.variant, address), kDataName);
+  WriteAt(db, DbFile::Data, buffer, length, AddressToOffset(db.variant, address));
 }
 
 void ReadAdminRecord(Database& db, uint8_t* admin) {
@@ -107,7 +101,7 @@ void ReadAdminRecord(Database& db, uint8_t* admin) {
 void WriteAdminRecord(Database& db, uint8_t* admin) {
   RequireOpenForWrite(db);
   SealRecord(admin, kAdminSize);
-  WriteAt(db.data, admin, kAdminSize, 0, kDataName);
+  WriteAt(db, DbFile::Data, admin, kAdminSize, 0);
 }
 
 uint32_t DBasePointer(const uint8_t* admin) { return GetU32(admin + 4); }
@@ -182,19 +176,14 @@ void DamageByte(Database& db, uint32_t address) {
   RequireOpenForWrite(db);
   const uint64_t offset = AddressToOffset(db.variant, address);
   uint8_t byte = 0;
-  ReadAt(db.data, &byte, 1, offset, kDataName);
+  ReadAt(db, DbFile::Data, &byte, 1, offset);
   byte ^= 4;
-  WriteAt(db.data, &byte, 1, offset, kDataName);
+  WriteAt(db, DbFile::Data, &byte, 1, offset);
 }
 
 uint64_t DataFileSize(Database& db) {
   RequireOpenForRead(db);
-  struct stat st = {};
-  if (fstat(db.data, &st) != 0) {
-    const uint32_t code = platform::SetLastFileError(errno);
-    FatalError("data.acc size failed %s", ErrorName(static_cast<int32_t>(code)));
-  }
-  return static_cast<uint64_t>(st.st_size);
+  return FileSize(db, DbFile::Data);
 }
 
 uint32_t SuccAddress(Database& db, uint32_t address, const char* keyType) {

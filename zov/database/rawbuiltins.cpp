@@ -117,7 +117,7 @@ RV ReadDataNode(Operand* operand, Operand*) {
   Database& db = TarvoDatabase();
   if (db.data < 0) FatalError("Read called with tarvo database not opened");
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
-  ReadAt(db.data, bytes.data(), static_cast<uint32_t>(count), static_cast<uint64_t>(offset), "data.acc");
+  ReadAt(db, DbFile::Data, bytes.data(), static_cast<uint32_t>(count), static_cast<uint64_t>(offset));
   return MakeByte(bytes.data(), count);
 }
 

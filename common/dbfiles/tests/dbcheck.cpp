@@ -1,14 +1,19 @@
 // Independent checker of a version-3 database folder, written apart from the file layer so
-// that it catches the layer's faults rather than sharing them. It walks every index node
-// from the root (counts within bounds, keys in signed order across the whole tree), follows
-// every live entry to its record (size, checksum, key equal to the entry's key), and walks
-// the data file from the first record to the end pointer (every checksum valid, every live
-// record indexed exactly once). Prints a summary and exits 0, or the faults and exits 1.
+// that it catches the layer's faults rather than sharing them. It first reads the set as
+// the next program would find it: a change that the lock file's journal records as open
+// (its writer was killed) is rolled back in memory. Then it walks every index node from the
+// root (counts within bounds, keys in signed order across the whole tree), follows every
+// live entry to its record (a record the data walk reaches, with a good size and checksum
+// and the entry's key), and walks the data file from the first record to the end pointer
+// (every checksum valid, every live record indexed exactly once, no deleted record indexed).
+// Prints a summary and exits 0, or the faults and exits 1.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,45 @@ std::vector<uint8_t> Slurp(const std::string& path, bool& ok) {
 uint32_t U16(const std::vector<uint8_t>& b, uint64_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t U32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
+
+uint64_t Fnv(const uint8_t* p, size_t n, uint64_t h = 14695981039346656037ull) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// The lock file's journal: a 32-byte header at 16 (serial, data size, index size, FNV-1a of
+// the 24 bytes before it), pieces from 64 (serial, file 0 data / 1 index, length, offset,
+// FNV-1a of those 24 bytes and the piece's bytes, then the bytes). An open change is undone
+// by putting its checked pieces back newest first and cutting the files to their sizes.
+// Answers how many pieces were put back.
+int RollBack(const std::vector<uint8_t>& lock, std::vector<uint8_t>& data, std::vector<uint8_t>& index) {
+  if (lock.size() < 48 || Fnv(&lock[16], 24) != U64(&lock[40])) return 0;
+  const uint64_t serial = U64(&lock[16]);
+  if (serial == 0) return 0;
+  struct Piece {
+    std::vector<uint8_t>* file;
+    uint64_t offset;
+    const uint8_t* bytes;
+    uint32_t length;
+  };
+  std::vector<Piece> pieces;
+  for (uint64_t at = 64; at + 32 <= lock.size();) {
+    const uint8_t* head = &lock[at];
+    const uint32_t which = U32(head + 8), length = U32(head + 12);
+    if (U64(head) != serial || which > 1 || length == 0 || length > 8192 || at + 32 + length > lock.size()) break;
+    if (Fnv(head + 32, length, Fnv(head, 24)) != U64(head + 24)) break;
+    pieces.push_back({which == 0 ? &data : &index, U64(head + 16), head + 32, length});
+    at += 32 + length;
+  }
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+    if (p->file->size() < p->offset + p->length) p->file->resize(p->offset + p->length);
+    std::copy(p->bytes, p->bytes + p->length, p->file->begin() + static_cast<std::ptrdiff_t>(p->offset));
+  }
+  data.resize(std::min<uint64_t>(data.size(), U64(&lock[24])));
+  index.resize(std::min<uint64_t>(index.size(), U64(&lock[32])));
+  return static_cast<int>(pieces.size()) + 1;
 }
 
 int SignedOrder(const uint8_t* a, const uint8_t* b) {
@@ -42,6 +86,7 @@ struct Checker {
   long nodes = 0, entries = 0, live = 0;
   std::vector<uint8_t> previousKey;
   std::map<uint64_t, int> indexed;  // record byte offset -> live entries pointing at it
+  std::set<uint64_t> recordStarts;  // byte offsets of the records the data walk reaches
 
   void Fault(const std::string& text) {
     if (++faults <= 20) std::printf("fault: %s\n", text.c_str());
@@ -97,6 +142,7 @@ struct Checker {
       const std::string where = std::to_string(at);
       if (size < 60 || at + size > data.size()) return Fault("bad record size in the data walk at byte " + where);
       if (!SumMatches(at, size)) Fault("bad checksum in the data walk at byte " + where);
+      recordStarts.insert(at);
       const bool deleted = data[at + 8] == 0;
       const int hits = indexed.count(at) ? indexed[at] : 0;
       if (!deleted && hits != 1) Fault("record at byte " + where + " indexed " + std::to_string(hits) + " times");
@@ -105,6 +151,9 @@ struct Checker {
       at += unit == 4 ? (size + 3) / 4 * 4 : size;
     }
     if (at != end) Fault("the last record ends past the end pointer");
+    for (const auto& [offset, hits] : indexed) {
+      if (!recordStarts.count(offset)) Fault("an entry names byte " + std::to_string(offset) + ", where no record of the data begins");
+    }
     if (records != live) {
       Fault("live records " + std::to_string(records) + " but live entries " + std::to_string(live));
     }
@@ -122,14 +171,16 @@ int main(int argc, char** argv) {
   Checker c;
   bool ok = false;
   c.data = Slurp(folder + "/data.acc", ok);
-  std::string indexName = "/btree.acc";
+  std::string set = ".acc";
   if (!ok) {
     c.data = Slurp(folder + "/data.a34", ok);
     c.unit = 4;
-    indexName = "/btree.a34";
+    set = ".a34";
   }
   bool indexOk = false;
-  c.index = Slurp(folder + indexName, indexOk);
+  c.index = Slurp(folder + "/btree" + set, indexOk);
+  bool lockOk = false;
+  const int rolledBack = RollBack(Slurp(folder + "/lock" + set, lockOk), c.data, c.index);
   if (!ok || !indexOk || c.data.size() < 1024 || c.index.size() < 8) {
     std::printf("fault: no readable database in %s\n", folder.c_str());
     return 1;
@@ -138,6 +189,8 @@ int main(int argc, char** argv) {
   c.Node(U32(&c.index[0]), 0);
   c.DataWalk(U32(&c.data[4]));
   if (c.faults) return 1;
-  std::printf("ok: %ld records, %ld entries, %ld nodes\n", c.live, c.entries, c.nodes);
+  std::printf("ok: %ld records, %ld entries, %ld nodes", c.live, c.entries, c.nodes);
+  if (rolledBack > 0) std::printf(", after rolling back an open change of %d pieces", rolledBack - 1);
+  std::printf("\n");
   return 0;
 }

@@ -3,15 +3,26 @@
 // bytes it leaves in data.acc, the index the checker walks, and the messages of bad calls.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/dbfiles/database.h"
 #include "zov/main/tests/run_zov.h"
+
+extern char** environ;
 
 namespace {
 
@@ -267,6 +278,54 @@ TEST_F(NewDatabase, TwoProcessesPuttingAtOnceShareTheEndPointer) {
   for (const ZovRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
   EXPECT_EQ(Data().size(), 1024u + 2000 * 84);
   EXPECT_EQ(Check().substr(0, 17), "ok: 2000 records,");
+}
+
+// How many kills a crash test makes: the number in the environment variable when it is
+// set (the full runs of bench/crash), else a few, to keep the suite fast.
+int KillCount(const char* variable, int fewKills) {
+  const char* text = getenv(variable);
+  return text != nullptr ? std::atoi(text) : fewKills;
+}
+
+// zov killed by SIGKILL at random moments of a loop of puts, again and again on one
+// database: after every kill the checker passes on the files exactly as the kill left them.
+TEST_F(NewDatabase, PutLoopsKilledAtRandomMomentsLeaveASoundDatabase) {
+  const std::string script =
+      sandbox_.WriteScript("puts.zov", kAb + Opened("for i = 1 to 100000000 in put (dds, (hex i, \"n\", i, 1.5))"));
+  const std::string zov = std::string(getenv("TARVO_BIN")) + "/zov";
+  const std::string dataHome = "XDG_DATA_HOME=" + sandbox_.folder() + "/data";
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  environment.push_back(const_cast<char*>(dataHome.c_str()));
+  environment.push_back(nullptr);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  const int kills = KillCount("TARVO_ZOV_KILLS", 6);
+  for (int kill = 1; kill <= kills; ++kill) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, sandbox_.folder().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(zov.c_str()), const_cast<char*>(script.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, zov.c_str(), &actions, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The kill comes at a random moment after the loop has begun to put: zov's start may be
+    // slow on a loaded machine.
+    const std::string data = sandbox_.folder() + "/data.acc";
+    const uintmax_t before = std::filesystem::file_size(data);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::file_size(data) == before && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string check = Check();
+    ASSERT_EQ(check.substr(0, 4), "ok: ") << "kill " << kill << " of " << kills << ", seed " << seed << "\n" << check;
+  }
+  EXPECT_GT(std::atol(Check().c_str() + 4), 0) << "the loops never put a record";
 }
 
 TEST_F(NewDatabase, NewRecordIsUnindexedUntilAddBtree) {

@@ -1,0 +1,220 @@
+// The action server killed by SIGKILL while clients write records (new ones, rewrites
+// shorter, longer and of the same size, deletions): after every kill the independent
+// checker passes on the files exactly as the kill left them, and every write the server
+// acknowledged is there when the set is opened again. A write in flight at the kill may
+// be there or not.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "actionserver/tests/serverfixture.h"
+#include "common/dbfiles/database.h"
+#include "platform/base/bytes.h"
+
+using namespace platform::bytes;
+
+namespace {
+
+constexpr uint8_t kNew = 1, kWrite = 2, kDelete = 9;
+
+// A client that speaks the requests itself, so that a server killed mid-request is an
+// answer (none) instead of the end of the test.
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port) : socket_(platform::ConnectTcp("127.0.0.1", port, 10000)) {}
+  ~RawClient() { platform::CloseSocket(socket_); }
+
+  std::optional<std::vector<uint8_t>> Transact(std::vector<uint8_t> request) {
+    PutU32(request.data(), static_cast<uint32_t>(request.size()));
+    for (size_t sent = 0; sent < request.size();) {
+      const int32_t n = platform::SendSocket(socket_, request.data() + sent, static_cast<int32_t>(request.size() - sent));
+      if (n <= 0) return std::nullopt;
+      sent += static_cast<size_t>(n);
+    }
+    std::vector<uint8_t> reply(4);
+    if (!Receive(reply.data(), 4)) return std::nullopt;
+    reply.resize(std::max<uint32_t>(GetU32(reply.data()), 4));
+    if (!Receive(reply.data() + 4, reply.size() - 4)) return std::nullopt;
+    return reply;
+  }
+
+  bool SignOn() {
+    const std::string text = "0000" "01WS1SO0000000000MANAGER manager";
+    const auto reply = Transact(std::vector<uint8_t>(text.begin(), text.end()));
+    return reply && reply->size() > 8 && std::memcmp(reply->data() + 4, "ACK ", 4) == 0;
+  }
+
+  // "02": the answered address, or none when the server went away first.
+  std::optional<uint32_t> Record(uint8_t code, uint32_t address, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> request = {0, 0, 0, 0, '0', '2', 'W', 'S', 0, '0', '0', code, 0, 0};
+    request.resize(26, 0);
+    PutU32(request.data() + 18, address);
+    PutU32(request.data() + 22, 4);
+    request.insert(request.end(), data.begin(), data.end());
+    const auto reply = Transact(request);
+    if (!reply || reply->size() < 22) return std::nullopt;
+    return GetU32(reply->data() + 18);
+  }
+
+ private:
+  bool Receive(uint8_t* bytes, size_t length) {
+    for (size_t have = 0; have < length;) {
+      const int32_t n = platform::ReceiveSocket(socket_, bytes + have, static_cast<int32_t>(length - have));
+      if (n <= 0) return false;
+      have += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  platform::Socket socket_;
+};
+
+// What a key holds: nothing, or the record as stored (from its size word on, the checksum
+// left 0).
+using Stored = std::optional<std::vector<uint8_t>>;
+
+struct KeyHistory {
+  uint32_t address = 0;
+  Stored acknowledged;
+  std::optional<Stored> inFlight;  // the outcome of a write the kill may have cut short
+};
+
+std::vector<uint8_t> Version(const std::string& key, uint32_t size, uint32_t version) {
+  std::vector<uint8_t> record = SampleRecord(key, size);
+  for (uint32_t i = 60; i < size; ++i) record[i] = static_cast<uint8_t>(version + i);
+  return record;
+}
+
+// One client's writes over its own keys until the server goes away. signedOn counts the
+// clients ready to write.
+void WriteUntilKilled(uint16_t port, const std::string& prefix, unsigned seed, std::map<std::string, KeyHistory>& keys,
+                      std::atomic<int>& signedOn, std::atomic<long>& acknowledged) {
+  RawClient client(port);
+  const bool ready = client.SignOn();
+  ++signedOn;
+  if (!ready) return;
+  std::mt19937 random(seed);
+  for (uint32_t version = 1;; ++version) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%02u", prefix.c_str(), static_cast<unsigned>(random() % 12));
+    const std::string key = SampleKey("ZK", text);
+    KeyHistory& history = keys[key];
+    const uint32_t size = 60 + static_cast<uint32_t>(random() % 400);
+    std::vector<uint8_t> record = Version(key, size, version);
+    std::optional<uint32_t> answer;
+    if (!history.acknowledged) {
+      history.inFlight = record;
+      answer = client.Record(kNew, 0, record);
+    } else if (random() % 5 == 0) {
+      history.inFlight = Stored();
+      std::vector<uint8_t> keyPart = {60, 0, 0, 0};
+      keyPart.insert(keyPart.end(), key.begin(), key.end());
+      answer = client.Record(kDelete, history.address, keyPart);
+    } else {
+      // A record that fits the stored size is written in place, padded to it.
+      const std::vector<uint8_t>& old = *history.acknowledged;
+      std::vector<uint8_t> stored = record;
+      if (size <= old.size()) {
+        stored.resize(old.size(), 0);
+        PutU16(stored.data(), static_cast<uint16_t>(old.size()));
+      }
+      history.inFlight = stored;
+      answer = client.Record(kWrite, history.address, record);
+    }
+    if (!answer) return;
+    ASSERT_NE(*answer, 0u) << key << " refused";
+    history.address = *answer;
+    history.acknowledged = *history.inFlight;
+    if (!history.acknowledged) history.address = 0;
+    history.inFlight.reset();
+    ++acknowledged;
+  }
+}
+
+// What the index finds for the key in the set as it opens; a key indexed twice is a fault.
+Stored Found(Database& db, const std::string& key) {
+  uint8_t bytes[dbfiles::kKeySize + 1] = {};
+  std::memcpy(bytes, key.data(), dbfiles::kKeySize);
+  const uint32_t address = FirstEqual(db, bytes);
+  if (address == 0) return std::nullopt;
+  EXPECT_EQ(NextEqual(db, bytes, address), 0u) << key << " indexed twice";
+  std::vector<uint8_t> record(dbfiles::kMaxRecordSize);
+  EXPECT_TRUE(ReadDataRecord(db, record.data(), dbfiles::kMaxRecordSize, address)) << key;
+  record.resize(GetU16(record.data()));
+  record[2] = record[3] = 0;
+  return record;
+}
+
+int KillCount() {
+  const char* text = std::getenv("TARVO_SERVER_KILLS");
+  return text != nullptr ? std::atoi(text) : 3;
+}
+
+TEST(ActionServerCrashTest, KilledWhileClientsWriteItLosesNoAcknowledgedWrite) {
+  const std::string folder = MakeTemporaryFolder();
+  const std::string company = MakeSampleCompany(folder);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  constexpr int kClients = 4;
+  std::vector<std::map<std::string, KeyHistory>> all;
+  std::atomic<long> writes{0};
+  const int kills = KillCount();
+  for (int kill = 1; kill <= kills; ++kill) {
+    const std::string where = "kill " + std::to_string(kill) + " of " + std::to_string(kills) + ", seed " +
+                              std::to_string(seed);
+    std::vector<std::map<std::string, KeyHistory>> keys(kClients);
+    {
+      ServerProcess server(company);
+      std::vector<std::thread> clients;
+      std::atomic<int> signedOn{0};
+      for (int c = 0; c < kClients; ++c) {
+        const std::string prefix = "R" + std::to_string(kill) + "C" + std::to_string(c) + "K";
+        clients.emplace_back(WriteUntilKilled, server.port(), prefix, static_cast<unsigned>(random()), std::ref(keys[c]),
+                             std::ref(signedOn), std::ref(writes));
+      }
+      // The kill comes at a random moment once the writes are under way.
+      const long before = writes;
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while ((signedOn < kClients || writes == before) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 1000));
+      server.Kill();
+      for (std::thread& t : clients) t.join();
+    }
+    const std::string check = CheckDatabase(company);
+    ASSERT_EQ(check.substr(0, 4), "ok: ") << where << "\n" << check;
+    all.insert(all.end(), keys.begin(), keys.end());
+    // Every key of every run so far: later runs must not have disturbed earlier keys.
+    Database db;
+    ASSERT_EQ(OpenDatabase(db, company), "");
+    int acknowledged = 0;
+    for (auto& client : all) {
+      for (auto& [key, history] : client) {
+        const Stored found = Found(db, key);
+        const bool asAcknowledged = found == history.acknowledged;
+        const bool asInFlight = history.inFlight && found == *history.inFlight;
+        EXPECT_TRUE(asAcknowledged || asInFlight) << where << ": " << key;
+        // What the reopened set holds is what the server acknowledges from now on.
+        if (asInFlight) history.acknowledged = found;
+        history.inFlight.reset();
+        acknowledged += history.acknowledged.has_value();
+      }
+    }
+    CloseDatabase(db);
+    EXPECT_GT(acknowledged, 0) << where;
+  }
+  std::printf("%d kills, %ld acknowledged writes\n", kills, writes.load());
+  RemoveFolder(folder);
+}
+
+}  // namespace
