@@ -3,26 +3,21 @@
 // one warm-up copy.
 //   fennick_bench [MEGABYTES]
 // Prints both times and their ratio; the converter's target is at most 2x cp.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/timedrun.h"
 #include "common/dbfiles/layout.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
-
-extern char** environ;
 
 namespace {
 
@@ -59,26 +54,6 @@ bool Generate(const std::string& path, uint64_t bytes) {
   return std::fclose(out) == 0;
 }
 
-double Run(const std::vector<std::string>& args, const std::string& folder) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "fennick_bench: %s failed\n", args[0].c_str());
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +69,7 @@ int main(int argc, char** argv) {
   auto timed = [&](const std::vector<std::string>& args, const char* output) {
     std::filesystem::remove(folder + "/" + output);
     sync();
-    return Run(args, folder);
+    return RunTimed(args, folder).seconds;
   };
   timed({"cp", "data.acc", "copy.acc"}, "copy.acc");
   double cp = 1e9, converted = 1e9;

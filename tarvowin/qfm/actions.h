@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <initializer_list>
 
-// One entry of the parser's value stack: a number, or a pointer to an identifier, a node,
-// a list or a text, as the rule decides.
-union QfmValue {
-  intptr_t word;
-  int32_t integer;
-  char* text;
+// One entry of the parser's value stack: a number (an integer or attribute bits) or a
+// pointer to an identifier, a node, a list or a text, as the rule decides.
+struct QfmValue {
+  intptr_t word = 0;
 };
 
 // The value of the rule's left-hand side. An action number the grammar does not have goes
-// to the parser's assertion box.
+// to the parser's assertion box and gives 0.
 QfmValue QfmAction(int32_t action, std::initializer_list<QfmValue> values);

@@ -3,6 +3,7 @@
 // does not end the statement.
 #include "tarvowin/qfm/keywords.h"
 
+#include "tarvowin/qfm/formtree.h"
 #include "tarvowin/qfm/grammar.hpp"
 
 namespace {
@@ -149,8 +150,8 @@ IdentifierTree keywordTree;
 }  // namespace
 
 void InstallKeyword(int32_t code, const char* text, int32_t continuation) {
-  QfmIdentifier* keyword = NewIdentifier(text);
-  keyword->kind = kKindReserved;
+  QfmIdentifier* keyword = NewIdentifier(text, 0);
+  keyword->kind = t_reserved;
   keyword->offset = code;
   keyword->flags = static_cast<uint32_t>(continuation);
   keywordTree.Insert(keyword);

@@ -236,22 +236,28 @@ int QfmLex() {
 }
 
 QfmValue QfmTokenValue(int token) {
-  QfmValue value{};
   switch (token) {
     case Token::INTEGER:
-      value.integer = integerValue;
-      break;
+      return {integerValue};
     case Token::IDENTIFIER:
     case Token::REAL:
     case Token::STRING:
-      value.text = StrDup(tokenText);
-      break;
+      return {reinterpret_cast<intptr_t>(StrDup(tokenText))};
     default:
-      break;
+      return {};
   }
-  return value;
 }
 
 const char* QfmTokenText() { return tokenText; }
 
 int32_t QfmIntegerValue() { return integerValue; }
+
+void SetQfmContinuation(int32_t flag) { continuation = flag; }
+
+const char* TakePendingComment() {
+  const char* description = comment[0] == '\0' ? "" : StrDup(comment);
+  ClearPendingComment();
+  return description;
+}
+
+void ClearPendingComment() { comment[0] = '\0'; }

@@ -17,3 +17,9 @@ QfmValue QfmTokenValue(int token);
 const char* QfmTokenText();
 int32_t QfmIntegerValue();
 
+// Whether a newline now goes on with the statement (1) or ends it (0).
+void SetQfmContinuation(int32_t flag);
+// The text of the last comment (without its backslash) as the description of an
+// identifier: a lasting copy, or "" when there is none. The comment is then gone.
+const char* TakePendingComment();
+void ClearPendingComment();

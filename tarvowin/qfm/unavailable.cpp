@@ -10,6 +10,10 @@ namespace {
 
 }  // namespace
 
+double RealVal(const ConsCell*) { NotAvailable("RealVal"); }
+int32_t StrVal(char*, int32_t, const ConsCell*) { NotAvailable("StrVal"); }
+void* ParaIdLookup(QfmIdentifier*, int32_t) { NotAvailable("ParaIdLookup"); }
+
 ImageRecord* CacheImages(int32_t, const char*, RecordNode*) { NotAvailable("CacheImages"); }
 ImageRecord* ServeImages(int32_t, const char*, RecordNode*) { NotAvailable("ServeImages"); }
 

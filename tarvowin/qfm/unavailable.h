@@ -10,8 +10,15 @@
 namespace platform {
 class DeviceContext;
 }
+struct ConsCell;
 struct ImageRecord;
+struct QfmIdentifier;
 struct RecordNode;
+
+// Real and text values of expressions, and the storage of a variable's element.
+double RealVal(const ConsCell* expression);
+int32_t StrVal(char* buffer, int32_t length, const ConsCell* expression);
+void* ParaIdLookup(QfmIdentifier* identifier, int32_t index);
 
 // Pictures fetched through child scripts.
 ImageRecord* CacheImages(int32_t slot, const char* file, RecordNode* node);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/arith.h"
 #include "zov/core/arguments.h"
-#include "zov/core/arith.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/failure.h"
-#include "zov/core/arith.h"
+#include "platform/base/arith.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/printer.h"

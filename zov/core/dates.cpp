@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/base/arith.h"
 #include "platform/base/clock.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/oledate.h"
-#include "zov/core/arith.h"
 
 namespace {
 

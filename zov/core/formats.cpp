@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zov/core/arith.h"
+#include "platform/base/arith.h"
 #include "zov/core/compare.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"

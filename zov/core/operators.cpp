@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "zov/core/arith.h"
+#include "platform/base/arith.h"
 #include "zov/core/compare.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"

@@ -1,7 +1,8 @@
 // qfmdump: reads a form file from the action server as the client does (through QfmCache
 // in the current folder) and prints, for developers and tests, the status text of each
-// file it opens and either every token (--tokens: code, text, value, line) or whether the
-// form compiles. Errors end it as they end the client.
+// file it opens and either every token (--tokens: code, text, value, line) or the compiled
+// form: what the compile reports to its caller, then every identifier with its statement
+// trees. Errors end it as they end the client.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include "platform/window/window.h"
 #include "tarvowin/qfm/compile.h"
 #include "tarvowin/qfm/grammar.hpp"
+#include "tarvowin/qfm/identifiers.h"
 #include "tarvowin/qfm/lexer.h"
+#include "tarvowin/qfm/qfmdump/formdump.h"
 #include "tarvowin/qfm/source.h"
 #include "tarvowin/qfm/viewreports.h"
 
@@ -68,6 +71,21 @@ void DumpTokens(const char* form) {
   }
 }
 
+void ReportDefinition(const char* what, const QfmIdentifier* identifier) {
+  std::printf("%s %s state %d\n", what, std::string(IdentifierName(identifier)).c_str(), identifier->state);
+}
+
+void DumpCompiledForm(const char* form) {
+  FormListeners listeners;
+  listeners.documentScripts = [] { std::printf("document scripts\n"); };
+  listeners.document = [](const QfmIdentifier* document) { ReportDefinition("document", document); };
+  listeners.record = [](const QfmIdentifier* record) { ReportDefinition("record", record); };
+  SetFormListeners(listeners);
+  CompileForm(form);
+  std::printf("accepted\n");
+  DumpForm(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,8 +101,7 @@ int main(int argc, char** argv) {
   if (tokens) {
     DumpTokens(args[2]);
   } else {
-    CompileForm(args[2]);
-    std::printf("accepted\n");
+    DumpCompiledForm(args[2]);
   }
   return 0;
 }

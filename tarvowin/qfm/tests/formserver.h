@@ -59,5 +59,10 @@ class FormServerTest : public ::testing::Test {
     delete forms_;
     forms_ = nullptr;
   }
+  // The form text served as form.qfm, compiled by qfmdump in a new client folder.
+  static DumpRun Compile(const std::string& text) {
+    forms_->WriteForm("form.qfm", text);
+    return forms_->Dump(forms_->NewClientFolder(), {}, "form.qfm");
+  }
   static FormServer* forms_;
 };

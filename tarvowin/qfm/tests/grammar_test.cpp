@@ -8,14 +8,7 @@
 
 namespace {
 
-class GrammarTest : public FormServerTest {
- protected:
-
-  static DumpRun Compile(const std::string& text) {
-    forms_->WriteForm("form.qfm", text);
-    return forms_->Dump(forms_->NewClientFolder(), {}, "form.qfm");
-  }
-};
+class GrammarTest : public FormServerTest {};
 
 const char kRecords[] =
     "\\ the customer\n"

@@ -184,14 +184,29 @@ TEST(IdentifierTree, ComparesSignedCharactersOverSixtyFourOfThem) {
 
   IdentifierTree tree;
   const std::string shared(64, 's');
-  QfmIdentifier* first = NewIdentifier(shared + "first");
+  QfmIdentifier* first = NewIdentifier(shared + "first", 0);
   tree.Insert(first);
-  tree.Insert(NewIdentifier("b"));
+  tree.Insert(NewIdentifier("b", 0));
   EXPECT_EQ(tree.Find(shared + "second"), first);
   EXPECT_EQ(tree.Find(shared), first);
   EXPECT_EQ(std::string(first->name, kIdentifierNameSize), shared);
   EXPECT_EQ(tree.Find("a"), nullptr);
   EXPECT_NE(tree.Find("b"), nullptr);
+}
+
+// A document is found by the start of its name: the first name in order that begins so.
+TEST(IdentifierTree, FindsTheFirstNameBeginningWithAText) {
+  IdentifierTree tree;
+  for (const char* name : {"Stock", "SalesOrders", "Sales", "Salaries"}) tree.Insert(NewIdentifier(name, 0));
+  struct Case {
+    const char* start;
+    const char* found;
+  } cases[] = {{"Sales", "Sales"}, {"SalesO", "SalesOrders"}, {"Sa", "Salaries"}, {"St", "Stock"}, {"X", nullptr},
+               {"Stocks", nullptr}};
+  for (const Case& c : cases) {
+    QfmIdentifier* found = tree.FindByPrefix(c.start);
+    EXPECT_EQ(found == nullptr ? "" : std::string(IdentifierName(found)), c.found == nullptr ? "" : c.found) << c.start;
+  }
 }
 
 }  // namespace

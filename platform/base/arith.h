@@ -1,4 +1,5 @@
-// 32- and 64-bit integer arithmetic with defined wrap-around, as the language defines it.
+// 32- and 64-bit integer arithmetic with defined wrap-around, and conversions from double,
+// as 32-bit Windows programs compute them.
 #pragma once
 #include <cstdint>
 
