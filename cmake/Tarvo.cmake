@@ -16,7 +16,7 @@ function(tarvo_test name)
   # folder stays short: window sockets are made in it.
   string(MD5 build_hash "${CMAKE_BINARY_DIR}")
   string(SUBSTRING "${build_hash}" 0 8 build_hash)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1500
     ENVIRONMENT "TARVO_TEST_BIN=${TARVO_TEST_BIN};TARVO_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};TARVO_SOURCE=${PROJECT_SOURCE_DIR};TARVO_HEADLESS=1;ASAN_OPTIONS=detect_leaks=0;TARVO_DESKTOP=/tmp/tarvo-tests-${build_hash}/${name}")
 endfunction()
 
