@@ -276,8 +276,10 @@ TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
     if (!block) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ASSERT_NE(block, nullptr);
-  ASSERT_EQ(block->size(), head.size() + 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()), block->size()), head + std::string(1, '\0'));
+  // The block is made in whole pages: the head and its NUL, then zeros.
+  ASSERT_EQ(block->size(), static_cast<uint32_t>(sysconf(_SC_PAGESIZE)));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()), block->size()),
+            head + std::string(block->size() - head.size(), '\0'));
   ASSERT_TRUE(waiting.Send("body"));
   EXPECT_EQ(waiting.ReadAll(), "") << "selvok runs no script";
   EXPECT_TRUE(nearTheEnd.WaitForLog("Request: POST /orders\r\n"));

@@ -129,6 +129,16 @@ std::unique_ptr<NamedObject> NamedObject::Hold(const std::string& kind, const st
   return object;
 }
 
+bool NamedObject::HeldByOthers() const {
+  // Our own shared lock never conflicts with a lock asked for through the same description.
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kHoldersByte;
+  lock.l_len = 1;
+  return fcntl(fd_, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 NamedObject::~NamedObject() {
   if (data_) munmap(data_, size_);
   if (fd_ < 0) return;

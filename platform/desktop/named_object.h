@@ -26,6 +26,8 @@ class NamedObject {
 
   uint8_t* data() const { return data_; }
   uint32_t size() const { return size_; }
+  // Whether anyone else (another process, or another handle of this one) holds the object.
+  bool HeldByOthers() const;
 
  private:
   NamedObject() = default;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -69,14 +70,23 @@ TEST(SharedMemory, OpenNeedsAHolderAndFilesAreTheUsersAlone) {
   bool existed = true;
   auto block = SharedMemory::Create("Mine/../x", 16, &existed);
   ASSERT_TRUE(block);
+  EXPECT_FALSE(block->HeldByOthers());
   auto again = SharedMemory::Open("Mine/../x");
   ASSERT_TRUE(again);
+  EXPECT_TRUE(block->HeldByOthers());
   again->data()[3] = 7;
   EXPECT_EQ(block->data()[3], 7);
+  // The block is made in whole pages, and each holder shares all of them.
+  const auto page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(block->size(), page);
+  ASSERT_EQ(again->size(), page);
+  block->data()[page - 1] = 9;
+  EXPECT_EQ(again->data()[page - 1], 9);
   struct stat st;
   ASSERT_EQ(stat((std::string(getenv("TARVO_DESKTOP")) + "/shm.Mine%2F%2E%2E%2Fx").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   block.reset();
+  EXPECT_FALSE(again->HeldByOthers());
   again.reset();
   EXPECT_FALSE(SharedMemory::Open("Mine/../x"));
   EXPECT_NE(stat((std::string(getenv("TARVO_DESKTOP")) + "/shm.Mine%2F%2E%2E%2Fx").c_str(), &st), 0);
