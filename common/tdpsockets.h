@@ -24,3 +24,11 @@ bool TdpCloseSocket(int32_t socket);
 // down and stays open until its close record is read, so its number cannot be handed to the
 // next client while those records still name it. Other sockets are closed at once.
 bool TdpReleaseSocket(int32_t socket);
+
+// A worker thread takes over a socket of the table for its sends: it gets a descriptor of its
+// own for the connection, so a number the script closes meanwhile (and the system hands to
+// the next socket) is never sent to. -1 for any other number.
+int32_t TdpLendSocket(int32_t socket);
+// The worker is done: the connection is shut down, the worker's descriptor closed, and the
+// script's number released as by TdpReleaseSocket when it still names that connection.
+void TdpReturnSocket(int32_t socket, int32_t lent);

@@ -11,6 +11,7 @@
 
 #include "common/memory.h"
 #include "common/tdpserver.h"
+#include "common/tdpsockets.h"
 #include "common/tests/tdp_next_read.h"
 #include "platform/base/bytes.h"
 
@@ -120,6 +121,42 @@ TEST(TdpServerSend, ASeventyThousandByteSendReachesThePeerWhole) {
   EXPECT_TRUE(arrived == data);
   close(pair[0]);
   close(pair[1]);
+}
+
+// A worker sending for a script keeps to its own connection: the script's number, closed
+// meanwhile and given by the system to the next client, gets neither the worker's bytes nor
+// its release.
+TEST(TdpLendSocket, AWorkerNeverReachesTheNextClientOfTheNumber) {
+  int first[2], next[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, first), 0);
+  const int32_t number = first[0];
+  TdpOwnAcceptedSocket(number);
+  const int32_t lent = TdpLendSocket(number);
+  ASSERT_GE(lent, 0);
+  ASSERT_TRUE(TdpCloseSocket(number));
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, next), 0);
+  ASSERT_EQ(next[0], number) << "the system hands out the lowest free number";
+  TdpOwnAcceptedSocket(next[0]);
+
+  EXPECT_EQ(TdpServerSend(lent, "late", 4), 0);
+  TdpReturnSocket(number, lent);
+  char bytes[8];
+  EXPECT_EQ(read(first[1], bytes, sizeof bytes), 4);
+  EXPECT_EQ(read(first[1], bytes, sizeof bytes), 0) << "the worker's connection ends";
+  EXPECT_TRUE(TdpOwnsSocket(next[0])) << "the next client is not released";
+  EXPECT_EQ(recv(next[1], bytes, sizeof bytes, MSG_DONTWAIT), -1) << "and gets nothing";
+  EXPECT_EQ(TdpLendSocket(12345), -1) << "a number outside the table lends nothing";
+
+  // Returned while the script still holds it, an accepted socket is released: shut down,
+  // its number kept until its close record is read.
+  const int32_t again = TdpLendSocket(next[0]);
+  ASSERT_GE(again, 0);
+  TdpReturnSocket(next[0], again);
+  EXPECT_FALSE(TdpOwnsSocket(next[0]));
+  EXPECT_EQ(read(next[1], bytes, sizeof bytes), 0);
+  EXPECT_TRUE(TdpCloseSocket(next[0]));
+  close(first[1]);
+  close(next[1]);
 }
 
 }  // namespace
