@@ -3,6 +3,7 @@
 // yet available (unavailable.cpp).
 #include "zov/builtins/actionrequests.h"
 #include "zov/builtins/atoms.h"
+#include "zov/builtins/background_sends.h"
 #include "zov/builtins/base64builtins.h"
 #include "zov/builtins/byte_values.h"
 #include "zov/builtins/cam.h"
@@ -31,6 +32,7 @@
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/serverreport.h"
+#include "zov/builtins/shared_memory_builtins.h"
 #include "zov/builtins/socketclient.h"
 #include "zov/builtins/socketserver.h"
 #include "zov/builtins/splitting.h"
@@ -64,6 +66,9 @@ const BuiltinBinding kBuiltins[] = {
     {"append", AppendNode},
     {"array", ArrayNode},
     {"assert", AssertNode},
+    {"assignb", AssignbNode},
+    {"assignw", AssignwNode},
+    {"assignd", AssigndNode},
     {"atom", AtomNode},
     {"atomname", AtomNameNode},
     {"atomreset", AtomResetNode},
@@ -190,6 +195,7 @@ const BuiltinBinding kBuiltins[] = {
     {"openetrstore", OpenEtrStoreNode},
     {"order", OrderNode},
     {"output", OutputNode},
+    {"passdata", PassdataNode},
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"popsel", PopselNode},
@@ -221,12 +227,21 @@ const BuiltinBinding kBuiltins[] = {
     {"segment", SegmentNode},
     {"select", SelectNode},
     {"send", SendNode},
+    {"sendasync", SendasyncNode},
     {"senderrors", SendErrorsNode},
     {"sendpacket", SendPacketNode},
+    {"sendshared", SendsharedNode},
     {"serverreport", ServerReportNode},
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
     {"setrop", SetRopNode},
+    {"shared2string", Shared2StringNode},
+    {"sharedb", SharedbNode},
+    {"sharedd", ShareddNode},
+    {"sharedexisting", SharedExistingNode},
+    {"sharedmemory", SharedMemoryNode},
+    {"sharedn", SharednNode},
+    {"sharepath", SharePathNode},
     {"shares", SharesNode},
     {"shutdown", ShutdownNode},
     {"splitbase64", SplitBase64Node},

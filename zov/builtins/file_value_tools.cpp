@@ -17,6 +17,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
 #include "platform/processes/thisprocess.h"
+#include "zov/builtins/shared_memory_builtins.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -160,6 +161,7 @@ RV CloseNode(Operand* operand, Operand*) {
       break;
     }
     case FILEMAP_RV: CloseFileMap(operand, static_cast<FileMapValue*>(v)); break;
+    case SHAREDMEMORY_RV: CloseSharedMemory(v); break;
     default: Fail(operand, "close requires file object");
   }
   return UnitValue;

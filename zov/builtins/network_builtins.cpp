@@ -1,7 +1,8 @@
 // The network builtins without a Windows server or browser service: the share and file
 // calls of this computer fail as with the server service stopped, another computer's shares
 // as an unreachable network path, the server list as with no browser; the list of files
-// opened over the network is empty because the enumeration fails.
+// opened over the network is empty because the enumeration fails. A share's local folder
+// is not asked of any service: sharepath answers that it is not supported.
 #include "zov/builtins/network_builtins.h"
 
 #include <unistd.h>
@@ -61,4 +62,9 @@ RV NetConnectionsNode(Operand*, Operand*) {
 RV NetFileCloseNode(Operand* operand, Operand*) {
   ArgumentValue<REF_RV>(operand, "netfileclose");
   return Failure(kErrorServiceNotActive);
+}
+
+RV SharePathNode(Operand* operand, Operand*) {
+  ArgumentValue<STRING_RV>(operand, "sharepath");
+  return Failure(static_cast<int32_t>(platform::kErrorNotSupported));
 }

@@ -2,65 +2,14 @@
 // second zov) is its client. What the client receives and what the script prints.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <chrono>
 #include <future>
 #include <string>
 
 #include "platform/sockets/socket.h"
-#include "platform/threads/waitable.h"
+#include "zov/builtins/tests/loopback_server.h"
 #include "zov/main/tests/run_zov.h"
 
 namespace {
-
-// A free loopback port held for a script: bound with address reuse but never listening, so
-// no other test's port 0 lands on it while the script's listener (which asks for reuse too)
-// may take it.
-class ReservedPort {
- public:
-  ReservedPort() {
-    socket_ = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
-    int reuse = 1;
-    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    platform::BindSocket(socket_, platform::ResolveAddress("127.0.0.1", "0", AF_INET, SOCK_STREAM, true).front());
-    platform::SocketAddress bound;
-    platform::LocalAddress(socket_, &bound);
-    port_ = platform::AddressPort(bound);
-  }
-  ~ReservedPort() { platform::CloseSocket(socket_); }
-  std::string text() const { return std::to_string(port_); }
-  uint16_t number() const { return port_; }
-
- private:
-  platform::Socket socket_;
-  uint16_t port_ = 0;
-};
-
-// Connects once the script listens (its start-up takes a moment nobody can wait on).
-platform::Socket ConnectWhenListening(uint16_t port) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 1000);
-    if (s != platform::kInvalidSocket || std::chrono::steady_clock::now() > deadline) return s;
-    platform::Sleep(20);
-  }
-}
-
-std::string ReceiveExactly(platform::Socket socket, size_t length) {
-  std::string bytes(length, '\0');
-  for (size_t have = 0; have < length;) {
-    const int32_t n = platform::ReceiveSocket(socket, bytes.data() + have, static_cast<int32_t>(length - have));
-    if (n <= 0) return bytes.substr(0, have);
-    have += static_cast<size_t>(n);
-  }
-  return bytes;
-}
-
-void SendText(platform::Socket socket, const std::string& text) {
-  platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
-}
 
 TEST(SocketServerRun, AScriptAcceptsReceivesEditsLinesAndAnswers) {
   ReservedPort port;

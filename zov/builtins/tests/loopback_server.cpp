@@ -1,0 +1,51 @@
+// Loopback client helpers for the server script tests.
+#include "zov/builtins/tests/loopback_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "platform/threads/waitable.h"
+
+ReservedPort::ReservedPort() {
+  socket_ = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
+  int reuse = 1;
+  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  platform::BindSocket(socket_, platform::ResolveAddress("127.0.0.1", "0", AF_INET, SOCK_STREAM, true).front());
+  platform::SocketAddress bound;
+  platform::LocalAddress(socket_, &bound);
+  port_ = platform::AddressPort(bound);
+}
+
+ReservedPort::~ReservedPort() { platform::CloseSocket(socket_); }
+
+platform::Socket ConnectWhenListening(uint16_t port) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 1000);
+    if (s != platform::kInvalidSocket || std::chrono::steady_clock::now() > deadline) return s;
+    platform::Sleep(20);
+  }
+}
+
+std::string ReceiveExactly(platform::Socket socket, size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t have = 0; have < length;) {
+    const int32_t n = platform::ReceiveSocket(socket, bytes.data() + have, static_cast<int32_t>(length - have));
+    if (n <= 0) return bytes.substr(0, have);
+    have += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+std::string ReceiveUntilClosed(platform::Socket socket) {
+  std::string bytes;
+  char buffer[65536];
+  for (int32_t n; (n = platform::ReceiveSocket(socket, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
+
+void SendText(platform::Socket socket, const std::string& text) {
+  platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
+}

@@ -1,0 +1,30 @@
+// The client side of server scripts run by the zov program: a loopback port held for the
+// script, a connection made once it listens, and what the client receives.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/sockets/socket.h"
+
+// A free loopback port held for a script: bound with address reuse but never listening, so
+// no other test's port 0 lands on it while the script's listener (which asks for reuse too)
+// may take it.
+class ReservedPort {
+ public:
+  ReservedPort();
+  ~ReservedPort();
+  std::string text() const { return std::to_string(port_); }
+  uint16_t number() const { return port_; }
+
+ private:
+  platform::Socket socket_;
+  uint16_t port_ = 0;
+};
+
+// Connects once the script listens (its start-up takes a moment nobody can wait on).
+platform::Socket ConnectWhenListening(uint16_t port);
+// length bytes, or fewer when the peer closed or failed first.
+std::string ReceiveExactly(platform::Socket socket, size_t length);
+// Everything until the peer closes.
+std::string ReceiveUntilClosed(platform::Socket socket);
+void SendText(platform::Socket socket, const std::string& text);
