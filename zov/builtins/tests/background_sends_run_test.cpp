@@ -3,10 +3,6 @@
 // here receives exactly the bytes, then the close.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <future>
 #include <string>
 
@@ -50,11 +46,6 @@ std::string RelayServer(const ReservedPort& port, const std::string& child, cons
          "let s = accept () in\n"
          "let r = sendshared (s, \"" + child + " svc000001\", \"svc000001\", 65536) in\n"
          "let c = recv () in\n" + result;
-}
-
-bool DesktopHolds(const std::string& file) {
-  struct stat st;
-  return stat((std::string(std::getenv("TARVO_DESKTOP")) + "/" + file).c_str(), &st) == 0;
 }
 
 TEST(BackgroundSendsRun, SendsharedRelaysEveryPieceOfTheChildInOrderThenCloses) {

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,11 +14,6 @@
 #include "zov/main/tests/run_zov.h"
 
 namespace {
-
-bool DesktopHolds(const std::string& file) {
-  struct stat st;
-  return stat((std::string(std::getenv("TARVO_DESKTOP")) + "/" + file).c_str(), &st) == 0;
-}
 
 TEST(SharedMemoryRun, ABlockIsReadAndWrittenByNameFromOtherProcesses) {
   ZovSandbox sandbox;

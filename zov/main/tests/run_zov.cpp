@@ -25,6 +25,11 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+bool DesktopHolds(const std::string& file) {
+  const char* desktop = getenv("TARVO_DESKTOP");
+  return desktop && std::filesystem::exists(std::string(desktop) + "/" + file);
+}
+
 std::string BuiltProgram(const std::string& name) {
   const char* bin = getenv("TARVO_BIN");
   return std::string(bin ? bin : ".") + "/" + name;

@@ -36,6 +36,8 @@ class ZovSandbox {
 void ExpectRunTimeError(const std::string& script, const std::string& message);
 
 std::string ReadFile(const std::string& path);
+// Whether the test's desktop folder holds the file (a named object is a file "<kind>.<name>").
+bool DesktopHolds(const std::string& file);
 // The words of NUL-terminated words one after another, as a recorded command line holds them.
 std::vector<std::string> SplitAtNuls(const std::string& bytes);
 std::string BuiltProgram(const std::string& name);
