@@ -43,19 +43,18 @@ RV MakeSharedMemoryValue(std::unique_ptr<platform::SharedMemory> block, uint32_t
   return value;
 }
 
-// Where width bytes at the offset of the data go; the run ends when any lies outside.
-uint8_t* StorePlace(Operand* operand, const char* keyword, ByteValue* bytes, int32_t offset, int32_t width) {
+// The run ends when any of width bytes at the offset would lie outside the data.
+void CheckStore(Operand* operand, const char* keyword, const ByteValue* bytes, int32_t offset, int32_t width) {
   if (offset < 0 || int64_t{offset} + width > bytes->length)
     ExecError("%s line %d, %s - offset outside the data", operand->file, operand->line, keyword);
-  return bytes->data + offset;
 }
 
 // sharedd, assignb, assignw and assignd: the low width bytes of an integer, little-endian.
 template <ValueType Target>
 RV StoreInteger(Operand* operand, const char* keyword, int32_t width) {
   auto [arguments, bytes, offset, value] = Arguments<Target, REF_RV, REF_RV>(operand, keyword);
-  uint8_t* at = StorePlace(operand, keyword, bytes, offset, width);
-  for (int32_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+  CheckStore(operand, keyword, bytes, offset, width);
+  for (int32_t i = 0; i < width; ++i) bytes->data[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
   return UnitValue;
 }
 
@@ -107,7 +106,8 @@ RV AssigndNode(Operand* operand, Operand*) { return StoreInteger<BYTE_RV>(operan
 
 RV SharednNode(Operand* operand, Operand*) {
   auto [arguments, bytes, offset, number] = Arguments<SHAREDMEMORY_RV, REF_RV, NUM_RV>(operand, "sharedn");
-  platform::bytes::PutU64(StorePlace(operand, "sharedn", bytes, offset, 8), std::bit_cast<uint64_t>(number));
+  CheckStore(operand, "sharedn", bytes, offset, 8);
+  platform::bytes::PutU64(bytes->data + offset, std::bit_cast<uint64_t>(number));
   return UnitValue;
 }
 
@@ -115,8 +115,8 @@ RV SharedbNode(Operand* operand, Operand*) {
   auto [arguments, bytes, offset, data] = Arguments<SHAREDMEMORY_RV, REF_RV, BYTE_RV>(operand, "sharedb");
   if (offset >= 0 && int64_t{offset} + data->length > bytes->length)
     ExecError("%s line %d, sharedb - copy data too large for shared memory", operand->file, operand->line);
-  uint8_t* at = StorePlace(operand, "sharedb", bytes, offset, data->length);
-  if (data->length > 0) std::memmove(at, data->data, static_cast<size_t>(data->length));
+  CheckStore(operand, "sharedb", bytes, offset, data->length);
+  if (data->length > 0) std::memmove(bytes->data + offset, data->data, static_cast<size_t>(data->length));
   return UnitValue;
 }
 
