@@ -118,18 +118,24 @@ def receive(port, server):
     return seconds, digest.hexdigest()
 
 
-def run_once(command, environment, port, want):
-    server = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL)
+def run_once(command, environment, port, want, work):
+    """Seconds of the transfer and the peak memory (KiB) of the largest process of the server's
+    tree, as GNU time reports it: the rusage of a launcher of this size would count our own."""
+    peak_file = os.path.join(work, "peak")
+    server = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + command, env=environment,
+                              stdout=subprocess.DEVNULL)
     seconds, digest = receive(port, server)
-    _, status, usage = os.wait4(server.pid, 0)
-    server.returncode = status
+    status = server.wait()
     if digest != want or status != 0:
         sys.exit("%s: wrong bytes or exit status %d" % (command[0], status))
-    return seconds, usage.ru_maxrss
+    with open(peak_file) as f:
+        return seconds, int(f.read().split()[-1])
 
 
 def main():
     zov = find_zov()
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("GNU time is missing: scripts/install-deps")
     rounds = int(os.environ.get("ROUNDS", "5"))
     want = expected_digest()
     with tempfile.TemporaryDirectory() as work:
@@ -157,7 +163,7 @@ def main():
                     with open(script, "w") as f:
                         f.write(PIPE_SERVER.format(port=port, child=pipe_child, piece=PIECE))
                     command = [sys.executable, script]
-                seconds, peak = run_once(command, environment, port, want)
+                seconds, peak = run_once(command, environment, port, want, work)
                 times[side].append(seconds)
                 peaks[side] = max(peaks[side], peak)
             ratios.append(times["zov"][-1] / times["pipe"][-1])
