@@ -3,6 +3,8 @@
 // here receives exactly the bytes, then the close.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <string>
 
@@ -134,6 +136,35 @@ TEST(BackgroundSendsRun, SendasyncSendsTheHeaderAndTheFileThenCloses) {
     const ZovRun run = server.get();
     EXPECT_EQ(run.out, "1\r\n") << c.name << run.err << sandbox.ErrorLog();
   }
+}
+
+TEST(BackgroundSendsRun, AFileCutShortWhileItIsSentEndsTheSendEarly) {
+  ReservedPort port;
+  ZovSandbox sandbox;
+  std::string content(16 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4093);
+  const std::string path = sandbox.WriteScript("growing.bin", content);
+  auto server = std::async(std::launch::async, [&] {
+    return sandbox.RunText("let q = oktoaccept () in\n"
+                           "let a = listen (\"127.0.0.1\", " + port.text() + ") in\n"
+                           "let s = accept () in\n"
+                           "let r = sendasync (s, \"HDR\", \"" + path + "\") in\n"
+                           "let c = recv () in\n"
+                           "c 0 = s");
+  });
+  // A small receive window holds the worker back while the file is cut to 1 MiB.
+  platform::Socket client = ConnectWhenListening(port.number(), 4096);
+  ASSERT_NE(client, platform::kInvalidSocket);
+  std::string received = ReceiveExactly(client, 3);
+  ASSERT_EQ(received, "HDR");
+  ASSERT_EQ(truncate(path.c_str(), 1024 * 1024), 0);
+  received += ReceiveUntilClosed(client);
+  platform::CloseSocket(client);
+  const ZovRun run = server.get();
+  EXPECT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
+  EXPECT_EQ(run.out, "1\r\n");
+  EXPECT_LT(received.size(), content.size()) << "the send ended early";
+  EXPECT_TRUE(received == ("HDR" + content).substr(0, received.size())) << "what came is the file's start";
 }
 
 }  // namespace

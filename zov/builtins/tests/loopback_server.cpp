@@ -20,11 +20,16 @@ ReservedPort::ReservedPort() {
 
 ReservedPort::~ReservedPort() { platform::CloseSocket(socket_); }
 
-platform::Socket ConnectWhenListening(uint16_t port) {
+platform::Socket ConnectWhenListening(uint16_t port, int receiveWindow) {
+  const platform::SocketAddress address =
+      platform::ResolveAddress("127.0.0.1", std::to_string(port), AF_INET, SOCK_STREAM).front();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
-    platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 1000);
-    if (s != platform::kInvalidSocket || std::chrono::steady_clock::now() > deadline) return s;
+    platform::Socket s = platform::CreateSocket(AF_INET, SOCK_STREAM, 0);
+    if (receiveWindow > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
+    if (platform::ConnectSocket(s, address, 1000)) return s;
+    platform::CloseSocket(s);
+    if (std::chrono::steady_clock::now() > deadline) return platform::kInvalidSocket;
     platform::Sleep(20);
   }
 }

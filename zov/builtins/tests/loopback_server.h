@@ -21,8 +21,10 @@ class ReservedPort {
   uint16_t port_ = 0;
 };
 
-// Connects once the script listens (its start-up takes a moment nobody can wait on).
-platform::Socket ConnectWhenListening(uint16_t port);
+// Connects once the script listens (its start-up takes a moment nobody can wait on). A
+// receive window (bytes), when given, is set before the connect, so the peer's sends stall
+// once that little is unread.
+platform::Socket ConnectWhenListening(uint16_t port, int receiveWindow = 0);
 // length bytes, or fewer when the peer closed or failed first.
 std::string ReceiveExactly(platform::Socket socket, size_t length);
 // Everything until the peer closes.
