@@ -201,7 +201,8 @@ TEST_F(ZovMouseRun, OnAScreenAPointerClickGivesTheSameRecords) {
   EXPECT_EQ(mouse, expected);
   ASSERT_TRUE(OpenGate(gate));
   EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
-  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  // WM_CLOSE. The process may end before it answers, so its exit is what tells.
+  window.control->Request("post " + window.hwnd + " 16 0 0");
   EXPECT_EQ(WaitForExit(run), 0);
 }
 
@@ -234,7 +235,8 @@ TEST_F(ZovMouseRun, OnAScreenTheDrawnScrollBarScrollsByItsArrowAndItsThumb) {
   EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 798");  // the middle of the 19938 twids of lines
   ASSERT_TRUE(OpenGate(gate));
   EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
-  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  // WM_CLOSE. The process may end before it answers, so its exit is what tells.
+  window.control->Request("post " + window.hwnd + " 16 0 0");
   EXPECT_EQ(WaitForExit(run), 0);
 }
 

@@ -178,7 +178,8 @@ TEST_F(ZovWindowRun, OnAScreenThePrintedWindowOutlivesTheScriptAndMatchesTheHead
   EXPECT_EQ(differences, 0);
   EXPECT_GT(dark, 400);  // the text and the rectangle's edges are on the screen
 
-  EXPECT_TRUE(window.control->Request("post " + window.hwnd + " 16 0 0").ok);  // WM_CLOSE
+  // WM_CLOSE. The process may end before it answers, so its exit is what tells.
+  window.control->Request("post " + window.hwnd + " 16 0 0");
   EXPECT_EQ(WaitForExit(run), 0);
 }
 

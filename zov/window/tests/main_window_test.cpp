@@ -81,7 +81,8 @@ TEST_F(MainWindow, ScriptThatDrawsKeepsItsWindowUntilClosed) {
   EXPECT_EQ(picture.PixelAt(96, 240), 0u);       // the rectangle's left edge
   EXPECT_EQ(picture.PixelAt(300, 240), 0xFFFFFFu);  // beyond it
 
-  EXPECT_TRUE(control.Request("post " + hwnd + " 16 0 0").ok);  // WM_CLOSE
+  // WM_CLOSE. The process may end before it answers, so its exit is what tells.
+  control.Request("post " + hwnd + " 16 0 0");
   EXPECT_EQ(run.ReadLine(), "shown");
   EXPECT_EQ(run.Wait(), 0);
 }
