@@ -1,9 +1,12 @@
 // The record-file conversion: streams data.acc through a large window and writes each
-// record, straight from the window, at the next 4-byte boundary of the output, then writes the admin record with the end
-// pointer in 4-byte units and a fresh checksum.
+// record, straight from the window, at the next 4-byte boundary of the output, then writes
+// the admin record with the end pointer in 4-byte units and a fresh checksum. Damage stops
+// it before anything replaces an earlier data.a34: a bad admin record, an end pointer
+// outside the records, a record that is cut short or has a bad checksum.
 #include "tarvo3/convert.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,8 @@ namespace {
 constexpr size_t kChunk = 1u << 20;
 // Records are read whole into this much; a larger size field cannot be a record.
 constexpr uint32_t kReadBuffer = dbfiles::kMaxRecordSize;
+// A record's size and checksum words: no record is smaller.
+constexpr uint32_t kRecordHeaderSize = 4;
 constexpr int kInvalidHandle = -1;
 
 int ErrorCode(int err) { return static_cast<int>(platform::FileErrorFromErrno(err)); }
@@ -138,6 +144,24 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count, uint64_t offset, int& 
   return true;
 }
 
+// A run killed before it renamed its output leaves ".data.a34.PID.tmp" behind: the file of
+// a process that is gone is removed; a run still going keeps its own.
+void RemoveLeftTemporaries() {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(".", failed)) {
+    const std::string name = entry.path().filename().string();
+    const std::string prefix = ".data.a34.";
+    const std::string suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) unlink(name.c_str());
+  }
+}
+
 // The console may be a window that closes with the program: give its reader time.
 void PauseForConsole() {
   if (isatty(STDOUT_FILENO)) sleep(10);
@@ -160,23 +184,34 @@ int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
   uint64_t from = dbfiles::kAdminSize;
   uint64_t to = dbfiles::kAdminSize;
   while (from < pointer) {
-    long seen = view(from, 2);
+    long seen = view(from, kRecordHeaderSize);
     if (seen < 0) return -1;
-    const uint32_t size = seen == 2 ? GetU16(in.At(from)) : 0;
-    if (seen == 2 && size == 0) {
-      std::fprintf(out, "Record of size 0 at %llu, conversion stopped\n", static_cast<unsigned long long>(from));
+    const unsigned long long at = from;
+    if (seen < static_cast<long>(kRecordHeaderSize)) {
+      std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n", at);
+      return -1;
+    }
+    const uint32_t size = GetU16(in.At(from));
+    if (size < kRecordHeaderSize) {
+      std::fprintf(out, "Record of size %u at %llu, conversion stopped\n", size, at);
       return -1;
     }
     if (size > kReadBuffer) {
-      std::fprintf(out, "Record of size %u at %llu is larger than the read buffer, conversion stopped\n", size,
-                   static_cast<unsigned long long>(from));
+      std::fprintf(out, "Record of size %u at %llu is larger than the read buffer, conversion stopped\n", size, at);
       return -1;
     }
-    seen = seen == 2 ? view(from, size) : seen;
+    if (from + size > pointer) {
+      std::fprintf(out, "DBasePointer %u lies inside the record at %llu, conversion stopped\n", pointer, at);
+      return -1;
+    }
+    seen = view(from, size);
     if (seen < 0) return -1;
-    if (seen < 2 || static_cast<uint32_t>(seen) < size) {
-      std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n",
-                   static_cast<unsigned long long>(from));
+    if (static_cast<uint32_t>(seen) < size) {
+      std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n", at);
+      return -1;
+    }
+    if (dbfiles::RecordChecksum(in.At(from), size) != GetU16(in.At(from) + 2)) {
+      std::fprintf(out, "Bad record checksum at %llu, conversion stopped\n", at);
       return -1;
     }
     if (!written.Add(in.At(from), size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
@@ -191,6 +226,7 @@ int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
 
 int ConvertRecordFile(FILE* out) {
   const int input = open("data.acc", O_RDONLY | O_CLOEXEC);
+  RemoveLeftTemporaries();
   const std::string temporary = ".data.a34." + std::to_string(getpid()) + ".tmp";
   const int output = input < 0 ? kInvalidHandle
                                : open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -224,16 +260,25 @@ int ConvertRecordFile(FILE* out) {
   }
   const uint32_t pointer = GetU32(admin + 4);
   std::fprintf(out, "w = %u, DBasePointer = %u\n", static_cast<unsigned>(got), pointer);
+  if (GetU16(admin) != dbfiles::kAdminSize) {
+    return std::fprintf(out, "Admin record of size %u at 0, conversion stopped\n", GetU16(admin)), fail();
+  }
+  if (dbfiles::RecordChecksum(admin, dbfiles::kAdminSize) != GetU16(admin + 2)) {
+    return std::fprintf(out, "Bad admin record checksum at 0, conversion stopped\n"), fail();
+  }
+  if (pointer < dbfiles::kAdminSize) {
+    return std::fprintf(out, "DBasePointer %u is below the first record at %u, conversion stopped\n", pointer,
+                        dbfiles::kAdminSize),
+           fail();
+  }
 
   const int64_t end = CopyRecords(out, input, output, pointer);
   if (end < 0) return fail();
   std::fprintf(out, "Done, DBP34.QuadPart = %llu\n", static_cast<unsigned long long>(end));
 
-  // The pointer changed, so the checksum over the admin record's own size is made anew.
+  // The pointer changed, so the checksum is made anew.
   PutU32(admin + 4, static_cast<uint32_t>(end / 4));
-  const uint32_t size = GetU16(admin);
-  const uint32_t summed = size >= 4 && size <= dbfiles::kAdminSize ? size : dbfiles::kAdminSize;
-  PutU16(admin + 2, dbfiles::RecordChecksum(admin, summed));
+  dbfiles::SealRecord(admin, dbfiles::kAdminSize);
   int error = 0;
   if (!WriteAll(output, admin, sizeof admin, 0, error)) return std::fprintf(out, "WriteFile error %d\n", error), fail();
   close(input);

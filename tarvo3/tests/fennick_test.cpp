@@ -2,6 +2,9 @@
 // its exit code and the bytes of data.a34.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,20 +29,24 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Sets the admin record's end pointer and seals the admin record again.
+void SetPointer(std::vector<uint8_t>& bytes, uint32_t pointer) {
+  PutU32(bytes.data() + 4, pointer);
+  SealRecord(bytes.data(), kAdminSize);
+}
+
 // data.acc with the given record sizes back to back after a 1024-byte admin record; each
-// record is filled with its own letter after its size field.
+// record is filled with its own letter after its size and checksum.
 std::vector<uint8_t> DataFile(const std::vector<uint16_t>& sizes) {
   std::vector<uint8_t> bytes(kAdminSize, 0);
   for (size_t i = 0; i < kAdminSize; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  PutU16(bytes.data(), kAdminSize);
   char letter = 'a';
   for (uint16_t size : sizes) {
     const size_t at = bytes.size();
     bytes.resize(at + size, static_cast<uint8_t>(letter++));
-    if (size >= 2) PutU16(bytes.data() + at, size);
+    SealRecord(bytes.data() + at, size);
   }
-  PutU32(bytes.data() + 4, static_cast<uint32_t>(bytes.size()));
-  SealRecord(bytes.data(), kAdminSize);
+  SetPointer(bytes, static_cast<uint32_t>(bytes.size()));
   return bytes;
 }
 
@@ -86,7 +93,9 @@ TEST(FennickTest, AnEmptyDatabaseGetsThePointer256AndARunReplacesTheOldFile) {
   EXPECT_EQ(GetU32(out.data() + 4), 256u);
 }
 
-TEST(FennickTest, FailuresStopWithAMessageAndLeaveNoNewFile) {
+// Damage stops the conversion with a message naming its place and exit code 1; an earlier
+// data.a34 stays as it was and no temporary file is left.
+TEST(FennickTest, DamagedInputStopsAndLeavesTheEarlierOutput) {
   struct Case {
     const char* name;
     std::vector<uint8_t> data;
@@ -94,27 +103,72 @@ TEST(FennickTest, FailuresStopWithAMessageAndLeaveNoNewFile) {
   };
   std::vector<uint8_t> zeroSize = DataFile({10, 20});
   PutU16(zeroSize.data() + 1034, 0);
+  std::vector<uint8_t> belowHeader = DataFile({10, 20});
+  PutU16(belowHeader.data() + 1034, 2);
   std::vector<uint8_t> huge = DataFile({10, 12});
   PutU16(huge.data() + 1024, 9000);
   std::vector<uint8_t> cut = DataFile({10, 100});
   cut.resize(cut.size() - 50);
   const std::vector<uint8_t> shortHeader(600, 1);
+  std::vector<uint8_t> badRecord = DataFile({10, 12, 7});
+  badRecord[1034 + 6] ^= 1;
+  std::vector<uint8_t> badAdmin = DataFile({10});
+  badAdmin[500] ^= 1;
+  std::vector<uint8_t> badAdminSize = DataFile({10});
+  PutU16(badAdminSize.data(), 1000);
+  std::vector<uint8_t> pointerBelow = DataFile({10, 12});
+  SetPointer(pointerBelow, 100);
+  std::vector<uint8_t> pointerInside = DataFile({10, 12, 7});
+  SetPointer(pointerInside, 1040);
   const Case cases[] = {
       {"size 0", zeroSize, "w = 1024, DBasePointer = 1054\nRecord of size 0 at 1034, conversion stopped\n"},
+      {"size below the header", belowHeader,
+       "w = 1024, DBasePointer = 1054\nRecord of size 2 at 1034, conversion stopped\n"},
       {"too large", huge,
        "w = 1024, DBasePointer = 1046\nRecord of size 9000 at 1024 is larger than the read buffer, conversion stopped\n"},
       {"cut short", cut, "w = 1024, DBasePointer = 1134\ndata.acc ends inside the record at 1034, conversion stopped\n"},
       {"short header", shortHeader, "ReadFile error 38\n"},
+      {"bad record checksum", badRecord,
+       "w = 1024, DBasePointer = 1053\nBad record checksum at 1034, conversion stopped\n"},
+      {"bad admin checksum", badAdmin,
+       "w = 1024, DBasePointer = 1034\nBad admin record checksum at 0, conversion stopped\n"},
+      {"admin record size", badAdminSize,
+       "w = 1024, DBasePointer = 1034\nAdmin record of size 1000 at 0, conversion stopped\n"},
+      {"end pointer below the records", pointerBelow,
+       "w = 1024, DBasePointer = 100\nDBasePointer 100 is below the first record at 1024, conversion stopped\n"},
+      {"end pointer inside a record", pointerInside,
+       "w = 1024, DBasePointer = 1040\nDBasePointer 1040 lies inside the record at 1034, conversion stopped\n"},
   };
+  const std::vector<uint8_t> earlier = DataFile({40, 44});
   for (const Case& c : cases) {
     TempFolder folder;
     WriteBytes(folder / "data.acc", c.data);
+    WriteBytes(folder / "data.a34", earlier);
     const ProgramRun run = Fennick(folder);
     EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_EQ(run.output, Lines(folder, c.message)) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(folder / "data.a34")) << c.name;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << c.name;
+    EXPECT_EQ(Bytes(folder / "data.a34"), earlier) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << c.name;
   }
+}
+
+// A run killed before renaming its output leaves its temporary file; the next run removes
+// it when its process is gone, and leaves the file of a run still going.
+TEST(FennickTest, TemporaryFilesOfRunsThatAreGoneAreRemoved) {
+  TempFolder folder;
+  WriteBytes(folder / "data.acc", DataFile({10}));
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = folder / (".data.a34." + std::to_string(gone) + ".tmp");
+  const std::string running = folder / (".data.a34." + std::to_string(getpid()) + ".tmp");
+  WriteBytes(left, {1});
+  WriteBytes(running, {2});
+  EXPECT_EQ(Fennick(folder).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(folder / "data.a34"));
 }
 
 TEST(FennickTest, AMissingRecordFileIsReportedAndAnEarlierOutputKept) {
