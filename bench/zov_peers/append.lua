@@ -1,3 +1,4 @@
-local s = ""
-for i = 1, 100000 do s = s .. "x" end
-print(s:sub(100000, 100000))
+local parts = {}
+for i = 1, @N@ do parts[#parts + 1] = "x" end
+local s = table.concat(parts)
+print(s:sub(-1))

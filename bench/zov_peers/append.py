@@ -1,4 +1,8 @@
-s = ""
-for i in range(100000):
-    s = s + "x"
-print(s[99999])
+def main():
+    s = ""
+    for i in range(@N@):
+        s += "x"
+    print(s[-1])
+
+
+main()

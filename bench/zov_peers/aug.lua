@@ -1,5 +1,5 @@
 local t = {}
-for i = 1, 1000000 do t[#t + 1] = i end
+for i = 1, @N@ do t[#t + 1] = i end
 local s = 0
 for _, x in ipairs(t) do s = s + x end
 print(s)

@@ -1,4 +1,8 @@
-s = 0
-for i in range(1, 10000001):
-    s = s + 1
-print(s)
+def main():
+    s = 0
+    for i in range(1, @N@ + 1):
+        s += 1
+    print(s)
+
+
+main()
