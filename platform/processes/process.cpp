@@ -54,13 +54,25 @@ std::string LinuxFolderOfThisProgram() {
   return program.substr(0, program.rfind('/'));
 }
 
+// The folders of PATH (as this process's environment has it now), in order.
+std::vector<std::string> PathFolders() {
+  std::vector<std::string> folders;
+  std::string path = GetEnvironmentVariable("PATH").value_or("");
+  for (std::string_view rest = path; !rest.empty();) {
+    size_t colon = rest.find(':');
+    if (!rest.substr(0, colon).empty()) folders.emplace_back(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  return folders;
+}
+
 // The program file word 0 names; nullopt with the last error set.
-std::optional<std::string> FindProgram(const std::string& word) {
+std::optional<std::string> FindProgram(std::string_view word) {
   if (word.empty()) {
     SetLastError(kErrorFileNotFound);
     return std::nullopt;
   }
-  bool has_folder = word.find_first_of("\\/:") != std::string::npos;
+  bool has_folder = word.find_first_of("\\/:") != std::string_view::npos;
   std::vector<std::string> candidates;
   if (has_folder) {
     std::optional<std::string> mapped = MapProgramPath(word);
@@ -68,14 +80,10 @@ std::optional<std::string> FindProgram(const std::string& word) {
     candidates.push_back(*mapped);
   } else {
     std::vector<std::string> folders{LinuxFolderOfThisProgram(), "."};
-    const char* path = std::getenv("PATH");
-    for (std::string_view rest = path ? path : ""; !rest.empty();) {
-      size_t colon = rest.find(':');
-      if (!rest.substr(0, colon).empty()) folders.emplace_back(rest.substr(0, colon));
-      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    }
+    for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
     for (const std::string& folder : folders)
-      if (std::optional<std::string> mapped = MapProgramPath(folder + "/" + word)) candidates.push_back(*mapped);
+      if (std::optional<std::string> mapped = MapProgramPath(folder + "/" + std::string(word)))
+        candidates.push_back(*mapped);
   }
   for (const std::string& candidate : candidates)
     if (IsExecutableFile(candidate)) return candidate;
@@ -116,6 +124,17 @@ uint32_t ExitCodeOfStatus(int status) {
   }
 }
 }  // namespace
+
+bool IsProgram(std::string_view word) { return FindProgram(word).has_value(); }
+
+std::optional<std::string> FindOnPath(std::string_view name) {
+  for (const std::string& folder : PathFolders()) {
+    std::string candidate = folder + "/" + std::string(name);
+    if (folder.starts_with('/') && IsExecutableFile(candidate)) return candidate;
+  }
+  SetLastError(kErrorFileNotFound);
+  return std::nullopt;
+}
 
 std::unique_ptr<Process> Process::Start(const ProcessStart& start) {
   ReapAbandoned();

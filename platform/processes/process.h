@@ -9,12 +9,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/processes/handover.h"
 #include "platform/threads/thread.h"
 
 namespace platform {
+
+// True when word names a program that Process::Start runs as word 0: the lookup below finds
+// an executable file for it.
+bool IsProgram(std::string_view word);
+// The executable file `name` in the first absolute folder of PATH that has one (a relative
+// folder, such as the current one, is passed over).
+std::optional<std::string> FindOnPath(std::string_view name);
 
 struct ProcessStart {
   // Word 0 names the program: a path (Windows or Linux; "name.exe" finds "name"), or a bare

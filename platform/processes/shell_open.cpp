@@ -1,10 +1,10 @@
-// ShellOpen: which targets may be opened, and starting xdg-open with one.
+// ShellOpen and ShellExecuteOpen: which targets may be opened, and starting xdg-open with one.
 #include "platform/processes/shell_open.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform/base/cp1252.h"
@@ -18,6 +18,13 @@ namespace platform {
 namespace {
 
 constexpr const char* kOpenedSchemes[] = {"http://", "https://", "mailto:"};
+
+// How long ShellExecuteOpen waits for xdg-open's verdict. On most desktops it hands the
+// target to a running service and ends at once; without one it runs the viewer itself
+// until the user closes it, and a handler still running by then has the target.
+constexpr int32_t kVerdictWaitMs = 2000;
+// xdg-open's exit status when the file does not exist.
+constexpr uint32_t kXdgFileMissing = 2;
 
 bool HasControlCharacter(const std::string& text) {
   for (unsigned char c : text) {
@@ -44,9 +51,28 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The Linux path of a file that may be opened; nullopt with the last error set otherwise.
-std::optional<std::string> OpenableFile(const std::string& target) {
+std::string CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "/";
+}
+
+// The Linux folder relative targets are taken from; nullopt (last error 3) when it is not one.
+std::optional<std::string> BaseFolder(const std::string& folder) {
+  if (folder.empty()) return CurrentFolder();
+  std::optional<std::string> path = MapPath(folder);
+  struct stat info;
+  if (!path || stat(path->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    SetLastError(kErrorPathNotFound);
+    return std::nullopt;
+  }
+  return path;
+}
+
+// The absolute Linux path of a file that may be opened; nullopt with the last error set
+// otherwise. Absolute, so that no name reads as one of xdg-open's options.
+std::optional<std::string> OpenableFile(const std::string& target, const std::string& base) {
   std::optional<std::string> path = MapPath(target);
+  if (path && !path->starts_with('/')) path = base + "/" + *path;
   struct stat info;
   if (!path || stat(path->c_str(), &info) != 0) {
     SetLastError(kErrorFileNotFound);
@@ -60,41 +86,46 @@ std::optional<std::string> OpenableFile(const std::string& target) {
   return path;
 }
 
-// xdg-open in the folders of PATH that are absolute (never the current folder).
-std::optional<std::string> FindXdgOpen() {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "";
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty() || folder[0] != '/') continue;
-    std::string candidate = folder + "/xdg-open";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+// What xdg-open is given for target: the address itself or the file's path. nullopt with
+// the last error set (5 refused, 2 no such file, 3 no such folder).
+std::optional<std::string> OpenerArgument(const std::string& target, const std::string& base) {
+  if (target.empty() || HasControlCharacter(target)) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
   }
-  SetLastError(kErrorFileNotFound);
-  return std::nullopt;
+  if (IsOpenedAddress(target)) return target;
+  return OpenableFile(target, base);
+}
+
+// xdg-open started on the argument in folder; null (last error 2) when PATH has none.
+std::unique_ptr<Process> StartOpener(const std::string& argument, const std::string& folder) {
+  std::optional<std::string> opener = FindOnPath("xdg-open");
+  if (!opener) return nullptr;
+  ProcessStart start;
+  start.command_line = JoinCommandLine({*opener, argument});
+  start.folder = folder;
+  return Process::Start(start);
 }
 
 }  // namespace
 
 bool ShellOpen(const std::string& target) {
-  if (target.empty() || HasControlCharacter(target)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
+  std::optional<std::string> argument = OpenerArgument(target, CurrentFolder());
+  return argument && StartOpener(*argument, "") != nullptr;
+}
+
+int32_t ShellExecuteOpen(const std::string& target, const std::string& folder) {
+  std::optional<std::string> base = BaseFolder(folder);
+  std::optional<std::string> argument = base ? OpenerArgument(target, *base) : std::nullopt;
+  if (!argument) return static_cast<int32_t>(GetLastError());
+  std::unique_ptr<Process> opener = StartOpener(*argument, *base);
+  if (!opener) return kShellNoAssociation;
+  if (!opener->Wait(kVerdictWaitMs)) return kShellOpened;
+  switch (opener->ExitCode()) {
+    case 0: return kShellOpened;
+    case kXdgFileMissing: return kErrorFileNotFound;
+    default: return kShellNoAssociation;
   }
-  std::string argument = target;
-  if (!IsOpenedAddress(target)) {
-    std::optional<std::string> file = OpenableFile(target);
-    if (!file) return false;
-    argument = *file;
-  }
-  std::optional<std::string> opener = FindXdgOpen();
-  if (!opener) return false;
-  ProcessStart start;
-  start.command_line = JoinCommandLine({*opener, argument});
-  return Process::Start(start) != nullptr;
 }
 
 }  // namespace platform

@@ -155,3 +155,42 @@ TEST_F(ProcessTest, ARunNoParentOfOursWaitsForLeavesNoExitRecord) {
   EXPECT_EQ(RunChild("exit 300"), 300u) << "a child of ours still hands over its whole code";
 }
 
+namespace {
+void WriteProgram(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+// Sets PATH in the process environment for a scope.
+class PathForScope {
+ public:
+  explicit PathForScope(const std::string& path) : saved_(GetEnvironmentVariable("PATH")) {
+    SetEnvironmentVariable("PATH", path);
+  }
+  ~PathForScope() { SetEnvironmentVariable("PATH", saved_); }
+
+ private:
+  std::optional<std::string> saved_;
+};
+}  // namespace
+
+TEST_F(ProcessTest, ProgramsAreExecutableFilesFoundAsStartFindsThem) {
+  WriteProgram(scratch_ + "/tool", "#!/bin/sh\n");
+  std::ofstream(scratch_ + "/notes.txt") << "text";
+  PathForScope path(scratch_);
+  struct Case {
+    std::string word;
+    bool program;
+  } cases[] = {
+      {scratch_ + "/tool", true},
+      {WindowsPath(scratch_) + "\\TOOL.exe", true},
+      {"tool", true},
+      {"platform_process_child", true},
+      {scratch_ + "/notes.txt", false},
+      {scratch_, false},
+      {"no_such_program_anywhere", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsProgram(c.word), c.program) << c.word;
+  EXPECT_EQ(FindOnPath("tool"), scratch_ + "/tool");
+  EXPECT_EQ(FindOnPath("platform_process_child"), std::nullopt) << "only PATH is searched";
+}
