@@ -64,6 +64,7 @@ enum : uint32_t {
   WM_COPYDATA = 0x004A,
   WM_NCCREATE = 0x0081,
   WM_NCDESTROY = 0x0082,
+  WM_NCACTIVATE = 0x0086,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
   WM_CHAR = 0x0102,
@@ -134,6 +135,7 @@ enum : int32_t {
   SW_SHOWMINNOACTIVE = 7,
   SW_SHOWNA = 8,
   SW_RESTORE = 9,
+  SW_SHOWDEFAULT = 10,
 };
 
 // Class styles.

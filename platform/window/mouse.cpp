@@ -116,6 +116,7 @@ bool PostMouseInput(HWND hwnd, const MouseInput& input) {
   Point client = screen;
   ScreenToClient(target, &client);
   const bool doubleClicks = WantsDoubleClicks(target);
+  if (input.kind == MouseInput::Kind::kPress) SetForegroundWindow(target);
 
   uint32_t message = WM_MOUSEMOVE;
   WPARAM wParam;

@@ -21,7 +21,8 @@ struct MouseInput {
 };
 
 // Queues the input's message for the window (or the capture window of its thread) as
-// input; false when the window is not ours.
+// input; a press first activates that window (SetForegroundWindow). False when the window
+// is not ours.
 bool PostMouseInput(HWND hwnd, const MouseInput& input);
 
 // Capture belongs to the window's thread: while set, that thread's mouse input goes to it.

@@ -218,6 +218,20 @@ std::shared_ptr<WindowRecord> LocalOrFail(HWND hwnd) {
 
 Rect ClientRectOf(const WindowRecord& r) { return Rect{0, 0, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top}; }
 
+bool ShowCommandActivates(int32_t command) {
+  switch (command) {
+    case SW_SHOWNORMAL:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMAXIMIZED:
+    case SW_SHOW:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::mutex& WindowRecordsMutex() {
@@ -661,6 +675,18 @@ PaintInfo BeginPaint(HWND hwnd) {
 
 void EndPaint(HWND) {}
 
+bool SetForegroundWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return false;
+  }
+  for (HWND parent = GetParent(hwnd); parent != 0; parent = GetParent(hwnd)) hwnd = parent;
+  HWND previous = window_table::ExchangeActive(hwnd);
+  if (previous == hwnd) return true;
+  if (previous != 0) PostMessage(previous, WM_NCACTIVATE, 0, 0);
+  return PostMessage(hwnd, WM_NCACTIVATE, 1, 0);
+}
+
 bool IsWindow(HWND hwnd) { return Local(hwnd) || window_table::Find(hwnd); }
 
 bool IsWindowVisible(HWND hwnd) {
@@ -706,11 +732,13 @@ bool ShowWindow(HWND hwnd, int32_t command) {
   if (!record) return false;
   bool show = command != SW_HIDE;
   bool wasVisible;
+  bool topLevel;
   std::shared_ptr<WindowBackend> backend;
   {
     std::lock_guard<std::mutex> lock(TheWindows().mutex);
     wasVisible = (record->style & WS_VISIBLE) != 0;
     record->style = show ? (record->style | WS_VISIBLE) : (record->style & ~WS_VISIBLE);
+    topLevel = record->parent == 0 && !(record->style & WS_CHILD);
     backend = record->backend;
   }
   if (wasVisible != show) {
@@ -719,6 +747,8 @@ bool ShowWindow(HWND hwnd, int32_t command) {
     if (backend) backend->Shown(hwnd, show);
     if (show) InvalidateRect(hwnd, nullptr, true);
   }
+  if (!show) window_table::ClearActive(hwnd);
+  else if (topLevel && ShowCommandActivates(command)) SetForegroundWindow(hwnd);
   return wasVisible;
 }
 

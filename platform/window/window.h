@@ -114,6 +114,12 @@ struct PaintInfo {
 PaintInfo BeginPaint(HWND hwnd);
 void EndPaint(HWND hwnd);
 
+// Makes the window's top-level window the active one of the desktop: the window that was
+// active is posted WM_NCACTIVATE 0, the new one WM_NCACTIVATE 1 (nothing when it already
+// was). Showing a top-level window with a command that activates it, and a button pressed on
+// a window (PostMouseInput), activate it this way.
+bool SetForegroundWindow(HWND hwnd);
+
 bool IsWindow(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
 bool IsWindowEnabled(HWND hwnd);

@@ -1,5 +1,6 @@
 // The window table is the file "windows" of the desktop folder: a 16-byte header ("TWT1",
-// next handle, next order) and 384-byte slots, little-endian; a slot with handle 0 is free.
+// next handle, next order, active window) and 384-byte slots, little-endian; a slot with
+// handle 0 is free.
 #include "platform/window/window_table.h"
 
 #include "platform/base/lasterror.h"
@@ -25,6 +26,7 @@ constexpr char kMagic[4] = {'T', 'W', 'T', '1'};
 struct Table {
   HWND nextHandle = kFirstHandle;
   uint32_t nextOrder = 1;
+  HWND active = 0;
   std::vector<WindowEntry> slots;  // handle 0: free
 };
 
@@ -69,6 +71,7 @@ Table Load(const LockedFile& file) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(all.data());
   table.nextHandle = bytes::GetU32(p + 4);
   table.nextOrder = bytes::GetU32(p + 8);
+  table.active = bytes::GetU32(p + 12);
   for (size_t at = kHeaderSize; at + kSlotSize <= all.size(); at += kSlotSize) table.slots.push_back(Decode(p + at));
   return table;
 }
@@ -78,6 +81,7 @@ bool StoreHeader(LockedFile& file, const Table& table) {
   std::copy(kMagic, kMagic + 4, header);
   bytes::PutU32(header + 4, table.nextHandle);
   bytes::PutU32(header + 8, table.nextOrder);
+  bytes::PutU32(header + 12, table.active);
   return file.Write(0, header, kHeaderSize);
 }
 
@@ -148,6 +152,10 @@ void Remove(HWND handle) {
   for (size_t i = 0; i < table.slots.size(); ++i) {
     if (table.slots[i].handle == handle) StoreSlot(file, i, WindowEntry{});
   }
+  if (table.active == handle) {
+    table.active = 0;
+    StoreHeader(file, table);
+  }
 }
 
 std::optional<WindowEntry> Find(HWND handle) {
@@ -177,6 +185,28 @@ void RemoveProcess(uint32_t pid) {
   for (size_t i = 0; i < table.slots.size(); ++i) {
     if (table.slots[i].handle != 0 && table.slots[i].pid == pid) StoreSlot(file, i, WindowEntry{});
   }
+}
+
+HWND ExchangeActive(HWND handle) {
+  LockedFile file("windows");
+  if (!file.ok()) return 0;
+  Table table = Load(file);
+  HWND previous = table.active;
+  bool previousLives = false;
+  Liveness liveness;
+  for (const WindowEntry& slot : table.slots) previousLives |= slot.handle == previous && liveness.Alive(slot.pid);
+  table.active = handle;
+  StoreHeader(file, table);
+  return previousLives ? previous : 0;
+}
+
+void ClearActive(HWND handle) {
+  LockedFile file("windows");
+  if (!file.ok()) return;
+  Table table = Load(file);
+  if (table.active != handle) return;
+  table.active = 0;
+  StoreHeader(file, table);
 }
 
 }  // namespace platform::window_table

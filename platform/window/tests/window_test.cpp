@@ -4,6 +4,7 @@
 #include "platform/threads/thread.h"
 #include "platform/window/window.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/mouse.h"
 #include "platform/window/window_table.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -387,4 +389,65 @@ TEST(Windows, AThreadWithNewsIsNotIdleUntilItHandledThem) {
   }
   PostMessage(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitFor(*thread, 10000), kWaitObject0);
+}
+
+namespace {
+// The activation messages waiting for the given windows, as "name wParam", in order; every
+// other message is taken and dropped.
+std::vector<std::string> TakeActivations(const std::vector<std::pair<HWND, std::string>>& names) {
+  std::vector<std::string> seen;
+  Message m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+    if (m.message != WM_NCACTIVATE) continue;
+    for (const auto& [hwnd, name] : names)
+      if (hwnd == m.hwnd) seen.push_back(name + " " + std::to_string(m.wParam));
+  }
+  return seen;
+}
+
+MouseInput Mouse(MouseInput::Kind kind, MouseButton button) {
+  MouseInput input;
+  input.kind = kind;
+  input.button = button;
+  return input;
+}
+}  // namespace
+
+TEST(Windows, ShowingOrPressingOnAWindowActivatesItsTopLevelWindow) {
+  HWND first = MakeWindow("first");
+  HWND second = MakeWindow("second");
+  HWND child = MakeWindow("child", WS_CHILD, second);
+  const std::vector<std::pair<HWND, std::string>> names = {{first, "first"}, {second, "second"}, {child, "child"}};
+  TakeActivations(names);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> activations;
+  } steps[] = {
+      {"shown", [&] { ShowWindow(first, SW_SHOW); }, {"first 1"}},
+      {"shown without activation", [&] { ShowWindow(second, SW_SHOWNOACTIVATE); }, {}},
+      {"the child pressed", [&] { PostMouseInput(child, Mouse(MouseInput::Kind::kPress, MouseButton::kLeft)); },
+       {"first 0", "second 1"}},
+      {"the active one shown again", [&] { ShowWindow(second, SW_SHOWNORMAL); }, {}},
+      {"a key or a move is no activation", [&] {
+         InjectKey(first, 'A', 'a');
+         PostMouseInput(first, Mouse(MouseInput::Kind::kMove, MouseButton::kLeft));
+       }, {}},
+      {"the active one hidden, another shown", [&] {
+         ShowWindow(second, SW_HIDE);
+         ShowWindow(first, SW_SHOW);
+       }, {"first 1"}},
+      {"the active one destroyed, another pressed", [&] {
+         DestroyWindow(first);
+         PostMouseInput(second, Mouse(MouseInput::Kind::kPress, MouseButton::kRight));
+       }, {"second 1"}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(TakeActivations(names), step.activations) << step.what;
+  }
+  EXPECT_FALSE(SetForegroundWindow(first));
+  EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+  DestroyWindow(second);
 }
