@@ -118,7 +118,10 @@ struct OWindow {
   uint32_t hwnd = 0;  // the desktop's window, once the thread has made it
   int32_t show_command = 0;
   std::shared_ptr<platform::Thread> thread;
-  int32_t suspended = 0;     // while set, the message loop drops every message
+  std::atomic<int32_t> suspended{0};  // while set, the message loop drops every message
+  int32_t last_process_id = 0;        // the program started last for the script
+  // Queued as a command each time the window is activated; 0: none.
+  std::atomic<int32_t> activate_command{0};
   int32_t thread_ended = 0;  // the message loop of a main window ended without exiting
   int32_t painted_once = 0;
   int32_t scroll_x = 0, scroll_y = 0;  // pixels

@@ -13,9 +13,9 @@
 #include "platform/window/cursor.h"
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
-#include "zov/window/display_list.h"
 #include "zov/window/class_icon.h"
 #include "zov/window/hover.h"
+#include "zov/window/input_queues.h"
 #include "zov/window/mouse.h"
 #include "zov/window/paint.h"
 #include "zov/window/socket_messages.h"
@@ -86,8 +86,11 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       w->flags |= kWfClosing;
       platform::DestroyWindow(hwnd);
       return 0;
+    case platform::WM_NCACTIVATE:
+      if (wParam && w->activate_command) QueueCommand(w, {w->activate_command});
+      break;
     case platform::WM_DESTROY:
-      CloseChangeNotifications(w);
+      DestroyOWindow(w);
       w->flags |= kWfDestroyed;
       platform::PostQuitMessage(0);
       return 0;
@@ -212,6 +215,8 @@ void CloseOWindow(OWindow* w) {
 void WaitOWindowThread(OWindow* w) {
   if (w->thread) platform::WaitFor(*w->thread, platform::kInfinite);
 }
+
+void DestroyOWindow(OWindow* w) { CloseChangeNotifications(w); }
 
 void UnlinkOWindow(OWindow* w) {
   UnlinkFromWindowList(w);
