@@ -7,6 +7,7 @@
 #include "zov/builtins/base64builtins.h"
 #include "zov/builtins/byte_values.h"
 #include "zov/builtins/cam.h"
+#include "zov/builtins/child_interpreters.h"
 #include "zov/builtins/choose_colour.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/datetexts.h"
@@ -29,6 +30,8 @@
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/output_selection.h"
+#include "zov/builtins/process_state.h"
+#include "zov/builtins/processes.h"
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/serverreport.h"
@@ -62,6 +65,7 @@ const BuiltinBinding kBuiltins[] = {
     {"actionread", ActionReadNode},
     {"actionsearch", ActionSearchNode},
     {"actionwrite", ActionWriteNode},
+    {"activate", ActivateNode},
     {"ampup", AmpupNode},
     {"append", AppendNode},
     {"array", ArrayNode},
@@ -83,6 +87,7 @@ const BuiltinBinding kBuiltins[] = {
     {"close", CloseNode},
     {"closeetrstore", CloseEtrStoreNode},
     {"col", ColNode},
+    {"command", CommandNode},
     {"computername", ComputerNameNode},
     {"connect", ConnectNode},
     {"connects", ConnectsNode},
@@ -90,6 +95,7 @@ const BuiltinBinding kBuiltins[] = {
     {"copy", CopyNode},
     {"corruptbyte", CorruptbyteNode},
     {"create_dir", CreateDirNode},
+    {"createservice", CreateServiceNode},
     {"css", CssNode},
     {"curI", CurINode},
     {"curL", CurLNode},
@@ -101,7 +107,9 @@ const BuiltinBinding kBuiltins[] = {
     {"dword", DwordNode},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
+    {"envvar", EnvVarNode},
     {"eof", EofNode},
+    {"etrarg", EtrArgNode},
     {"etrcompress", EtrCompressNode},
     {"etrdelete", EtrDeleteNode},
     {"etrfreestats", EtrFreeStatsNode},
@@ -111,6 +119,7 @@ const BuiltinBinding kBuiltins[] = {
     {"etrputback", EtrPutBackNode},
     {"etrrecv", EtrRecvNode},
     {"etrrecvpacket", EtrRecvPacketNode},
+    {"etrreturn", EtrReturnNode},
     {"etrsend", EtrSendNode},
     {"etrsendpacket", EtrSendPacketNode},
     {"etrsize", EtrSizeNode},
@@ -172,6 +181,7 @@ const BuiltinBinding kBuiltins[] = {
     {"join", JoinNode},
     {"json", JsonNode},
     {"justify", JustifyNode},
+    {"lastpid", LastPidNode},
     {"layer", LayerNode},
     {"leading", LeadingNode},
     {"lin", LinNode},
@@ -199,6 +209,7 @@ const BuiltinBinding kBuiltins[] = {
     {"pen", PenNode},
     {"polygon", PolygonNode},
     {"popsel", PopselNode},
+    {"processid", ProcessIdNode},
     {"pshsel", PshselNode},
     {"rcoffset", RcOffsetNode},
     {"rect", RectNode},
@@ -223,6 +234,13 @@ const BuiltinBinding kBuiltins[] = {
     {"reverse", ReverseNode},
     {"roundrect", RoundRectNode},
     {"rtf", RtfNode},
+    {"run", RunNode},
+    {"runaswait", RunAsWaitNode},
+    {"runelevated", RunElevatedNode},
+    {"runresult", RunResultNode},
+    {"runtimeout", RunTimeoutNode},
+    {"runwait", RunWaitNode},
+    {"runwxy", RunWxyNode},
     {"save", SaveNode},
     {"segment", SegmentNode},
     {"select", SelectNode},
@@ -234,6 +252,7 @@ const BuiltinBinding kBuiltins[] = {
     {"serverreport", ServerReportNode},
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
+    {"setenvvar", SetEnvVarNode},
     {"setrop", SetRopNode},
     {"shared2string", Shared2StringNode},
     {"sharedb", SharedbNode},
@@ -243,12 +262,18 @@ const BuiltinBinding kBuiltins[] = {
     {"sharedn", SharednNode},
     {"sharepath", SharePathNode},
     {"shares", SharesNode},
+    {"shellexecute", ShellExecuteNode},
     {"shutdown", ShutdownNode},
+    {"sleep", SleepNode},
+    {"spawn", SpawnNode},
     {"splitbase64", SplitBase64Node},
+    {"startup", StartupNode},
     {"stin", StinNode},
+    {"suspend", SuspendNode},
     {"switch", SwitchNode},
     {"syscolour", SysColourNode},
     {"t2a", T2aNode},
+    {"terminate", TerminateNode},
     {"textcolour", TextColourNode},
     {"tin", TinNode},
     {"token", TokenNode},
@@ -358,6 +383,7 @@ const BuiltinBinding kBuiltins[] = {
     {"y2tw", Y2twNode},
     {"getwsize", GetWSizeNode},
     {"urlcanonicalize", UrlCanonicalizeNode},
+    {"zov", ZovNode},
 };
 
 }  // namespace

@@ -8,12 +8,16 @@ void ArgumentError(Operand* operand, const char* message) {
   ExecError("%s line %d, %s", operand->file, operand->line, message);
 }
 
+std::vector<RV> TupleElements(RV tuple) {
+  std::vector<RV> elements;
+  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) elements.push_back(cell->lv->held);
+  return elements;
+}
+
 std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != order) ArgumentError(operand, order_message);
-  std::vector<RV> elements;
-  for (int32_t i = 0; i < order; i++) elements.push_back(TupleItem(v, i)->held);
-  return elements;
+  return TupleElements(v);
 }
 
 int32_t IntegerArgument(Operand* operand, const char* message) {
