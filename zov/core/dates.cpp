@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr int32_t kMonthStarts[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 struct DateKeywordRow {
   const char* name;
@@ -253,29 +251,6 @@ int32_t LeadingNumber(std::string_view& text) {
 
 }  // namespace
 
-int32_t YmdToDay(int32_t ymd) {
-  int32_t year = ymd / 10000;
-  int32_t month = ymd % 10000 / 100;
-  int32_t day = ymd % 100;
-  int32_t days = day;
-  for (int32_t m = 1; m < month && m <= 12; m++) days += kMonthLengths[m - 1];
-  if (month > 2 && year % 4 == 0) days++;
-  return WrapAdd(WrapAdd(days, WrapSub(year, 1) / 4), WrapMul(year, 365));
-}
-
-int32_t DayToYmd(int32_t day) {
-  int32_t year = static_cast<int32_t>(day / 365.25);
-  int32_t start = YmdToDay(WrapAdd(WrapMul(year, 10000), 101));
-  int32_t offset = WrapSub(day, start);
-  int32_t before = 0;
-  for (int32_t month = 1; month <= 12; month++) {
-    int32_t length = month == 2 && year % 4 == 0 ? 29 : kMonthLengths[month - 1];
-    if (offset < before + length) return WrapAdd(WrapMul(year, 10000), month * 100 + offset - before + 1);
-    before += length;
-  }
-  return 0;
-}
-
 int32_t DayToDdmmyyyy(int32_t day) {
   if (day == 0) return 0;
   int32_t ymd = DayToYmd(day);
@@ -296,14 +271,6 @@ std::string FormatDate(int32_t day) {
   char text[48];
   snprintf(text, sizeof text, "%02d/%02d/%04d ", ymd % 100, ymd % 10000 / 100, ymd / 10000 + 1900);
   return text;
-}
-
-int32_t TodayDayNumber() {
-  platform::SystemTime now = platform::GetLocalTime();
-  int32_t year = now.year - 1900;
-  int32_t day = year * 365 + year / 4;
-  if (now.month <= 2 && year % 4 == 0) day--;
-  return day + kMonthStarts[now.month - 1] + now.day;
 }
 
 int32_t ParseDate(const char* text) {

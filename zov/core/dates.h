@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <string>
 
-int32_t YmdToDay(int32_t ymd);
-// 0 when no month of the year fits.
-int32_t DayToYmd(int32_t day);
+#include "common/daynumbers.h"
+
 // day x 1000000 + month x 10000 + year; 0 for day 0.
 int32_t DayToDdmmyyyy(int32_t day);
 int32_t DayNumber(int32_t day, int32_t month, int32_t year);
 // "dd/mm/yyyy " (11 characters); day 0 gives 11 blanks, -1 "<Max date> ".
 std::string FormatDate(int32_t day);
-
-// Today's day number and the present seconds since midnight, from the local clock.
-int32_t TodayDayNumber();
 
 // A date text (the system's reading, then the relative keywords and short numeric forms):
 // its day number, 0 when it is no date or lies before 1900.
