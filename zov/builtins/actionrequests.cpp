@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/nrvrequest.h"
 #include "common/tdp.h"
 #include "platform/base/bytes.h"
 #include "zov/core/dates.h"
@@ -23,12 +24,8 @@ using namespace platform::bytes;
 
 namespace {
 
-constexpr int32_t kHeaderSize = 26;
-constexpr int32_t kReplyBuffer = 32798;
 constexpr int32_t kActionReplyBuffer = 8192;
-constexpr int32_t kKeySize = 56;
 constexpr int32_t kKeyTextSize = 50;
-constexpr uint8_t kNew = 1, kWrite = 2, kRead = 3, kNext = 5, kPrev = 6, kFind = 8, kDelete = 9;
 
 uint32_t request_sequence = 0;  // wraps as the 32-bit counter it is
 
@@ -60,16 +57,16 @@ std::string TextAt(RV tuple, int32_t index) { return TextOf(TupleItem(tuple, ind
 
 // The key of an entity text and a key text: the current entity (setentity), the entity
 // text's first two characters, the key text cut at 50 characters and blank padded.
-void BuildKey(uint8_t key[kKeySize + 1], const std::string& entityText, const std::string& keyText) {
-  std::memset(key, ' ', kKeySize);
-  key[kKeySize] = 0;
+void BuildKey(uint8_t key[kRecordKeySize + 1], const std::string& entityText, const std::string& keyText) {
+  std::memset(key, ' ', kRecordKeySize);
+  key[kRecordKeySize] = 0;
   std::memcpy(key, TarvoDatabase().entity, 4);
   std::memcpy(key + 4, entityText.data(), std::min<size_t>(entityText.size(), 2));
   std::memcpy(key + 6, keyText.data(), std::min<size_t>(keyText.size(), kKeyTextSize));
 }
 
 bool BlankKeyText(const uint8_t* key) {
-  for (int32_t i = 6; i < kKeySize; ++i)
+  for (int32_t i = 6; i < kRecordKeySize; ++i)
     if (key[i] > ' ') return false;
   return true;
 }
@@ -83,61 +80,21 @@ std::string FieldText(const uint8_t* reply, int32_t from, int32_t width) {
 
 uint32_t NRV_Request(int32_t socket, uint8_t code, const uint8_t* key, uint8_t* buffer, int32_t length,
                      uint32_t address, uint32_t accepted, uint8_t match) {
-  std::vector<uint8_t> request(kHeaderSize + length + 4, 0);
-  std::memcpy(request.data() + 4, "02", 2);
+  // The workstation field holds the computer name's first two characters and a zero.
+  NrvSender sender{{0, 0, 0}, {'0', '0'}, request_sequence++, false};
   const std::string computer = ComputerName();
-  std::memcpy(request.data() + 6, computer.data(), std::min<size_t>(computer.size(), 2));
-  std::memcpy(request.data() + 9, "00", 2);
-  request[11] = code;
-  request[13] = match;
-  PutU32(request.data() + 14, request_sequence++);
-  PutU32(request.data() + 18, address);
-  PutU32(request.data() + 22, accepted);
-  int32_t total;
-  if (key != nullptr) {
-    PutU32(request.data() + kHeaderSize, static_cast<uint32_t>(length + 4));
-    std::memcpy(request.data() + kHeaderSize + 4, key, static_cast<size_t>(length));
-    total = kHeaderSize + 4 + length;
-  } else {
-    std::memcpy(request.data() + kHeaderSize, buffer, static_cast<size_t>(length));
-    total = kHeaderSize + length;
-  }
-  PutU32(request.data(), static_cast<uint32_t>(total));
-
-  std::vector<uint8_t> reply(kReplyBuffer, 0);
-  int32_t received = 0;
-  TdpTransact(socket, request.data(), total, reply.data(), kReplyBuffer, &received);
-  const int32_t stated = static_cast<int32_t>(GetU32(reply.data()));
-  if (received != stated) FatalError("TdpTransact read %d bytes of %d byte message", received, stated);
-  const uint32_t result = GetU32(reply.data() + 18);
-  if (buffer == nullptr) return result;
-
-  const int32_t dataLength = static_cast<int32_t>(GetU32(reply.data() + kHeaderSize));
-  if (dataLength < 4)
-    FatalError("NRV_Request, data size from action = %d", dataLength);
-  if (code == kRead && dataLength == 4) FatalError("NRV_READ received 0 bytes");
-  if (code == kNext || code == kPrev) {
-    std::memcpy(buffer, reply.data() + 30, kKeySize);
-  } else {
-    if (static_cast<uint32_t>(dataLength) > accepted) {
-      if (code == kRead) FatalError("NRV_READ address %d, record too large (%d bytes)", address, dataLength);
-      FatalError("NRV_Request, data size in action reponse %d, larger than %d", dataLength, accepted);
-    }
-    if (accepted > 4) std::memcpy(buffer, reply.data() + kHeaderSize, static_cast<size_t>(dataLength));
-  }
-  if (static_cast<uint32_t>(dataLength) < accepted)
-    std::memset(buffer + dataLength, 0, accepted - static_cast<uint32_t>(dataLength));
-  return result;
+  std::memcpy(sender.workstation, computer.data(), std::min<size_t>(computer.size(), 2));
+  return SendRecordRequest(socket, sender, code, key, buffer, length, address, accepted, match);
 }
 
 RV ActionFindNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV}}) == nullptr)
     ExecError("%s line %d, actionfind requires tuple of format (ref, str, k)", operand->file, operand->line);
-  uint8_t key[kKeySize + 1];
+  uint8_t key[kRecordKeySize + 1];
   BuildKey(key, TextAt(args, 1), TextAt(args, 2));
   uint32_t address = 0;
-  if (!BlankKeyText(key)) address = NRV_Request(IntegerAt(args, 0), kFind, key, nullptr, kKeySize, 0, 4, 0);
+  if (!BlankKeyText(key)) address = NRV_Request(IntegerAt(args, 0), NRV_FIND, key, nullptr, kRecordKeySize, 0, 4, 0);
   return Unprotect1(MakeInteger(static_cast<int32_t>(address)));
 }
 
@@ -153,32 +110,32 @@ RV StepNode(Operand* operand, const char* name, uint8_t code) {
       ExecError("%s line %d, %s requires tuple of format (ref, str, k, da, mask)", operand->file, operand->line, name);
     ExecError("%s line %d, %s requires tuple of format (ref, str, k, da)", operand->file, operand->line, name);
   }
-  uint8_t key[kKeySize + 1];
+  uint8_t key[kRecordKeySize + 1];
   BuildKey(key, TextAt(args, 1), TextAt(args, 2));
   const uint32_t address = static_cast<uint32_t>(IntegerAt(args, 3));
   const int32_t mask = AsTuple(args)->order == 5 ? IntegerAt(args, 4) : 0;
   uint32_t found;
   if (mask != 0) {
-    found = NRV_Request(IntegerAt(args, 0), code, key, key, kKeySize, address, kKeySize,
-                        static_cast<uint8_t>(std::clamp(mask, 0, kKeySize)));
+    found = NRV_Request(IntegerAt(args, 0), code, key, key, kRecordKeySize, address, kRecordKeySize,
+                        static_cast<uint8_t>(std::clamp(mask, 0, kRecordKeySize)));
   } else {
-    found = NRV_Request(IntegerAt(args, 0), code, key, nullptr, kKeySize, address, 4, 0);
+    found = NRV_Request(IntegerAt(args, 0), code, key, nullptr, kRecordKeySize, address, 4, 0);
   }
   return Unprotect1(MakeInteger(static_cast<int32_t>(found)));
 }
 
 }  // namespace
 
-RV ActionNextNode(Operand* operand, Operand*) { return StepNode(operand, "actionnext", kNext); }
-RV ActionPrevNode(Operand* operand, Operand*) { return StepNode(operand, "actionprev", kPrev); }
+RV ActionNextNode(Operand* operand, Operand*) { return StepNode(operand, "actionnext", NRV_NEXT); }
+RV ActionPrevNode(Operand* operand, Operand*) { return StepNode(operand, "actionprev", NRV_PREV); }
 
 RV ActionDelNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV, REF_RV}}) == nullptr)
     ExecError("%s line %d, actiondel requires tuple of format (ref, str, k, da)", operand->file, operand->line);
-  uint8_t key[kKeySize + 1];
+  uint8_t key[kRecordKeySize + 1];
   BuildKey(key, TextAt(args, 1), TextAt(args, 2));
-  NRV_Request(IntegerAt(args, 0), kDelete, key, nullptr, kKeySize, static_cast<uint32_t>(IntegerAt(args, 3)), 4, 0);
+  NRV_Request(IntegerAt(args, 0), NRV_DEL, key, nullptr, kRecordKeySize, static_cast<uint32_t>(IntegerAt(args, 3)), 4, 0);
   Pop();
   return UnitValue;
 }
@@ -240,7 +197,7 @@ RV ActionReadNode(Operand* operand, Operand*) {
   // The reply's data part is the record itself, its size word and zero checksum reading as
   // the data length; a record whose key begins with a zero byte hands nothing on.
   std::vector<uint8_t> reply(kDdsRecordCapacity, 0);
-  NRV_Request(IntegerAt(args, 0), kRead, nullptr, reply.data(), 4, static_cast<uint32_t>(address),
+  NRV_Request(IntegerAt(args, 0), NRV_READ, nullptr, reply.data(), 4, static_cast<uint32_t>(address),
               kDdsRecordCapacity, 0);
   std::vector<uint8_t> record(kDdsRecordCapacity, 0);
   if (reply[4] != 0) std::memcpy(record.data(), reply.data(), GetU16(reply.data()));
@@ -256,7 +213,7 @@ RV ActionNewNode(Operand* operand, Operand*) {
   uint32_t address = 0;
   // A record whose key text starts blank is never created.
   if (static_cast<int8_t>(record[kDdsKeyTextOffset]) > ' ')
-    address = NRV_Request(IntegerAt(args, 0), kNew, nullptr, record.data(), GetU16(record.data()), 0, 4, 0);
+    address = NRV_Request(IntegerAt(args, 0), NRV_NEW, nullptr, record.data(), GetU16(record.data()), 0, 4, 0);
   return Unprotect1(MakeInteger(static_cast<int32_t>(address)));
 }
 
@@ -270,7 +227,7 @@ RV ActionWriteNode(Operand* operand, Operand*) {
   if (static_cast<uint32_t>(address) < 1024) FatalError("Attempt to write to address %d in data.acc", address);
   std::vector<uint8_t> record;
   PackRecord(TupleItem(args, 2)->held, TupleItem(args, 1)->held, record);
-  NRV_Request(IntegerAt(args, 0), kWrite, nullptr, record.data(), GetU16(record.data()), static_cast<uint32_t>(address),
+  NRV_Request(IntegerAt(args, 0), NRV_WRITE, nullptr, record.data(), GetU16(record.data()), static_cast<uint32_t>(address),
               4, 0);
   Pop();
   return UnitValue;
@@ -286,7 +243,7 @@ struct SearchField {
 // The fields of the DDS's first five lines and the bytes per record they need: the key,
 // the text fields' lengths, 4 for integers, dates and times, 8 for numbers.
 int32_t SearchFields(Operand* operand, RV dds, std::vector<SearchField>& fields) {
-  int32_t requestSize = kKeySize;
+  int32_t requestSize = kRecordKeySize;
   const int32_t lines = std::min(AsTuple(dds)->order - 1, 5);
   for (int32_t i = 1; i <= lines; ++i) {
     RV line = TupleItem(dds, i)->held;
@@ -322,7 +279,7 @@ std::string SearchLine(const uint8_t* data, const std::vector<SearchField>& fiel
   for (const SearchField& field : fields) {
     if (inKey && field.type != kDdsKeyText) {
       inKey = false;
-      position = kKeySize;
+      position = kRecordKeySize;
     }
     const uint8_t* at = data + position;
     switch (field.type) {
@@ -371,14 +328,14 @@ RV ActionSearchNode(Operand* operand, Operand*) {
   std::vector<SearchField> fields;
   const int32_t requestSize = SearchFields(operand, dds, fields);
   const std::string keyType = DdsKeyType(dds);
-  uint8_t key[kKeySize + 1];
+  uint8_t key[kRecordKeySize + 1];
   BuildKey(key, keyType, TextAt(args, 2));
   const int32_t count = IntegerAt(args, 4);
   const int32_t values[5] = {IntegerAt(args, 3), requestSize, count, count / 2, 6};
   // Keys, addresses and every record's data must fit the reply buffer; a request that
   // could overflow it is not sent.
   RV result = Protect(MakeTuple());
-  if (count < 1 || 4 + static_cast<int64_t>(count) * (kKeySize + 4 + requestSize) > kTdpSearchReply)
+  if (count < 1 || 4 + static_cast<int64_t>(count) * (kRecordKeySize + 4 + requestSize) > kTdpSearchReply)
     return Unprotect2(result);
   const int32_t previousSocket = TdpClientSocket();
   SetTdpClientSocket(IntegerAt(args, 0));
@@ -386,16 +343,16 @@ RV ActionSearchNode(Operand* operand, Operand*) {
   SetTdpClientSocket(previousSocket);
   if (reply == nullptr) return Unprotect2(result);
   const int64_t length = std::min<int64_t>(GetU32(reply), kTdpSearchReply);
-  int64_t data = 4 + static_cast<int64_t>(count) * (kKeySize + 4);
+  int64_t data = 4 + static_cast<int64_t>(count) * (kRecordKeySize + 4);
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* found = reply + 4 + i * kKeySize;
+    const uint8_t* found = reply + 4 + i * kRecordKeySize;
     if (BlankKeyText(found)) continue;
     if (data + requestSize > length) break;
-    const uint32_t address = GetU32(reply + 4 + count * kKeySize + i * 4);
+    const uint32_t address = GetU32(reply + 4 + count * kRecordKeySize + i * 4);
     const std::string line = SearchLine(reply + data, fields);
     data += requestSize;
     RV entry = Protect(MakeTuple());
-    AppendValue(entry, MakeStringN(reinterpret_cast<const char*>(found), kKeySize));
+    AppendValue(entry, MakeStringN(reinterpret_cast<const char*>(found), kRecordKeySize));
     AppendValue(entry, MakeStringN(line.data(), static_cast<int32_t>(line.size())));
     AppendValue(entry, MakeInteger(static_cast<int32_t>(address)));
     AppendValue(result, entry);
