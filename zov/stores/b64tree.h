@@ -2,8 +2,9 @@
 // duplicates allowed, in one file of 262144-byte nodes with u64 little-endian fields. Offset
 // 0 holds the root's offset; nodes from 262144 on are {u64 leftmost child, u64 used,
 // entries}, each entry {u64 24 + key length, u64 right child, u64 value, key}. Deleting marks
-// an entry's value 0; walks skip such entries. The root stays in memory; every node change is
-// written at once. Failures throw StoreError.
+// an entry's value 0; walks skip such entries. Nodes are read and changed in place in the
+// file's shared mapping, so every change is in the file at once and alters only its own
+// bytes. Failures throw StoreError.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "zov/stores/nodepool.h"
 #include "zov/stores/storefile.h"
+#include "zov/stores/treenode.h"
 
 // The tree's key order: unsigned bytes over the common length, then the shorter key first.
 int B64KeyCompare(std::string_view a, std::string_view b);
@@ -43,25 +44,12 @@ class B64Tree {
   std::vector<std::pair<int64_t, int64_t>> Diagnose();
 
  private:
-  struct Node {
-    int64_t offset = 0;
-    NodePool::Buffer bytes;
-  };
-  struct Entry {
-    int64_t position;  // within the node
-    int64_t length;
-    int64_t right;
-    int64_t value;
-    std::string_view key;
-  };
+  using NodeRef = std::shared_ptr<TreeNode>;
 
-  Node Load(int64_t offset);
-  void Update(const Node& node);
-  int64_t Append(const Node& node);
-  // The entry at a position inside the used part of a node; a damaged entry is a failure.
-  static Entry EntryAt(const Node& node, int64_t position);
-  static std::vector<Entry> Entries(const Node& node);
-  void Place(Node& node, int64_t position, std::string_view entry);
+  NodeRef Load(int64_t offset);
+  int64_t Append(TreeNode& node);
+  void WriteRootOffset(int64_t offset);
+  void Place(TreeNode& node, size_t i, std::string_view entry);
   std::optional<std::string> InsertInto(int64_t offset, std::string_view key,
                                         const std::string& entry, int depth);
   void Mark(int64_t offset, std::string_view key, int64_t value);
@@ -69,10 +57,10 @@ class B64Tree {
   bool Backward(int64_t offset, std::string_view from, std::string_view to,
                 const Visitor& visit);
   void Visit(int64_t offset, int64_t depth, std::vector<std::pair<int64_t, int64_t>>& out);
-  void WriteRootOffset(int64_t offset);
 
-  NodePool pool_{kNodeSize};
   StoreFile file_;
+  FileWindows windows_;
   int64_t size_ = 0;
-  Node root_;
+  int64_t root_offset_ = 0;
+  NodeCache cache_;
 };

@@ -14,27 +14,16 @@ using namespace platform::bytes;
 namespace {
 
 constexpr uint32_t kNodeHead = 8;
-constexpr uint32_t kEntryHead = 12;
 // A node with less free space than this after an insert is split, so that every node in the
 // file can take one more entry of the longest key.
-constexpr uint32_t kSplitRoom = 1023;
+constexpr int64_t kSplitRoom = 1023;
 constexpr int64_t kFileLimit = int64_t{1} << 32;
 
-uint32_t Used(const NodePool::Buffer& bytes) { return GetU32(bytes.data()); }
-uint32_t Leftmost(const NodePool::Buffer& bytes) { return GetU32(bytes.data() + 4); }
+const TreeLayout kLayout = {BStarTree::kNodeSize, 4, 4, 0, kNodeHead, true, 1,
+                            BStarTree::kLargestKey, BStarKeyCompare};
 
-std::string MakeEntry(std::string_view key, uint32_t right, int32_t value) {
-  std::string entry(kEntryHead, '\0');
-  uint8_t* head = reinterpret_cast<uint8_t*>(entry.data());
-  PutU32(head, static_cast<uint32_t>(kEntryHead + key.size()));
-  PutU32(head + 4, right);
-  PutU32(head + 8, static_cast<uint32_t>(value));
-  entry += key;
-  return entry;
-}
-
-void SetRight(std::string& entry, uint32_t right) {
-  PutU32(reinterpret_cast<uint8_t*>(entry.data()) + 4, right);
+int32_t ValueOf(const TreeNode::Entry& entry) {
+  return static_cast<int32_t>(static_cast<uint32_t>(entry.value));
 }
 
 // The key as a C string shows it.
@@ -57,7 +46,7 @@ int BStarKeyCompare(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-BStarTree::BStarTree(const StorePath& path) {
+BStarTree::BStarTree(const StorePath& path) : windows_(file_, kNodeSize), cache_(NodeCache::kBudget / kNodeSize) {
   if (!file_.Open(path.path, StoreFile::Mode::kExisting)) {
     if (platform::GetLastError() != platform::kErrorFileNotFound) {
       StoreOperandFailure(true, "bopen can not open file %s because ", path.shown.c_str());
@@ -65,131 +54,96 @@ BStarTree::BStarTree(const StorePath& path) {
     if (!file_.Open(path.path, StoreFile::Mode::kCreateNew)) {
       StoreOperandFailure(true, "bopen can not open or create file %s because ", path.shown.c_str());
     }
-    Node empty{0, pool_.TakeZeroed()};
-    PutU32(empty.bytes.data(), kNodeHead);
-    Append(empty);
-    Append(empty);
-    PutU32(empty.bytes.data() + 4, kNodeSize);
-    Store(empty);
+    TreeNode header(kLayout), root(kLayout);
+    Append(header);
+    Append(root);
+    WriteRootOffset(kNodeSize);
   }
   if (!file_.Size(size_)) StoreSystemFailure("Reading B* tree node failed because ");
-  header_ = Load(0);
-  root_ = Load(RootOffset());
+  if (size_ < kNodeSize) {
+    StoreFailure("Reading B* tree node failed because Size of file less than seek size");
+  }
+  uint8_t header[8];
+  if (!file_.ReadExactly(0, header, sizeof header)) {
+    StoreSystemFailure("Reading B* tree node failed because ");
+  }
+  if (GetU32(header) < kNodeHead || GetU32(header) > kNodeSize) StoreFailure("Failed to ReadInKey");
+  root_offset_ = GetU32(header + 4);
+  Load(root_offset_);
 }
 
-uint32_t BStarTree::RootOffset() const { return GetU32(header_.bytes.data() + 4); }
-
-BStarTree::Node BStarTree::Load(uint32_t offset) {
-  if (offset != 0 && offset == root_.offset) return {offset, pool_.CopyOf(root_.bytes)};
+BStarTree::NodeRef BStarTree::Load(uint32_t offset) {
+  if (NodeRef known = cache_.Find(offset)) return known;
   if (int64_t{offset} + kNodeSize > size_) {
     StoreFailure("Reading B* tree node failed because Size of file less than seek size");
   }
-  Node node{offset, pool_.Take()};
-  if (!file_.ReadExactly(offset, node.bytes.data(), kNodeSize)) {
-    StoreSystemFailure("Reading B* tree node failed because ");
+  // Nodes lie on the node grid; an offset off it would be a second view of bytes that belong
+  // to other nodes, whose kept entry index it would make wrong.
+  if (offset % kNodeSize != 0) StoreFailure("Failed to ReadInKey");
+  uint8_t* mapped = windows_.At(offset);
+  if (mapped == nullptr) StoreSystemFailure("Reading B* tree node failed because ");
+  auto node = std::make_shared<TreeNode>(kLayout, offset, mapped);
+  switch (node->Index()) {
+    case TreeNode::Damage::kNone:
+      break;
+    case TreeNode::Damage::kBadEntry:
+      StoreFailure("Failed to ReadInKey");
+    case TreeNode::Damage::kKeyTooLong:
+      StoreFailure("UpdateKey failed");
   }
-  if (Used(node.bytes) < kNodeHead || Used(node.bytes) > kNodeSize) StoreFailure("Failed to ReadInKey");
+  cache_.Keep(node, offset == root_offset_);
   return node;
 }
 
-void BStarTree::Store(const Node& node) {
-  if (!file_.WriteAt(node.offset, node.bytes.data(), kNodeSize)) {
-    StoreSystemFailure("Writing B* tree node failed because ");
-  }
-  Node* copy = node.offset == 0 ? &header_ : node.offset == root_.offset ? &root_ : nullptr;
-  if (copy != nullptr && copy != &node && copy->bytes.data() != nullptr) memcpy(copy->bytes.data(), node.bytes.data(), kNodeSize);
-}
-
-uint32_t BStarTree::Append(const Node& node) {
-  if (size_ + kNodeSize > kFileLimit) {
+uint32_t BStarTree::Append(TreeNode& node) {
+  // On the node grid, past any part of a node that an earlier failed write left at the end.
+  const int64_t offset = NodeGridEnd(size_, kNodeSize);
+  if (offset + kNodeSize > kFileLimit) {
     StoreFailure("Writing B* tree node failed because the file would pass 4 GB");
   }
-  uint32_t offset = static_cast<uint32_t>(size_);
-  if (!file_.WriteAt(offset, node.bytes.data(), kNodeSize)) {
+  if (!file_.WriteAt(offset, node.bytes(), kNodeSize)) {
     StoreSystemFailure("Writing B* tree node failed because ");
   }
-  size_ += kNodeSize;
-  return offset;
+  size_ = offset + kNodeSize;
+  uint8_t* mapped = windows_.At(offset);
+  if (mapped == nullptr) StoreSystemFailure("Writing B* tree node failed because ");
+  node.MoveTo(offset, mapped);
+  return static_cast<uint32_t>(offset);
 }
 
-BStarTree::Entry BStarTree::EntryAt(const Node& node, uint32_t position) {
-  const uint8_t* base = node.bytes.data();
-  uint32_t room = Used(node.bytes) - position;
-  uint32_t length = room >= kEntryHead ? GetU32(base + position) : 0;
-  if (length <= kEntryHead || length > room) StoreFailure("Failed to ReadInKey");
-  if (length - kEntryHead > kLargestKey) StoreFailure("UpdateKey failed");
-  return {position, length, GetU32(base + position + 4),
-          static_cast<int32_t>(GetU32(base + position + 8)),
-          std::string_view(reinterpret_cast<const char*>(base) + position + kEntryHead,
-                           length - kEntryHead)};
+void BStarTree::WriteRootOffset(uint32_t offset) {
+  uint8_t word[4];
+  PutU32(word, offset);
+  if (!file_.WriteAt(4, word, sizeof word)) StoreSystemFailure("Writing B* tree node failed because ");
+  root_offset_ = offset;
 }
 
-std::vector<BStarTree::Entry> BStarTree::Entries(const Node& node) {
-  std::vector<Entry> entries;
-  for (uint32_t position = kNodeHead; position < Used(node.bytes);) {
-    entries.push_back(EntryAt(node, position));
-    position += entries.back().length;
-  }
-  return entries;
+void BStarTree::Place(TreeNode& node, size_t i, std::string_view entry) {
+  if (static_cast<int64_t>(entry.size()) > node.Free()) StoreFailure("InsertIntoNode failed");
+  node.Insert(i, entry);
 }
 
-uint32_t BStarTree::ChildBefore(const Node& node, const std::vector<Entry>& entries, size_t i) {
-  return i == 0 ? Leftmost(node.bytes) : entries[i - 1].right;
-}
-
-void BStarTree::Place(Node& node, uint32_t position, std::string_view entry) {
-  uint32_t used = Used(node.bytes);
-  uint32_t length = static_cast<uint32_t>(entry.size());
-  if (used + length > kNodeSize) StoreFailure("InsertIntoNode failed");
-  uint8_t* base = node.bytes.data();
-  pool_.Shift(base, position, position + length, used - position);
-  memcpy(base + position, entry.data(), length);
-  PutU32(base, used + length);
-}
-
-void BStarTree::Cut(Node& node, uint32_t position, uint32_t length) {
-  uint32_t used = Used(node.bytes);
-  uint8_t* base = node.bytes.data();
-  pool_.Shift(base, position + length, position, used - position - length);
-  memset(base + used - length, 0, length);
-  PutU32(base, used - length);
-}
-
-std::optional<std::string> BStarTree::StoreOrSplit(Node& node) {
-  uint32_t used = Used(node.bytes);
-  if (kNodeSize - used >= kSplitRoom) {
-    Store(node);
-    return std::nullopt;
-  }
-  std::vector<Entry> entries = Entries(node);
-  uint32_t half = (used - kNodeHead) / 2;
+std::optional<std::string> BStarTree::SplitIfFull(NodeRef& node) {
+  if (node->Free() >= kSplitRoom) return std::nullopt;
+  // The middle entry is the first whose end reaches half of the bytes in use.
+  const int64_t half = (node->Used() - kNodeHead) / 2;
   size_t middle = 0;
-  while (entries[middle].position - kNodeHead + entries[middle].length < half) ++middle;
-  const Entry& split = entries[middle];
-  Node sibling{0, pool_.TakeZeroed()};
-  uint32_t moved = used - (split.position + split.length);
-  PutU32(sibling.bytes.data(), kNodeHead + moved);
-  PutU32(sibling.bytes.data() + 4, split.right);
-  memcpy(sibling.bytes.data() + kNodeHead, node.bytes.data() + split.position + split.length,
-         moved);
-  std::string up(reinterpret_cast<const char*>(node.bytes.data()) + split.position, split.length);
-  memset(node.bytes.data() + split.position, 0, used - split.position);
-  PutU32(node.bytes.data(), split.position);
-  sibling.offset = Append(sibling);
-  Store(node);
-  SetRight(up, sibling.offset);
+  while (node->Start(middle + 1) - kNodeHead < half) ++middle;
+  // The sibling is in the file before the node gives its entries up.
+  auto sibling = std::make_shared<TreeNode>(kLayout);
+  std::string up = node->CopyAfter(middle, *sibling);
+  SetTreeEntryRight(kLayout, up, Append(*sibling));
+  cache_.Keep(sibling, false);
+  node->Truncate(middle);
   return up;
 }
 
 void BStarTree::GrowRoot(const std::string& entry) {
-  Node root{0, pool_.TakeZeroed()};
-  PutU32(root.bytes.data(), kNodeHead);
-  PutU32(root.bytes.data() + 4, root_.offset);
-  Place(root, kNodeHead, entry);
-  root.offset = Append(root);
-  PutU32(header_.bytes.data() + 4, root.offset);
-  Store(header_);
-  root_ = std::move(root);
+  auto root = std::make_shared<TreeNode>(kLayout);
+  root->SetLeftmost(root_offset_);
+  Place(*root, 0, entry);
+  WriteRootOffset(Append(*root));
+  cache_.Keep(root, true);
 }
 
 void BStarTree::Add(std::string_view key, int32_t value) {
@@ -201,34 +155,26 @@ void BStarTree::Add(std::string_view key, int32_t value) {
   if (key.empty()) {
     StoreOperandFailure(false, "badd key too small size = 0, min size allowed = 1");
   }
-  std::optional<std::string> up = InsertInto(root_.offset, key, MakeEntry(key, 0, value));
+  std::optional<std::string> up =
+      InsertInto(root_offset_, key, MakeTreeEntry(kLayout, key, 0, static_cast<uint32_t>(value)));
   if (up) GrowRoot(*up);
 }
 
 std::optional<std::string> BStarTree::InsertInto(uint32_t offset, std::string_view key,
                                                  const std::string& entry) {
-  Node node = Load(offset);
-  uint32_t used = Used(node.bytes);
-  uint32_t position = kNodeHead;
-  uint32_t child = Leftmost(node.bytes);
-  while (position < used) {
-    Entry passed = EntryAt(node, position);
-    if (BStarKeyCompare(passed.key, key) > 0) break;
-    child = passed.right;
-    position += passed.length;
-  }
-  if (child == 0) {
-    Place(node, position, entry);
-    return StoreOrSplit(node);
-  }
-  std::optional<std::string> up = InsertInto(child, key, entry);
-  if (!up) return std::nullopt;
-  Place(node, position, *up);
-  return StoreOrSplit(node);
+  NodeRef node = Load(offset);
+  // Equal keys are passed, so that a new key goes after the keys equal to it.
+  size_t position = node->UpperBound(key);
+  uint32_t child = static_cast<uint32_t>(node->ChildBefore(position));
+  std::optional<std::string> placed = child == 0 ? entry : InsertInto(child, key, entry);
+  if (!placed) return std::nullopt;
+  cache_.MakeWritable(node);
+  Place(*node, position, *placed);
+  return SplitIfFull(node);
 }
 
 bool BStarTree::Delete(std::string_view key, int32_t value) {
-  DeleteResult result = DeleteFrom(root_.offset, key, value);
+  DeleteResult result = DeleteFrom(root_offset_, key, value);
   if (result.handed_up) GrowRoot(*result.handed_up);
   return result.deleted;
 }
@@ -236,116 +182,103 @@ bool BStarTree::Delete(std::string_view key, int32_t value) {
 BStarTree::DeleteResult BStarTree::DeleteFrom(uint32_t offset, std::string_view key,
                                               int32_t value) {
   if (offset == 0) return {};
-  Node node = Load(offset);
-  uint32_t used = Used(node.bytes);
-  uint32_t child_field = 4;  // where the pointer to the child before the position lies
-  for (uint32_t position = kNodeHead;;) {
-    bool at_end = position >= used;
-    Entry entry{};
-    int order = 0;
-    if (!at_end) {
-      entry = EntryAt(node, position);
-      order = BStarKeyCompare(entry.key, key);
-    }
-    if (order >= 0) {
-      // Equal keys may also lie in the child before the entry, and the pair searched may be
-      // one of them.
-      DeleteResult below = DeleteFrom(GetU32(node.bytes.data() + child_field), key, value);
-      if (below.deleted) {
-        if (below.emptied_leaf) {
-          PutU32(node.bytes.data() + child_field, 0);
-          Store(node);
-        } else if (below.handed_up) {
-          Place(node, position, *below.handed_up);
-          return {true, false, StoreOrSplit(node)};
-        }
-        return {true, false, std::nullopt};
+  NodeRef node = Load(offset);
+  for (size_t i = node->LowerBound(key);; ++i) {
+    const bool at_end = i >= node->Count();
+    // Equal keys may also lie in the child before the entry, and the pair searched may be
+    // one of them.
+    DeleteResult below = DeleteFrom(static_cast<uint32_t>(node->ChildBefore(i)), key, value);
+    if (below.deleted) {
+      if (below.emptied_leaf) {
+        cache_.MakeWritable(node);
+        node->SetChildBefore(i, 0);
+      } else if (below.handed_up) {
+        cache_.MakeWritable(node);
+        Place(*node, i, *below.handed_up);
+        return {true, false, SplitIfFull(node)};
       }
+      return {true, false, std::nullopt};
     }
-    if (at_end || order > 0) return {};
-    if (order == 0 && entry.value == value) return RemoveEntry(node, entry);
-    child_field = position + 4;
-    position += entry.length;
+    if (at_end) return {};
+    TreeNode::Entry entry = node->At(i);
+    if (BStarKeyCompare(entry.key, key) > 0) return {};
+    if (ValueOf(entry) == value) return RemoveEntry(node, i);
   }
 }
 
-BStarTree::DeleteResult BStarTree::RemoveEntry(Node& node, const Entry& gone) {
+BStarTree::DeleteResult BStarTree::RemoveEntry(NodeRef& node, size_t i) {
+  const int64_t right = node->At(i).right;
   std::optional<std::string> replacement;
-  if (gone.right != 0) replacement = TakeSmallest(gone.right);
-  Cut(node, gone.position, gone.length);
+  if (right != 0) replacement = TakeSmallest(static_cast<uint32_t>(right));
+  cache_.MakeWritable(node);
+  node->Remove(i);
   if (replacement) {
-    SetRight(*replacement, gone.right);
-    Place(node, gone.position, *replacement);
-    return {true, false, StoreOrSplit(node)};
+    SetTreeEntryRight(kLayout, *replacement, right);
+    Place(*node, i, *replacement);
+    return {true, false, SplitIfFull(node)};
   }
-  Store(node);
-  bool emptied = Used(node.bytes) == kNodeHead && Leftmost(node.bytes) == 0;
-  return {true, emptied && node.offset != root_.offset, std::nullopt};
+  bool emptied = node->Count() == 0 && node->Leftmost() == 0;
+  return {true, emptied && node->offset() != root_offset_, std::nullopt};
 }
 
 std::optional<std::string> BStarTree::TakeSmallest(uint32_t offset) {
-  Node node = Load(offset);
-  if (Leftmost(node.bytes) != 0) {
-    std::optional<std::string> below = TakeSmallest(Leftmost(node.bytes));
+  NodeRef node = Load(offset);
+  if (node->Leftmost() != 0) {
+    std::optional<std::string> below = TakeSmallest(static_cast<uint32_t>(node->Leftmost()));
     if (below) return below;
   }
-  if (Used(node.bytes) == kNodeHead) return std::nullopt;
-  Entry first = EntryAt(node, kNodeHead);
-  std::string taken(reinterpret_cast<const char*>(node.bytes.data()) + first.position,
-                    first.length);
+  if (node->Count() == 0) return std::nullopt;
+  std::string taken = node->Image(0);
+  cache_.MakeWritable(node);
   // Whatever lay right of the taken entry now lies left of the next one.
-  PutU32(node.bytes.data() + 4, first.right);
-  Cut(node, first.position, first.length);
-  Store(node);
+  node->SetLeftmost(node->At(0).right);
+  node->Remove(0);
   return taken;
 }
 
 void BStarTree::WalkForward(std::string_view from, std::string_view to, const Visitor& visit) {
-  Forward(root_.offset, from, to, visit);
+  Forward(root_offset_, from, to, visit);
 }
 
 bool BStarTree::Forward(uint32_t offset, std::string_view from, std::string_view to,
                         const Visitor& visit) {
   if (offset == 0) return true;
-  Node node = Load(offset);
-  uint32_t used = Used(node.bytes);
-  uint32_t child = Leftmost(node.bytes);
-  for (uint32_t position = kNodeHead; position < used;) {
-    Entry entry = EntryAt(node, position);
-    bool from_reached = BStarKeyCompare(from, entry.key) <= 0;
-    if (from_reached && !Forward(child, from, to, visit)) return false;
+  ReadPin node(Load(offset));
+  // Entries below the range, and the children left of them, hold nothing to visit.
+  size_t i = node->LowerBound(from);
+  for (; i < node->Count(); ++i) {
+    if (!Forward(static_cast<uint32_t>(node->ChildBefore(i)), from, to, visit)) return false;
+    // Read after the child's walk, whose lambda may have changed the tree.
+    TreeNode::Entry entry = node->At(i);
     if (BStarKeyCompare(entry.key, to) > 0) return true;
-    if (from_reached && entry.value != 0 && !visit(entry.key, entry.value)) return false;
-    child = entry.right;
-    position += entry.length;
+    if (entry.value != 0 && !visit(entry.key, ValueOf(entry))) return false;
   }
-  return Forward(child, from, to, visit);
+  return Forward(static_cast<uint32_t>(node->ChildBefore(i)), from, to, visit);
 }
 
 void BStarTree::WalkBackward(std::string_view from, std::string_view to, const Visitor& visit) {
-  Backward(root_.offset, from, to, visit);
+  Backward(root_offset_, from, to, visit);
 }
 
 bool BStarTree::Backward(uint32_t offset, std::string_view from, std::string_view to,
                          const Visitor& visit) {
   if (offset == 0) return true;
-  Node node = Load(offset);
-  std::vector<Entry> entries = Entries(node);
-  for (size_t i = entries.size(); i-- > 0;) {
-    const Entry& entry = entries[i];
-    // The right child holds keys from this one up, so it matters only when this key is in
-    // range; once a key is below the range, everything left of it is too.
-    if (BStarKeyCompare(entry.key, to) > 0) continue;
-    if (!Backward(entry.right, from, to, visit)) return false;
+  ReadPin node(Load(offset));
+  // The right child holds keys from its entry up, so it matters only when that key is in
+  // range; once a key is below the range, everything left of it is too.
+  for (size_t i = node->UpperBound(to); i-- > 0;) {
+    if (!Backward(static_cast<uint32_t>(node->At(i).right), from, to, visit)) return false;
+    // Read after the child's walk, whose lambda may have changed the tree.
+    TreeNode::Entry entry = node->At(i);
     if (BStarKeyCompare(from, entry.key) > 0) return true;
-    if (entry.value != 0 && !visit(entry.key, entry.value)) return false;
+    if (entry.value != 0 && !visit(entry.key, ValueOf(entry))) return false;
   }
-  return Backward(Leftmost(node.bytes), from, to, visit);
+  return Backward(static_cast<uint32_t>(node->Leftmost()), from, to, visit);
 }
 
 void BStarTree::WriteDiagnosticMap(const std::string& path) {
   std::string out;
-  Dump(root_.offset, out);
+  Dump(root_offset_, out);
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) return;
   fwrite(out.data(), 1, out.size(), file);
@@ -354,25 +287,20 @@ void BStarTree::WriteDiagnosticMap(const std::string& path) {
 
 void BStarTree::Dump(uint32_t offset, std::string& out) {
   if (offset == 0) return;
-  Node node = Load(offset);
-  std::vector<Entry> entries = Entries(node);
+  ReadPin node(Load(offset));
   char line[1100];
   snprintf(line, sizeof line, "Examining Node at offset %d, size = %d\r\n", MessageInt(offset),
-           MessageInt(Used(node.bytes)));
+           MessageInt(node->Used()));
   out += line;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    Dump(ChildBefore(node, entries, i), out);
-    std::string_view key = KeyText(entries[i].key);
+  for (size_t i = 0; i < node->Count(); ++i) {
+    Dump(static_cast<uint32_t>(node->ChildBefore(i)), out);
+    TreeNode::Entry entry = node->At(i);
+    std::string_view key = KeyText(entry.key);
     snprintf(line, sizeof line, "%.*s, %d\r\n", static_cast<int>(key.size()), key.data(),
-             entries[i].value);
+             ValueOf(entry));
     out += line;
   }
-  Dump(entries.empty() ? Leftmost(node.bytes) : entries.back().right, out);
+  Dump(static_cast<uint32_t>(node->ChildBefore(node->Count())), out);
   snprintf(line, sizeof line, "Finished with Node at offset %d\r\n", MessageInt(offset));
   out += line;
-}
-
-void BStarTree::WriteBack() {
-  Store(header_);
-  Store(root_);
 }

@@ -109,14 +109,10 @@ RV BOpenNode(Operand* operand, Operand*) {
   return value;
 }
 
+// Every change of a tree reaches its file at once, so a tree that stops being current has
+// nothing left to write back.
 RV BSelectNode(Operand* operand, Operand*) {
-  BStarTree* tree = TreeOf(operand, "bselect");
-  try {
-    if (current != nullptr) current->WriteBack();
-  } catch (const StoreError& error) {
-    EndScript(error, operand);
-  }
-  current = tree;
+  current = TreeOf(operand, "bselect");
   return UnitValue;
 }
 
@@ -127,11 +123,6 @@ RV BCloseNode(Operand* operand, Operand*) {
   // A walk's lambda must not pull the file from under the walk.
   if (walks_running > 0) {
     ExecError("%s line %d, bclose can not called whilst bmap is still executing", operand->file, operand->line);
-  }
-  try {
-    if (tree == current) tree->WriteBack();
-  } catch (const StoreError& error) {
-    EndScript(error, operand);
   }
   if (tree == current) current = nullptr;
   delete tree;

@@ -1,7 +1,9 @@
-// POSIX files for the stores: pread/pwrite, open-file-description locks, fsync.
+// POSIX files for the stores: pread/pwrite, shared mappings, open-file-description locks,
+// fsync.
 #include "zov/stores/storefile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,27 @@ bool StoreFile::Truncate(int64_t size) {
 bool StoreFile::Sync() {
   if (fsync(fd_) != 0) return Fail();
   return true;
+}
+
+FileWindows::~FileWindows() {
+  for (uint8_t* window : windows_) {
+    if (window != nullptr) munmap(window, static_cast<size_t>(kWindow + reach_));
+  }
+}
+
+uint8_t* FileWindows::At(int64_t offset) {
+  const size_t k = static_cast<size_t>(offset / kWindow);
+  if (k >= windows_.size()) windows_.resize(k + 1, nullptr);
+  if (windows_[k] == nullptr) {
+    void* window = mmap(nullptr, static_cast<size_t>(kWindow + reach_), PROT_READ | PROT_WRITE,
+                        MAP_SHARED, file_.fd_, static_cast<off_t>(k) * kWindow);
+    if (window == MAP_FAILED) {
+      Fail();
+      return nullptr;
+    }
+    windows_[k] = static_cast<uint8_t*>(window);
+  }
+  return windows_[k] + (offset - static_cast<int64_t>(k) * kWindow);
 }
 
 bool MakeFolder(const std::string& path) {

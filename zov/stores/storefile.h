@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 class StoreFile {
  public:
@@ -34,7 +35,31 @@ class StoreFile {
   bool Sync();
 
  private:
+  friend class FileWindows;
   int fd_ = -1;
+};
+
+// An open store file seen through shared mappings, so that its bytes are read and changed in
+// place in the file's own pages: a change is in the file as soon as it is made, with no copy
+// and no system call. Window k maps the bytes from k * kWindow for kWindow + reach bytes, so
+// every range of at most reach bytes lies whole in one window. A window may reach past the
+// end of the file; bytes there must not be touched until the file has grown over them.
+class FileWindows {
+ public:
+  static constexpr int64_t kWindow = int64_t{64} << 20;
+
+  FileWindows(const StoreFile& file, int64_t reach) : file_(file), reach_(reach) {}
+  FileWindows(const FileWindows&) = delete;
+  FileWindows& operator=(const FileWindows&) = delete;
+  ~FileWindows();
+
+  // Where the byte at offset is; null with the last error set when it cannot be mapped.
+  uint8_t* At(int64_t offset);
+
+ private:
+  const StoreFile& file_;
+  int64_t reach_;
+  std::vector<uint8_t*> windows_;
 };
 
 // A store's file or folder by both its names: the Linux path that opens it, and the name as

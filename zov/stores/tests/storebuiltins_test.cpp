@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "zov/main/tests/run_zov.h"
+#include "zov/stores/tests/tempfolder.h"
 
 namespace {
-
-std::string LittleEndian(uint64_t value, int width) {
-  std::string bytes(width, '\0');
-  for (int i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-  return bytes;
-}
 
 TEST(StoreBuiltins, BStarTreeAddWalkDiagnoseAndClose) {
   ZovSandbox sandbox;

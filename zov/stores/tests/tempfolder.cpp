@@ -39,6 +39,12 @@ int64_t FileBytes(const std::string& path) {
   return static_cast<int64_t>(std::filesystem::file_size(path));
 }
 
+std::string LittleEndian(uint64_t value, int width) {
+  std::string bytes(static_cast<size_t>(width), '\0');
+  for (int i = 0; i < width; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
 uint32_t U32At(const std::string& bytes, size_t offset) {
   return GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }

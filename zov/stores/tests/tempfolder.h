@@ -20,6 +20,8 @@ class TempFolder {
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 int64_t FileBytes(const std::string& path);
+// value as width little-endian bytes.
+std::string LittleEndian(uint64_t value, int width);
 // Little-endian u32 / u64 at an offset of a byte string.
 uint32_t U32At(const std::string& bytes, size_t offset);
 uint64_t U64At(const std::string& bytes, size_t offset);
