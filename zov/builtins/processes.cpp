@@ -13,6 +13,7 @@
 
 #include "common/failure.h"
 #include "platform/base/lasterror.h"
+#include "platform/processes/commandline.h"
 #include "platform/processes/process.h"
 #include "platform/processes/shell_open.h"
 #include "zov/builtins/builtin_arguments.h"
@@ -195,17 +196,22 @@ RV RunWxyNode(Operand* operand, Operand*) {
   return UnitValue;
 }
 
-// (verb, file, parameters, folder, show): "open" (or no verb) hands the file to its handler;
-// no other verb has one here. A document takes no parameters.
+// (verb, file, parameters, folder, show): "open" (or no verb) starts a program with the
+// parameters, in the folder and with the show value, without waiting for it; any other file
+// goes to its handler, without parameters. No other verb has a handler here.
 RV ShellExecuteNode(Operand* operand, Operand*) {
   std::vector<RV> args =
       TupleArguments(operand, 5, "shellexecute requires a 5-tuple (verb, file, params, directory, show)");
   for (size_t i = 0; i < 4; ++i)
     if (args[i]->type != STRING_RV) ArgumentError(operand, "shellexecute invalid parameter type");
   if (args[4]->type != REF_RV) ArgumentError(operand, "shellexecute invalid parameter type");
-  std::string verb = StringOf(args[0]);
+  std::string verb = StringOf(args[0]), file = StringOf(args[1]), parameters = StringOf(args[2]);
+  std::string folder = StringOf(args[3]);
   if (!verb.empty() && strcasecmp(verb.c_str(), "open") != 0) return ShellResult(platform::kShellNoAssociation);
-  return ShellResult(platform::ShellExecuteOpen(StringOf(args[1]), StringOf(args[3])));
+  if (!platform::IsProgram(file)) return ShellResult(platform::ShellExecuteOpen(file, folder));
+  std::string command = platform::QuoteProgramName(file) + (parameters.empty() ? "" : " " + parameters);
+  if (!Start(command, folder, ShowStartup(IntegerOf(args[4])))) return MakeString(LastErrorName());
+  return MakeString("");
 }
 
 RV RunAsWaitNode(Operand* operand, Operand*) {

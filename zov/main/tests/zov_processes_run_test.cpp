@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -109,6 +110,34 @@ TEST(ZovChildren, TheTupleFileIsNeverReachedThroughALink) {
   EXPECT_EQ(ReadFile(elsewhere), before);
   EXPECT_FALSE(fs::is_symlink(link));
   EXPECT_EQ(sandbox.RunText("etrarg 0").out, "(1, 2, 3)\r\n");
+}
+
+TEST(ZovChildren, ADamagedTupleFileGivesItsFailureAndAForeignOneReadsAsMissing) {
+  ZovSandbox sandbox;
+  MakeZovFolder(sandbox);
+  const std::string file = ZovFolder(sandbox) + "/pid0.etr";
+  ASSERT_EQ(sandbox.RunText("etrreturn (7, \"y\")").exitCode, 0);
+  const std::string image = ReadFile(file);
+  std::string flipped = image;
+  flipped.back() ^= 1;
+  struct Case {
+    std::string bytes;
+    std::string printed;
+  } cases[] = {
+      {image.substr(0, 5), "TupleFromETR size < 12"},
+      {flipped, "TupleFromETR checksum failure"},
+      {"", "()"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    EXPECT_EQ(sandbox.RunText("etrarg 0").out, c.printed + "\r\n") << c.printed;
+    EXPECT_FALSE(fs::exists(file)) << c.printed;
+  }
+  // Another user's file is left alone, unread.
+  std::ofstream(file, std::ios::binary) << image;
+  if (chown(file.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can give the file away";
+  EXPECT_EQ(sandbox.RunText("etrarg 0").out, "()\r\n");
+  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST(ZovChildren, SpawnGoesOnAfterFiveSecondsWhenTheChildNeverTakesItsTuple) {
@@ -258,6 +287,33 @@ TEST(ZovPrograms, DocumentsGoToXdgOpenAndWhatLinuxLacksIsNotSupported) {
     EXPECT_EQ(run.exitCode, 0) << c.script << "\n" << run.err;
     EXPECT_EQ(run.out, c.printed + "\r\n") << c.script;
     EXPECT_EQ(ReadFile(record), c.opened) << c.script;
+  }
+}
+
+TEST(ZovPrograms, ShellExecuteStartsAProgramWithItsParametersInTheFolder) {
+  ZovSandbox sandbox;
+  fs::create_directories(sandbox.folder() + "/work");
+  const std::string record = sandbox.folder() + "/args.txt";
+  // The record appears whole, so that a reader never sees it half written.
+  std::string program = WriteProgram(
+      sandbox, "recorder", "#!/bin/sh\nprintf '%s|' \"$(pwd)\" \"$@\" > \"" + record + ".part\"\nmv \"" + record +
+                               ".part\" \"" + record + "\"\n");
+  struct Case {
+    std::string folder;
+    std::string printed;
+    std::string recorded;
+  } cases[] = {
+      {sandbox.folder() + "/work", "", fs::canonical(sandbox.folder() + "/work").string() + "|b c|d|"},
+      {sandbox.folder() + "/no such folder", "ERROR_DIRECTORY", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(record);
+    ZovRun run = sandbox.RunText("shellexecute (\"open\", " + Quoted(program) + ", '\"b c\" d', " + Quoted(c.folder) +
+                                 ", 1)");
+    EXPECT_EQ(run.out, c.printed + "\r\n") << c.folder << "\n" << run.err;
+    // The program is not waited for: its record comes when it comes.
+    for (int i = 0; i < 3000 && !c.recorded.empty() && !fs::exists(record); ++i) usleep(10000);
+    EXPECT_EQ(ReadFile(record), c.recorded) << c.folder;
   }
 }
 
