@@ -56,6 +56,10 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 std::string QuoteArgument(std::string_view word) {
   if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(word);
+  return QuoteArgumentAlways(word);
+}
+
+std::string QuoteArgumentAlways(std::string_view word) {
   std::string quoted = "\"";
   size_t backslashes = 0;
   for (char c : word) {

@@ -17,6 +17,10 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // The inverse: quotes each word only where needed, so SplitCommandLine gives the words back.
 std::string QuoteArgument(std::string_view word);
+// The word always in double quotes, escaped as QuoteArgument does: backslashes before a quote
+// or before the closing quote are doubled, so a word ending in backslashes cannot swallow the
+// closing quote and the words after it.
+std::string QuoteArgumentAlways(std::string_view word);
 std::string QuoteProgramName(std::string_view program);
 std::string JoinCommandLine(const std::vector<std::string>& words);
 

@@ -222,6 +222,19 @@ bool Process::Wait(int32_t timeout_ms) {
   return ended;
 }
 
+bool Process::Kill() {
+  if (exit_code_) return true;
+  // Through the process descriptor, so that a number the system gave to another process
+  // meanwhile is never signalled.
+  const int result = pidfd_ >= 0 ? int(syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0)) : kill(pid_, SIGKILL);
+  if (result != 0) {
+    SetLastError(FileErrorFromErrno(errno));
+    return false;
+  }
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
 uint32_t Process::ExitCode() {
   if (!exit_code_ && !Reap(false)) return kStillActive;
   return *exit_code_;

@@ -54,6 +54,10 @@ class Process {
   // Windows code of that failure (0xC0000005 for SIGSEGV, ...).
   uint32_t ExitCode();
 
+  // Ends the child at once, as a kill signal does (it gets no chance to clean up); Wait
+  // then reaps it. False with the last error set when the child cannot be signalled.
+  bool Kill();
+
  private:
   Process(pid_t pid, int pidfd, uint64_t start_time);
   bool Reap(bool block);

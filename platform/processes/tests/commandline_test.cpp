@@ -35,3 +35,22 @@ TEST(CommandLine, QuotingSplitsBackIntoTheSameWords) {
   EXPECT_EQ(QuoteArgument("plain"), "plain");
   EXPECT_EQ(QuoteArgument(R"(C:\a b\)"), R"("C:\a b\\")");
 }
+
+TEST(CommandLine, AlwaysQuotedWordsSplitBackWhole) {
+  const struct {
+    const char* word;
+    const char* quoted;
+  } cases[] = {
+      {"?x=1", R"("?x=1")"},
+      {"", R"("")"},
+      {R"(?a\)", R"("?a\\")"},
+      {R"(?a\\)", R"("?a\\\\")"},
+      {R"(a\b)", R"("a\b")"},
+      {R"(a"b)", R"("a\"b")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuoteArgumentAlways(c.word), c.quoted) << c.word;
+    const std::string line = "program " + QuoteArgumentAlways(c.word) + " 443 " + QuoteArgumentAlways("host");
+    EXPECT_EQ(SplitCommandLine(line), (Words{"program", c.word, "443", "host"})) << line;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -85,6 +86,16 @@ TEST_F(ProcessTest, WaitTimesOutWhileTheChildRuns) {
   kill(child->Id(), SIGTERM);
   EXPECT_TRUE(child->Wait(-1));
   EXPECT_EQ(child->ExitCode(), 1u);
+}
+
+TEST_F(ProcessTest, KillEndsARunningChildAndWaitReapsIt) {
+  std::unique_ptr<Process> child = StartChild("sleep");
+  ASSERT_TRUE(child);
+  EXPECT_TRUE(child->Kill());
+  EXPECT_TRUE(child->Wait(5000)) << "the child did not end";
+  EXPECT_EQ(child->ExitCode(), 1u);
+  EXPECT_EQ(waitpid(child->Id(), nullptr, WNOHANG), -1) << "reaped: no zombie is left";
+  EXPECT_TRUE(child->Kill()) << "an ended child is no failure";
 }
 
 TEST_F(ProcessTest, FolderEnvironmentAndStartupReachTheChild) {
