@@ -3,6 +3,7 @@
 // side that sees the change.
 #include "common/relay/relayblock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -36,13 +37,19 @@ std::unique_ptr<platform::SharedMemory> CreateRelayBlock(const std::string& name
   return block;
 }
 
-RelayEnd RelayChildOutput(platform::SharedMemory& block, platform::Process& child, const RelayDelivery& deliver) {
+RelayEnd RelayChildOutput(platform::SharedMemory& block, platform::Process& child, const RelayDelivery& deliver,
+                          std::chrono::steady_clock::time_point deadline) {
   std::atomic_ref<uint32_t> word = HandshakeWord(block);
   for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return RelayEnd::kTimedOut;
     const uint32_t length = word.load(std::memory_order_acquire);
     if (length == kRelayTaken) {
       // The wait on the child is the poll's pause, and ends it as soon as the child ends.
-      if (child.Wait(kRelayPollMs)) return RelayEnd::kChildEnded;
+      const auto pause = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kRelayPollMs));
+      if (child.Wait(static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()))) {
+        return RelayEnd::kChildEnded;
+      }
       continue;
     }
     if (length == kRelayStop) return RelayEnd::kStopped;

@@ -8,6 +8,7 @@
 // alone changes a length to 0 (taken) or to stop. There is no lock or event besides the word:
 // both sides look at it every 20 ms, so one piece is in flight at a time.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,11 +34,14 @@ using RelayDelivery = std::function<bool(const uint8_t* bytes, uint32_t length)>
 enum class RelayEnd {
   kChildEnded,  // the child ended; everything it published was delivered
   kStopped,     // a delivery failed, or the word held no length the block can hold: it says stop
+  kTimedOut,    // the deadline passed while the child ran; the word is left as it was
 };
 
 // Parent side: delivers each piece the child publishes, straight from the block, until the
-// child ends or the relay stops. It never reads past the block, whatever the word holds.
-RelayEnd RelayChildOutput(platform::SharedMemory& block, platform::Process& child, const RelayDelivery& deliver);
+// child ends, the relay stops or the deadline passes. It never reads past the block, whatever
+// the word holds.
+RelayEnd RelayChildOutput(platform::SharedMemory& block, platform::Process& child, const RelayDelivery& deliver,
+                          std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 enum class RelayPublish {
   kTaken,    // the parent took the piece (a piece of no bytes is taken at once)

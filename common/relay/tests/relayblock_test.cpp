@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,22 @@ TEST(RelayBlock, ALengthTheBlockCannotHoldStopsTheRelayUndelivered) {
     ASSERT_TRUE(child->Wait(10000));
     std::memset(block->data(), 0, sizeof(uint32_t));
   }
+}
+
+TEST(RelayBlock, ADeadlineEndsTheRelayOfAChildThatPublishesNothing) {
+  std::unique_ptr<platform::SharedMemory> block = CreateRelayBlock("relay-deadline", kBlockSize);
+  ASSERT_TRUE(block);
+  // The child keeps the word at 0 and waits for it to change, which no parent does.
+  auto child = StartChild({"relay-deadline", "word", "0"});
+  ASSERT_TRUE(child);
+  const auto start = std::chrono::steady_clock::now();
+  const RelayEnd end = RelayChildOutput(
+      *block, *child, [](const uint8_t*, uint32_t) { return true; }, start + std::chrono::milliseconds(300));
+  EXPECT_EQ(end, RelayEnd::kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_FALSE(child->Wait(0)) << "the child is left to its parent";
+  EXPECT_TRUE(child->Kill());
+  EXPECT_TRUE(child->Wait(10000));
 }
 
 TEST(RelayBlock, TheChildPublishesNothingOnStopOrWhenThePieceDoesNotFit) {
