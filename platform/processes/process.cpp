@@ -1,6 +1,7 @@
 // Starting, waiting for and reaping child processes.
 #include "platform/processes/process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -152,6 +153,7 @@ std::unique_ptr<Process> Process::Start(const ProcessStart& start) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!folder->empty()) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+  if (start.discard_output) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none, all;

@@ -33,6 +33,9 @@ struct ProcessStart {
   // "NAME=value" entries; nullopt: this process's environment (EnvironmentBlock).
   std::optional<std::vector<std::string>> environment;
   StartupInfo startup;
+  // True: the child's standard output goes nowhere (a window program's output has no
+  // console); its standard error stays this process's.
+  bool discard_output = false;
 };
 
 class Process {

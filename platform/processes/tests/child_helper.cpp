@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     report << "module=" << platform::ModulePath() << "\n";
     platform::StartupInfo info = platform::GetStartupInfo();
     report << "startup=" << info.flags << " " << info.show << " " << info.x << " " << info.y << "\n";
+    char output[256] = {};
+    report << "output=" << (readlink("/proc/self/fd/1", output, sizeof output - 1) > 0 ? output : "(none)") << "\n";
   }
   std::string action = argc > 1 ? argv[1] : "";
   if (action == "exit" && argc > 2) platform::ExitProcess(int32_t(std::strtol(argv[2], nullptr, 10)));

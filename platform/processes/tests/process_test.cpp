@@ -98,6 +98,15 @@ TEST_F(ProcessTest, KillEndsARunningChildAndWaitReapsIt) {
   EXPECT_TRUE(child->Kill()) << "an ended child is no failure";
 }
 
+TEST_F(ProcessTest, ADiscardedOutputGoesNowhere) {
+  ProcessStart start;
+  start.discard_output = true;
+  std::unique_ptr<Process> child = StartChild("return 0", start);
+  ASSERT_TRUE(child);
+  EXPECT_TRUE(child->Wait(-1));
+  EXPECT_EQ(Report("output"), std::vector<std::string>{"/dev/null"});
+}
+
 TEST_F(ProcessTest, FolderEnvironmentAndStartupReachTheChild) {
   fs::create_directories(*MapPath("C:\\") + "/Work");
   SetEnvironmentVariable("Probe", "seen");
