@@ -17,6 +17,8 @@ constexpr StatusRow kStatusLines[] = {
     {413, "HTTP/1.1 413 Content Too Large\r\n"},
     {414, "HTTP/1.1 414 URI Too Long\r\n"},
     {431, "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+    {500, "HTTP/1.1 500 Internal Server Error\r\n"},
+    {504, "HTTP/1.1 504 Gateway Timeout\r\n"},
 };
 
 }  // namespace

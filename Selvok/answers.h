@@ -2,5 +2,5 @@
 #pragma once
 #include "Selvok/tls.h"
 
-// 400, 404, 413, 414 or 431; false when it could not be sent.
+// 400, 404, 413, 414, 431, 500 or 504; false when it could not be sent.
 bool SendStatus(TlsConnection& tls, int status);

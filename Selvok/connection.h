@@ -21,16 +21,21 @@ class RequestCounter {
 };
 
 struct Server {
-  Server(SSL_CTX* context, std::string id, std::string folder, const Settings& chosen)
+  Server(SSL_CTX* context, std::string id, std::string working, std::string program, const Settings& chosen,
+         uint16_t listening)
       : tls(context),
         companyId(std::move(id)),
-        workingFolder(std::move(folder)),
+        workingFolder(std::move(working)),
+        programFolder(std::move(program)),
         settings(chosen),
+        port(listening),
         counter(chosen.firstRequestNumber) {}
   SSL_CTX* const tls;  // shared by every connection, only read after start
   const std::string companyId;
-  const std::string workingFolder;  // static files are looked up below it
+  const std::string workingFolder;  // static files are looked up below it; the scripts run in it
+  const std::string programFolder;  // in Windows form: zov and the ws scripts are taken from it
   const Settings settings;
+  const uint16_t port;  // the port listened on, which scripts are told
   RequestCounter counter;
 };
 

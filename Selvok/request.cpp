@@ -105,11 +105,14 @@ std::string ExtensionOf(std::string_view url) {
   return dot == std::string_view::npos ? std::string() : std::string(url.substr(dot));
 }
 
-bool IsDynamic(std::string_view url, std::string_view extension) {
+bool IsScriptExtension(std::string_view extension) {
   static constexpr std::string_view kScriptExtensions[] = {".zov", ".solenne", ".asp", ".report", ".productimage"};
-  if (extension.empty() || url.starts_with("/cache_")) return true;
   return std::any_of(std::begin(kScriptExtensions), std::end(kScriptExtensions),
                      [&](std::string_view script) { return EqualIgnoringCase(extension, script); });
+}
+
+bool IsDynamic(std::string_view url, std::string_view extension) {
+  return extension.empty() || url.starts_with("/cache_") || IsScriptExtension(extension);
 }
 
 bool HasParentSegment(std::string_view url) {

@@ -49,6 +49,9 @@ LengthVerdict ReadContentLength(const HeaderList& headers, int64_t most, int64_t
 // The URL's text from its first "."; empty when it has none.
 std::string ExtensionOf(std::string_view url);
 
+// ".zov", ".solenne", ".asp", ".report" or ".productimage", in any case.
+bool IsScriptExtension(std::string_view extension);
+
 // A request for a script rather than a file: no extension, a script extension, or a URL
 // that begins with "/cache_".
 bool IsDynamic(std::string_view url, std::string_view extension);

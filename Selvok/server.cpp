@@ -30,6 +30,12 @@ std::string WorkingFolder() {
   return folder;
 }
 
+// The port a listening socket was bound to (the one the system chose for port 0).
+uint16_t PortOf(platform::Socket listening) {
+  platform::SocketAddress address;
+  return platform::LocalAddress(listening, &address) ? platform::AddressPort(address) : 0;
+}
+
 platform::Socket Listen(const Settings& settings) {
   const std::string where = settings.bindAddress + ":" + std::to_string(settings.port);
   const std::vector<platform::SocketAddress> addresses = platform::ResolveAddress(
@@ -59,13 +65,15 @@ void SelvokMain(int argc, char** argv) {
   const Settings settings = ReadSettings(&failure);
   if (!failure.empty()) ServerFatal(failure);
   const std::string workingFolder = WorkingFolder();
-  Log("Working Folder: " + workingFolder + ", ZOV Path: " + FolderOf(platform::ModulePath()));
+  const std::string programFolder = FolderOf(platform::ModulePath());
+  Log("Working Folder: " + workingFolder + ", ZOV Path: " + programFolder);
   Log(std::string("Certificate: ") + argv[2]);
   Log(std::string("Key: ") + argv[3]);
   Log(std::string("Bundle: ") + argv[4]);
-  // Connection threads are never joined: the server lives as long as the process.
-  Server& server = *new Server(CreateServerContext(argv[2], argv[3], argv[4]), argv[1], workingFolder, settings);
+  SSL_CTX* const context = CreateServerContext(argv[2], argv[3], argv[4]);
   const platform::Socket listening = Listen(settings);
+  // Connection threads are never joined: the server lives as long as the process.
+  Server& server = *new Server(context, argv[1], workingFolder, programFolder, settings, PortOf(listening));
   Log("Running . . .");
   ServeConnections(server, listening);
 }

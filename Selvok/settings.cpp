@@ -20,6 +20,8 @@ const SettingRow kRows[] = {
     {"SELVOK_CONNECTIONS", 1, 100000, [](Settings& s, int64_t v) { s.mostConnections = static_cast<int32_t>(v); }},
     {"SELVOK_CONTENT_LIMIT", 0, int64_t(1) << 40, [](Settings& s, int64_t v) { s.mostContentLength = v; }},
     {"SELVOK_FIRST_REQUEST", 1, 999999, [](Settings& s, int64_t v) { s.firstRequestNumber = static_cast<uint32_t>(v); }},
+    {"SELVOK_SCRIPT_SECONDS", 1, 86400, [](Settings& s, int64_t v) { s.scriptSeconds = static_cast<int32_t>(v); }},
+    {"SELVOK_DEBUG", 0, 1, [](Settings& s, int64_t v) { s.debug = v == 1; }},
 };
 
 bool ReadWholeNumber(const char* text, int64_t lowest, int64_t highest, int64_t* value) {

@@ -12,6 +12,8 @@ struct Settings {
   int32_t mostConnections = 512;            // SELVOK_CONNECTIONS: further clients wait in the backlog
   int64_t mostContentLength = 64 << 20;     // SELVOK_CONTENT_LIMIT: the largest body accepted, in bytes
   uint32_t firstRequestNumber = 1;          // SELVOK_FIRST_REQUEST: the number of the first request
+  int32_t scriptSeconds = 600;              // SELVOK_SCRIPT_SECONDS: a script still running this long is killed
+  bool debug = false;                       // SELVOK_DEBUG: 1 logs every piece a script hands over
 };
 
 // The settings from the environment, defaults where a variable is not set. A value that is

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Selvok/log.h"
+#include "common/relay/relayblock.h"
 #include "platform/base/lasterror.h"
 
 std::string SharedBlockName(const char* prefix, uint32_t requestNumber) {
@@ -12,20 +13,19 @@ std::string SharedBlockName(const char* prefix, uint32_t requestNumber) {
   return prefix + std::string(number);
 }
 
-platform::SharedMemory* CreateSharedBlock(ReleaseList& list, const std::string& name, uint32_t size) {
-  bool existed = false;
-  std::unique_ptr<platform::SharedMemory> block = platform::SharedMemory::Create(name, size, &existed);
-  uint32_t error = platform::GetLastError();
-  if (block && existed) {
-    block.reset();
-    error = platform::kErrorAlreadyExists;
-  }
+std::unique_ptr<platform::SharedMemory> CreateNewBlock(const std::string& name, uint32_t size) {
+  std::unique_ptr<platform::SharedMemory> block = CreateRelayBlock(name, size);
   if (!block) {
     char text[48];
-    std::snprintf(text, sizeof text, "CreateFileMapping 0x%x", error);
+    std::snprintf(text, sizeof text, "CreateFileMapping 0x%x", platform::GetLastError());
     Log(text);
-    return nullptr;
   }
+  return block;
+}
+
+platform::SharedMemory* CreateSharedBlock(ReleaseList& list, const std::string& name, uint32_t size) {
+  std::unique_ptr<platform::SharedMemory> block = CreateNewBlock(name, size);
+  if (!block) return nullptr;
   list.push_back(std::move(block));
   return list.back().get();
 }

@@ -163,12 +163,32 @@ std::pair<std::string, int> RunProgram(const std::vector<std::string>& args, con
 
 std::string SelvokPath() { return Program("selvok"); }
 
+ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
+  namespace fs = std::filesystem;
+  fs::create_directories(path_ + "/ws");
+  for (const char* program : {"selvok", "zov"}) {
+    // A hard link where the folders share a file system, a copy where they do not.
+    std::error_code linked;
+    fs::create_hard_link(Program(program), path_ + "/" + program, linked);
+    if (linked) fs::copy_file(Program(program), path_ + "/" + program);
+  }
+  for (const char* script : {"TLSZovInterface.zov", "FileNotFound.zov"}) {
+    fs::copy_file(Program(std::string("ws/") + script), path_ + "/ws/" + script);
+  }
+}
+
+std::string ProgramFolder::WriteScript(const std::string& name, const std::string& text) const {
+  const std::string path = path_ + "/ws/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
 SelvokProcess::SelvokProcess(const std::string& workingFolder, const std::string& certificate, const std::string& key,
-                             const std::string& bundle, const Environment& settings) {
+                             const std::string& bundle, const Environment& settings, const std::string& program) {
   port_ = FreePort();
   Environment environment = {{"SELVOK_BIND", "127.0.0.1"}, {"SELVOK_PORT", std::to_string(port_)}};
   environment.insert(environment.end(), settings.begin(), settings.end());
-  std::tie(pid_, out_) = Spawn({SelvokPath(), "HJ01", certificate, key, bundle}, workingFolder, environment);
+  std::tie(pid_, out_) = Spawn({program, "HJ01", certificate, key, bundle}, workingFolder, environment);
   reader_ = std::thread([this] {
     char buffer[4096];
     for (ssize_t got; (got = read(out_, buffer, sizeof buffer)) > 0;) {

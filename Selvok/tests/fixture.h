@@ -43,14 +43,29 @@ std::pair<std::string, int> RunProgram(const std::vector<std::string>& args, con
 // The selvok program's path.
 std::string SelvokPath();
 
+// A program folder of its own: selvok and zov (linked to the built ones, so that each finds
+// this folder as its own) and a ws folder holding the sample web scripts.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const std::string& path);
+  const std::string& path() const { return path_; }
+  std::string Selvok() const { return path_ + "/selvok"; }
+  // Writes a script into the ws folder; answers its path.
+  std::string WriteScript(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string path_;
+};
+
 class SelvokProcess {
  public:
   // Starts selvok in the working folder with company id HJ01 on 127.0.0.1 and a free port,
   // the settings given added to its environment, and waits for "Running . . .".
   SelvokProcess(const std::string& workingFolder, const std::string& certificate, const std::string& key,
-                const std::string& bundle, const Environment& settings = {});
+                const std::string& bundle, const Environment& settings = {}, const std::string& program = SelvokPath());
   ~SelvokProcess();
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
   bool Running() const;
   std::string Log();
   // Waits until the log holds the text (at most 20 s); true when it does.

@@ -264,7 +264,7 @@ TEST_F(SelvokTest, StartFailuresStopWithAnErrorLineAndExitCodeOne) {
 TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
   SelvokProcess nearTheEnd(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
                            {{"SELVOK_FIRST_REQUEST", "999999"}});
-  EXPECT_EQ(Fetch(nearTheEnd.port(), Get("/orders")), "");
+  EXPECT_EQ(StatusLine(Fetch(nearTheEnd.port(), Get("/orders"))), "HTTP/1.1 404 Not Found") << "FileNotFound.zov answers";
   EXPECT_EQ(platform::SharedMemory::Open("headers999999"), nullptr) << "released with its connection";
   // The next request, for a script, waits for its body, so its block can be read meanwhile.
   const std::string head = "POST /orders HTTP/1.1\r\nContent-Length: 4\r\n\r\n";
@@ -281,7 +281,7 @@ TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()), block->size()),
             head + std::string(block->size() - head.size(), '\0'));
   ASSERT_TRUE(waiting.Send("body"));
-  EXPECT_EQ(waiting.ReadAll(), "") << "selvok runs no script";
+  EXPECT_EQ(StatusLine(waiting.ReadAll()), "HTTP/1.1 404 Not Found");
   EXPECT_TRUE(nearTheEnd.WaitForLog("Request: POST /orders\r\n"));
 }
 

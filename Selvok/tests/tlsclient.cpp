@@ -89,6 +89,11 @@ std::vector<std::string> TlsClient::PeerChainNames() const {
 
 void TlsClient::FinishSending() { shutdown(socket_, SHUT_WR); }
 
+void TlsClient::CloseNotify() {
+  SSL_shutdown(ssl_);
+  FinishSending();
+}
+
 void TlsClient::Reset() {
   linger abort{1, 0};
   setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);

@@ -33,6 +33,8 @@ class TlsClient {
   std::vector<std::string> PeerChainNames() const;
   // Tells the server nothing more will come (the TCP connection's sending half closes).
   void FinishSending();
+  // Tells the server nothing more will come the TLS way (close_notify), then FinishSending.
+  void CloseNotify();
   // Closes at once with a TCP reset.
   void Reset();
 
