@@ -1,4 +1,4 @@
-// Bitmap storage and the PNG side of its files (PNG through cairo's libpng reader and writer).
+// Bitmap storage: copies, scaling, single pixels, straight RGBA pixels, and files on disk.
 #include "platform/gdi/bitmap.h"
 
 #include <cstdio>
@@ -17,20 +17,44 @@ uint32_t* PixelRow(cairo_surface_t* surface, int32_t y) {
   return reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface));
 }
 
-struct PngReader {
-  std::span<const uint8_t> bytes;
-  size_t offset = 0;
-};
-
-cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* reader = static_cast<PngReader*>(closure);
-  if (reader->bytes.size() - reader->offset < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, reader->bytes.data() + reader->offset, length);
-  reader->offset += length;
-  return CAIRO_STATUS_SUCCESS;
+// Writes a whole file; false with the last error set when it cannot.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    SetLastFileError(errno);
+    return false;
+  }
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int err = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (!written) {
+    SetLastFileError(err);
+    return false;
+  }
+  SetLastError(kErrorSuccess);
+  return true;
 }
 
 }  // namespace
+
+Colour StraightColour(uint32_t pixel, bool alpha) {
+  uint32_t a = alpha ? pixel >> 24 : 255;
+  auto channel = [&](int shift) {
+    uint32_t v = (pixel >> shift) & 0xFF;
+    return a == 0 ? 0 : (a == 255 ? v : (v * 255 + a / 2) / a);
+  };
+  return MakeColour(channel(16), channel(8), channel(0));
+}
+
+const uint32_t* Bitmap::Row(int32_t y) const { return PixelRow(surface_, y); }
+uint32_t* Bitmap::Row(int32_t y) { return PixelRow(surface_, y); }
 
 Bitmap::Bitmap(int32_t width, int32_t height, Colour fill, bool alpha) {
   surface_ = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
@@ -58,7 +82,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
 }
 
 Bitmap Bitmap::Copy() const {
-  if (!surface_) return Bitmap();
+  if (IsEmpty()) return Bitmap();
   Bitmap copy(width(), height(), 0, HasAlpha());
   cairo_t* cr = cairo_create(copy.surface_);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -69,13 +93,70 @@ Bitmap Bitmap::Copy() const {
 }
 
 Bitmap Bitmap::Opaque(Colour see_through) const {
-  if (!surface_) return Bitmap();
+  if (IsEmpty()) return Bitmap();
   Bitmap opaque(width(), height(), see_through, false);
   cairo_t* cr = cairo_create(opaque.surface_);
   cairo_set_source_surface(cr, surface_, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   return opaque;
+}
+
+Bitmap Bitmap::Scaled(int32_t width, int32_t height) const {
+  if (IsEmpty() || width <= 0 || height <= 0) return Bitmap();
+  Bitmap scaled(width, height, 0, HasAlpha());
+  cairo_t* cr = cairo_create(scaled.surface_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_scale(cr, static_cast<double>(width) / this->width(), static_cast<double>(height) / this->height());
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  // Pad repeats the edge pixels, so that filtering does not fade the borders.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return scaled;
+}
+
+Bitmap Bitmap::FromRgba(const RgbaImage& image) {
+  if (image.width <= 0 || image.height <= 0) return Bitmap();
+  bool alpha = false;
+  for (size_t i = 3; i < image.rgba.size() && !alpha; i += 4) alpha = image.rgba[i] != 255;
+  Bitmap bitmap(image.width, image.height, 0, alpha);
+  if (bitmap.IsEmpty()) return Bitmap();
+  cairo_surface_flush(bitmap.surface_);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = image.rgba.data() + static_cast<size_t>(y) * image.width * 4;
+    uint32_t* out = bitmap.Row(y);
+    for (int32_t x = 0; x < image.width; ++x, in += 4) {
+      // Cairo keeps colour premultiplied by alpha.
+      uint32_t a = in[3];
+      out[x] = (a << 24) | ((in[0] * a / 255) << 16) | ((in[1] * a / 255) << 8) | (in[2] * a / 255);
+    }
+  }
+  cairo_surface_mark_dirty(bitmap.surface_);
+  return bitmap;
+}
+
+RgbaImage Bitmap::ToRgba() const {
+  RgbaImage image;
+  if (IsEmpty()) return image;
+  image.width = width();
+  image.height = height();
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  uint8_t* out = image.rgba.data();
+  bool alpha = HasAlpha();
+  cairo_surface_flush(surface_);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint32_t* in = Row(y);
+    for (int32_t x = 0; x < image.width; ++x, out += 4) {
+      Colour c = StraightColour(in[x], alpha);
+      out[0] = static_cast<uint8_t>(RedOf(c));
+      out[1] = static_cast<uint8_t>(GreenOf(c));
+      out[2] = static_cast<uint8_t>(BlueOf(c));
+      out[3] = static_cast<uint8_t>(alpha ? in[x] >> 24 : 255);
+    }
+  }
+  return image;
 }
 
 int32_t Bitmap::width() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
@@ -86,13 +167,7 @@ bool Bitmap::HasAlpha() const {
 
 Colour Bitmap::PixelAt(int32_t x, int32_t y) const {
   cairo_surface_flush(surface_);
-  uint32_t pixel = PixelRow(surface_, y)[x];
-  uint32_t alpha = HasAlpha() ? pixel >> 24 : 255;
-  auto channel = [&](int shift) {
-    uint32_t v = (pixel >> shift) & 0xFF;
-    return alpha == 0 ? 0 : (alpha == 255 ? v : (v * 255 + alpha / 2) / alpha);
-  };
-  return MakeColour(channel(16), channel(8), channel(0));
+  return StraightColour(PixelRow(surface_, y)[x], HasAlpha());
 }
 
 uint32_t Bitmap::AlphaAt(int32_t x, int32_t y) const {
@@ -122,55 +197,8 @@ Bitmap Bitmap::Load(const std::string& path) {
   return Bitmap();
 }
 
-Bitmap Bitmap::DecodePng(std::span<const uint8_t> bytes) {
-  PngReader reader{bytes};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    SetLastError(kErrorInvalidData);
-    return Bitmap();
-  }
-  SetLastError(kErrorSuccess);
-  return Bitmap(surface);
-}
+bool Bitmap::SavePng(const std::string& path) const { return WriteFileBytes(path, EncodePng()); }
 
-bool Bitmap::SavePng(const std::string& path) const {
-  if (!surface_) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
-  cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    SetLastError(status == CAIRO_STATUS_WRITE_ERROR ? kErrorAccessDenied : kErrorNotEnoughMemory);
-    return false;
-  }
-  SetLastError(kErrorSuccess);
-  return true;
-}
-
-bool Bitmap::SaveBmp(const std::string& path) const {
-  std::vector<uint8_t> bytes = EncodeBmp();
-  if (bytes.empty()) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    SetLastFileError(errno);
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int err = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    err = errno;
-  }
-  if (!written) {
-    SetLastFileError(err);
-    return false;
-  }
-  SetLastError(kErrorSuccess);
-  return true;
-}
+bool Bitmap::SaveBmp(const std::string& path) const { return WriteFileBytes(path, EncodeBmp()); }
 
 }  // namespace platform

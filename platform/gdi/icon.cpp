@@ -128,18 +128,6 @@ Bitmap DecodeDib(std::span<const uint8_t> b) {
   return Bitmap(surface);
 }
 
-Bitmap Scaled(Bitmap image, int32_t size) {
-  if (image.width() == size && image.height() == size) return image;
-  Bitmap scaled(size, size, 0, true);
-  cairo_t* cr = cairo_create(scaled.surface());
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_scale(cr, static_cast<double>(size) / image.width(), static_cast<double>(size) / image.height());
-  cairo_set_source_surface(cr, image.surface(), 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return scaled;
-}
-
 // The entry nearest the size; of equally near ones, the one with the most bits per pixel.
 const Entry* Nearest(const std::vector<Entry>& entries, int32_t size) {
   const Entry* best = nullptr;
@@ -175,7 +163,8 @@ Bitmap DecodeIcon(std::span<const uint8_t> b, int32_t size) {
   bool png = image.size() >= sizeof kPngSignature && std::memcmp(image.data(), kPngSignature, sizeof kPngSignature) == 0;
   Bitmap decoded = png ? Bitmap::DecodePng(image) : DecodeDib(image);
   if (decoded.IsEmpty()) return Invalid();
-  return Scaled(std::move(decoded), size);
+  if (decoded.width() == size && decoded.height() == size) return decoded;
+  return decoded.Scaled(size, size);
 }
 
 }  // namespace platform

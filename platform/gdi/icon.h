@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// The size icons take by default (the system's large icon).
+// The size icons take by default (the system's large icon), and the small icon's.
 constexpr int32_t kDefaultIconSize = 32;
+constexpr int32_t kSmallIconSize = 16;
 
 // The image of the icon file closest to size x size pixels, scaled to that size when it has
 // another, with its transparency as alpha. Empty, with last error 13, when the bytes are not
