@@ -5,6 +5,7 @@
 #include "zov/builtins/atoms.h"
 #include "zov/builtins/background_sends.h"
 #include "zov/builtins/base64builtins.h"
+#include "zov/builtins/bmp_editing.h"
 #include "zov/builtins/byte_values.h"
 #include "zov/builtins/cam.h"
 #include "zov/builtins/child_interpreters.h"
@@ -23,6 +24,8 @@
 #include "zov/builtins/filenotify.h"
 #include "zov/builtins/getfile_builtin.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/icon_values.h"
+#include "zov/builtins/image_conversions.h"
 #include "zov/builtins/json_parser.h"
 #include "zov/builtins/language.h"
 #include "zov/builtins/markup_attributes.h"
@@ -34,6 +37,7 @@
 #include "zov/builtins/processes.h"
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
+#include "zov/builtins/scale_values.h"
 #include "zov/builtins/serverreport.h"
 #include "zov/builtins/shared_memory_builtins.h"
 #include "zov/builtins/socketclient.h"
@@ -384,6 +388,32 @@ const BuiltinBinding kBuiltins[] = {
     {"getwsize", GetWSizeNode},
     {"urlcanonicalize", UrlCanonicalizeNode},
     {"zov", ZovNode},
+    {"b2gif", B2GifNode},
+    {"b2tga", B2TgaNode},
+    {"b2tif", B2TifNode},
+    {"b2pic", B2PicNode},
+    {"b2jpg", B2JpgNode},
+    {"b2png", B2PngNode},
+    {"b2wmf", B2WmfNode},
+    {"b2pcx", B2PcxNode},
+    {"b2pgm", B2PgmNode},
+    {"b2bmp", B2BmpNode},
+    {"image2byte", Image2ByteNode},
+    {"getdimensions", GetDimensionsNode},
+    {"bmp2jpg", Bmp2JpgNode},
+    {"jpg2bmp", Jpg2BmpNode},
+    {"png2bmp", Png2BmpNode},
+    {"image2bmp", Image2BmpNode},
+    {"bmp2png", Bmp2PngNode},
+    {"resizeimage", ResizeImageNode},
+    {"rotate", RotateNode},
+    {"maketransparent", MakeTransparentNode},
+    {"newbitmap", NewBitmapNode},
+    {"setpixel", SetPixelNode},
+    {"scale", ScaleNode},
+    {"abscale", AbscaleNode},
+    {"getexticon", GetExtIconNode},
+    {"loadicon", LoadIconNode},
 };
 
 }  // namespace

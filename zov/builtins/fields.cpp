@@ -67,7 +67,8 @@ void ShowField(FieldValue* field) {
   record.style = static_cast<uint16_t>(field->justification);
   record.enter_command = field->enter_command;
   field->record = AddFieldItem(w, std::move(record), field->x, field->y, field->width);
-  LinkField(w, field);
+  // A field drawn into a picture (a selected bitmap) is only a picture: it takes no input.
+  if (field->record) LinkField(w, field);
 }
 
 void PrintField(RV value) {

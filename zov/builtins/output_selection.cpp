@@ -1,15 +1,39 @@
-// Output selection: a socket, a tuple, a file or the window becomes the target of what the
-// script prints; pshsel and popsel keep earlier targets on a stack.
+// Output selection: a socket, a tuple, a file, a bitmap or the window becomes the target of
+// what the script prints; pshsel and popsel keep earlier targets on a stack. While a bitmap
+// is selected, every item printed is drawn into it; selecting the window or a socket again
+// answers the picture drawn, as a new BMP value.
 #include "zov/builtins/output_selection.h"
 
+#include "platform/gdi/bitmap.h"
+#include "zov/builtins/graphic_values.h"
+#include "zov/builtins/image_values.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/output.h"
+#include "zov/window/drawing_device.h"
 
 namespace {
 
 [[noreturn]] void Fail(Operand* operand, const char* message) {
   ExecError("%s line %d, %s", operand->file, operand->line, message);
+}
+
+// A socket, or 0 for the window: a bitmap selected in the window is read back first, and
+// is the answer; otherwise the answer is the unit value.
+RV SelectSocket(int32_t socket) {
+  OWindow* w = DrawingWindow();
+  RV drawn = UnitValue;
+  if (BitmapDeviceSelected(w)) drawn = MakeImageValue(BMP_RV, ReleaseBitmapDevice(w).EncodeBmp());
+  w->flags2 &= ~kWf2PrintAt600;
+  w->flags3 &= ~kWf3BitmapSelected;
+  SelectOutputSocket(socket);
+  return drawn;
+}
+
+void SelectBitmap(Operand* operand, RV v) {
+  platform::Bitmap pixels = platform::Bitmap::DecodeBmp(ImageBytes(v));
+  if (pixels.IsEmpty()) Fail(operand, "select of a damaged bitmap");
+  SelectBitmapDevice(DrawingWindow(), pixels);
 }
 
 // The target a value names; false when it names none of the kinds that can be selected.
@@ -26,9 +50,11 @@ bool SelectValue(RV v) {
 
 RV SelectNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
-  // Drawing into a bitmap needs a device the display list can draw into, which the window
-  // layer does not give yet.
-  if (v->type == BMP_RV) Fail(operand, "select of a bitmap is not available");
+  if (v->type == REF_RV) return SelectSocket(IntegerOf(v));
+  if (v->type == BMP_RV) {
+    SelectBitmap(operand, v);
+    return UnitValue;
+  }
   if (v->type == FILE_RV && !static_cast<FileValue*>(v)->stream) Fail(operand, "select of a closed file");
   if (!SelectValue(v)) Fail(operand, "select requires file or child or ref");
   return UnitValue;

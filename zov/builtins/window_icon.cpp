@@ -17,6 +17,8 @@ namespace {
 // Icon files are small; anything larger is not one.
 constexpr int64_t kMaxIconFileSize = 16 << 20;
 
+}  // namespace
+
 bool ReadIconFile(const std::string& path, std::vector<uint8_t>& bytes) {
   platform::FileHandle file =
       platform::OpenFile(path, platform::kGenericRead, platform::kShareRead, platform::kOpenExisting);
@@ -33,8 +35,6 @@ bool ReadIconFile(const std::string& path, std::vector<uint8_t>& bytes) {
   if (!ok && size > kMaxIconFileSize) platform::SetLastError(platform::kErrorInvalidData);
   return ok;
 }
-
-}  // namespace
 
 RV IconNode(Operand* operand, Operand*) {
   std::string path = StringArgument(operand, "icon requires string");

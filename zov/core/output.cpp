@@ -36,6 +36,7 @@ struct Selection {
   int32_t socket = 0;
   BufStream* file = nullptr;
   RV tuple = nullptr;
+  DrawingDevice* device = nullptr;
 };
 
 Selection current;
@@ -184,14 +185,24 @@ RV OutputTuple() { return current.tuple; }
 void SetReportToServer(bool on) { reportToServer = on; }
 bool ReportsToServer() { return reportToServer; }
 
-void SelectOutputSocket(int32_t socket) { Select({socket, nullptr, nullptr}); }
+void SelectOutputSocket(int32_t socket) { Select({socket, nullptr, nullptr, nullptr}); }
 
 void SelectOutputTuple(RV tuple) {
   EnsureRootMarker();
-  Select({0, nullptr, tuple});
+  Select({0, nullptr, tuple, current.device});
 }
 
-void SelectOutputFile(BufStream* stream) { Select({0, stream, nullptr}); }
+void SelectOutputFile(BufStream* stream) { Select({0, stream, nullptr, nullptr}); }
+
+void SelectOutputDevice(DrawingDevice* device) { Select({0, nullptr, nullptr, device}); }
+
+DrawingDevice* SelectedDrawingDevice() { return current.device; }
+
+void ForgetDrawingDevice(DrawingDevice* device) {
+  if (current.device == device) current.device = nullptr;
+  for (Selection& s : selectionStack)
+    if (s.device == device) s.device = nullptr;
+}
 
 void PushSelection() {
   EnsureRootMarker();

@@ -9,6 +9,9 @@
 #include "zov/core/value.h"
 
 struct BufStream;
+// A device that the window module's adders draw into at once, keeping nothing: a selected
+// bitmap's (or metafile's). The window module defines and owns it.
+struct DrawingDevice;
 
 // What "the window" target does with text: the window module draws it as text items.
 class OutputSink {
@@ -47,10 +50,16 @@ RV OutputTuple();
 void SetReportToServer(bool on);
 bool ReportsToServer();
 
-// Selecting a target clears the others. Socket 0 selects the window.
+// Selecting a target clears the others. Socket 0 selects the window. A drawing device is
+// cleared by selecting a socket or a file, not a tuple.
 void SelectOutputSocket(int32_t socket);
 void SelectOutputTuple(RV tuple);
 void SelectOutputFile(BufStream* stream);
+void SelectOutputDevice(DrawingDevice* device);
+// The device adders draw into, or null.
+DrawingDevice* SelectedDrawingDevice();
+// A device about to be released leaves the current selection and the selection stack.
+void ForgetDrawingDevice(DrawingDevice* device);
 // Keeps the current selection on the selection stack and selects the window.
 void PushSelection();
 // Restores the selection pushed last; false when the stack is empty.

@@ -229,8 +229,8 @@ RV MakeBitmap(int32_t width, int32_t height) {
   WriteBmpWord(h + 34, static_cast<uint32_t>(width * height * 3));
   WriteBmpWord(h + 38, 2835);
   WriteBmpWord(h + 42, 2835);
-  int32_t white = width * height * 3;
-  memset(h + 54, 255, static_cast<size_t>(white < imageSize ? white : imageSize));
+  // Every pixel is white; only the padding at the end of each row stays 0.
+  for (int32_t row = 0; row < height; row++) memset(h + 54 + row * rowSize, 255, static_cast<size_t>(width) * 3);
   return v;
 }
 

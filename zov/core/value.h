@@ -152,6 +152,8 @@ RV MakeInputFile(const char* name);
 RV MakeAppendFile(const char* name);
 // A file value, or the string ErrorName of the failure when the file cannot be created.
 RV MakeOutputFile(const char* name);
+// A white 24-bit BMP of the size in pixels (neither below 0, and small enough that its
+// bytes fit a value).
 RV MakeBitmap(int32_t width, int32_t height);
 
 // Typed views of a value; the caller has checked the type code.

@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
+#include "zov/window/drawing_device.h"
 #include "zov/window/links.h"
 #include "zov/window/scrolling.h"
 #include "zov/window/twids.h"
@@ -71,10 +72,11 @@ uint16_t StartFlags(const OWindow* w, uint8_t kind, int32_t& mouse_id) {
   return flags;
 }
 
-// Steps every adder starts with: a window hidden until its first output is shown, then the
-// display lock is taken.
+// Steps every adder starts with: a window hidden until its first output is shown (not for
+// an item drawn on the drawing device), then the display lock is taken (also then: the
+// window's caches of fonts and brushes are shared with its painting).
 void BeginAdd(OWindow* w) {
-  if (w->flags & kWfHiddenUntilOutput) {
+  if (!SelectedDrawingDevice() && (w->flags & kWfHiddenUntilOutput)) {
     w->flags &= ~kWfHiddenUntilOutput;
     if (!(w->flags3 & kWf3NeverShown)) {
       // A window made hidden (show command 0) is shown as an ordinary window.
@@ -99,8 +101,14 @@ bool ErasesOnAdd(uint8_t kind) {
   }
 }
 
-// Links the finished item into its cell and publishes it; releases the display lock.
+// Links the finished item into its cell and publishes it; releases the display lock. With
+// a drawing device the item is drawn there instead and freed.
 void FinishAdd(OWindow* w, DisplayItem* item, int32_t cell_x, int32_t cell_y) {
+  if (const DrawingDevice* device = SelectedDrawingDevice()) {
+    DrawItemOnDevice(*device, w, item);
+    w->display_lock.Release();
+    return;
+  }
   PageCell* cell = FindPageCell(w, cell_x, cell_y, false);
   if (cell->tail) cell->tail->next = item;
   else cell->items = item;
@@ -293,8 +301,9 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width) {
   item->rect = {SubInt32(x, p), SubInt32(y, p), AddInt32(AddInt32(x, width), p), AddInt32(AddInt32(y, height), p)};
   item->data = ProgressBarData{w->brush, w->pen_colour, w->pen_width, 0, item->rect};
   auto* bar = &std::get<ProgressBarData>(item->data);
+  bool kept = !SelectedDrawingDevice();
   FinishAdd(w, item, item->rect.left, item->rect.top);
-  return bar;
+  return kept ? bar : nullptr;
 }
 
 FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width) {
@@ -323,6 +332,10 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
   field.underline = w->underline;
   item->data = std::move(field);
   auto* record = &std::get<FieldData>(item->data);
+  if (SelectedDrawingDevice()) {
+    FinishAdd(w, item, item->rect.left, item->rect.top);
+    return nullptr;
+  }
   if (!w->focus_field) {
     w->focus_field = record;
     w->current_x = record->caret_x == record->box.left ? record->box.left : record->box.right;
@@ -347,7 +360,7 @@ void AddBitmapItem(OWindow* w, const std::string& name, int32_t width, int32_t h
   FinishAdd(w, item, x, y);
 }
 
-void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, bool owned_pixels) {
+void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, ImageSource source) {
   if (w->flags & kWfTransparentImages) {
     transparent = true;
     key = w->transparent_colour;
@@ -357,12 +370,15 @@ void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platfor
   if (transparent && pixels.HasAlpha()) pixels = pixels.Opaque(key);
   BeginAdd(w);
   DisplayItem* item = NewItem(w, kItemImage);
-  if (owned_pixels) item->flags |= kIfOwnedPixels;
+  if (source == ImageSource::kPngDecoder) item->flags |= kIfOwnedPixels;
+  if (source == ImageSource::kPictureObject) item->flags |= kIfPictureObject;
   int32_t x = w->current_x, y = w->current_y;
   item->rect = {x, y, AddInt32(x, TruncToInt32(PixelsToTwidsX(w, pixels.width()) * w->image_scale_x)),
                 AddInt32(y, TruncToInt32(PixelsToTwidsY(w, pixels.height()) * w->image_scale_y))};
-  PageCell* cell = FindPageCell(w, x, y, false);
-  if (!cell->blend) cell->blend = transparent;
+  if (!SelectedDrawingDevice()) {
+    PageCell* cell = FindPageCell(w, x, y, false);
+    if (!cell->blend) cell->blend = transparent;
+  }
   item->data = ImageData{x, y, transparent, key, std::move(pixels)};
   FinishAdd(w, item, x, y);
 }

@@ -42,6 +42,7 @@ enum : uint16_t {
   kIfHollowBrush = 0x800,
   kIfNoFocusTake = 0x1000,
   kIfOwnedPixels = 0x2000,
+  kIfPictureObject = 0x4000,
 };
 
 struct TextData {
@@ -149,6 +150,8 @@ PageCell* FindPageCell(OWindow* w, int32_t x, int32_t y, bool find_only);
 PageCell* NextCellAt(OWindow* w, int32_t x, int32_t y, PageCell* cell);
 
 // Adders: each builds one item at the window's output position, under the display lock.
+// While the output has a drawing device they draw the item there and keep nothing; the
+// adders that answer the item's record then answer null.
 void AddTextItem(OWindow* w, const std::string& text);
 void AddRectItem(OWindow* w, int32_t width, int32_t height);
 void AddEllipseItem(OWindow* w, int32_t width, int32_t height);
@@ -164,9 +167,13 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
 // A bitmap file at the requested size (twids; a 0 is completed from the image), or the text
 // "File Not Found: NAME" when the file cannot be loaded.
 void AddBitmapItem(OWindow* w, const std::string& name, int32_t width, int32_t height);
-// Pixels decoded from an image value; owned_pixels marks pixels that came from the PNG
-// decoder. The window's transparent colour, when set, overrides the caller's key.
-void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, bool owned_pixels);
+// Where a pixel image's pixels came from: the picture library; the PNG decoder (the item
+// owns them, and they are drawn leaving out the key colour); or a picture object, which
+// draws itself through its alpha.
+enum class ImageSource { kPictureLibrary, kPngDecoder, kPictureObject };
+// Pixels decoded from an image value. The window's transparent colour, when set, overrides
+// the caller's key.
+void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, ImageSource source);
 void AddIconItem(OWindow* w, const platform::Bitmap& icon);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);

@@ -97,6 +97,7 @@ enum : uint32_t {
 // Bits of the third flag word.
 enum : uint32_t {
   kWf3NoFocusTake = 0x1,
+  kWf3BitmapSelected = 0x2,
   kWf3DragMovesWindow = 0x10,
   kWf3RemoveIgnoresLayers = 0x20,
   kWf3NeverShown = 0x40,

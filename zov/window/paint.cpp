@@ -5,6 +5,7 @@
 
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
+#include "zov/window/picture_helpers.h"
 #include "zov/window/win32_numbers.h"
 
 namespace {
@@ -162,18 +163,19 @@ void PaintBitmap(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, con
   DrawBitmap(std::get<BitmapEntry*>(item->data), dc, left, top, cv.x(w, r.right) - left, cv.y(w, r.bottom) - top);
 }
 
-// Keyed images and the PNG decoder's pixels leave out their key colour on the screen; on
-// paper every pixel is copied.
+// A picture object draws itself through its alpha; keyed images and the PNG decoder's
+// pixels leave out their key colour on the screen; on paper every pixel is copied.
 void PaintImage(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
   const auto& image = std::get<ImageData>(item->data);
   const TwidRect& r = item->rect;
   int32_t left = cv.x(w, image.x), top = cv.y(w, image.y);
-  platform::Rect to{left, top, cv.x(w, r.right), cv.y(w, r.bottom)};
-  platform::Rect from{0, 0, image.pixels.width(), image.pixels.height()};
-  if ((image.transparent || (item->flags & kIfOwnedPixels)) && !w->printing)
-    dc.TransparentBitmap(image.pixels, from, to, image.transparent_colour);
+  int32_t width = cv.x(w, r.right) - left, height = cv.y(w, r.bottom) - top;
+  bool keyed = (image.transparent || (item->flags & kIfOwnedPixels)) && !w->printing;
+  if (keyed && !(item->flags & kIfPictureObject))
+    MaskedStretchBlit(dc, image.pixels, left, top, width, height, image.transparent_colour);
   else
-    dc.StretchBitmap(image.pixels, from, to, platform::kSrcCopy);
+    dc.StretchBitmap(image.pixels, {0, 0, image.pixels.width(), image.pixels.height()},
+                     {left, top, left + width, top + height}, platform::kSrcCopy);
 }
 
 void PaintIcon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {

@@ -1,14 +1,19 @@
 // Scripts run by the real zov, headless: a bitmap printed into the window shows in its
 // display list at the twids asked for and in its saved picture; the colour dialog and icon
-// answer in what the run prints.
+// answer in what the run prints; image values printed into the window, converted, saved and
+// drawn into read as ImageMagick reads the same pictures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/testing/control_client.h"
@@ -56,6 +61,63 @@ HeadlessRun RunHeadless(const std::filesystem::path& dir, const std::string& lin
   return result;
 }
 
+// The real zov, headless, running a script whose statements are given and which then
+// waits for the test to have looked before it ends (and its window with it).
+class WindowedRun {
+ public:
+  WindowedRun(const std::filesystem::path& dir, const std::string& statements)
+      : go_(dir / "go"), png_(dir / "window.png"), run_(Start(dir, statements)) {
+    // The control socket is served once the run has started.
+    for (int i = 0; i < 3000; ++i) {
+      control_ = std::make_unique<platform::testing::ControlClient>(run_.pid());
+      if (control_->connected()) break;
+      usleep(10000);
+    }
+  }
+
+  // The window's display list once it has the number of lines (empty when it never does).
+  std::vector<std::string> DisplayList(size_t lines) {
+    if (!control_->connected()) return {};
+    platform::testing::ControlReply list;
+    for (int i = 0; i < 3000; ++i) {
+      if (hwnd_.empty()) hwnd_ = InterpreterWindow(*control_);
+      if (!hwnd_.empty()) {
+        list = control_->Request("displaylist " + hwnd_);
+        if (list.lines.size() == lines) return list.lines;
+      }
+      usleep(10000);
+    }
+    return {};
+  }
+
+  // The window's picture as the test kit saves it, once every item is painted.
+  std::string SavePicture() {
+    EXPECT_TRUE(control_->Request("idle").ok);
+    EXPECT_TRUE(control_->Request("png " + hwnd_ + " " + png_).ok);
+    return png_;
+  }
+
+  int Finish() {
+    std::ofstream(go_) << "go";
+    return run_.Wait();
+  }
+
+ private:
+  static platform::testing::TestProcess Start(const std::filesystem::path& dir, const std::string& statements) {
+    std::string script = dir / "pic.zov";
+    std::ofstream(script) << "let n = 0 in valof (" << statements << "; while fileattributes \"" << (dir / "go").string()
+                          << "\" = -1 do n := 0; res \"\")";
+    return platform::testing::TestProcess(std::string(std::getenv("TARVO_BIN")) + "/zov", {script},
+                                          {"TARVO_HEADLESS=1"});
+  }
+
+  std::string go_;
+  std::string png_;
+  platform::testing::TestProcess run_;
+  std::unique_ptr<platform::testing::ControlClient> control_;
+  std::string hwnd_;
+};
+
 }  // namespace
 
 TEST(ZovPictures, PrintedBitmapShowsInTheWindow) {
@@ -67,48 +129,19 @@ TEST(ZovPictures, PrintedBitmapShowsInTheWindow) {
     for (int32_t x = 0; x < 20; ++x) image.SetPixel(x, y, kBlue);
   std::string bmp = dir / "pic.bmp";
   ASSERT_TRUE(image.SaveBmp(bmp));
-  std::string go = dir / "go";
-  std::string script = dir / "pic.zov";
-  // The script waits for the test to have looked before it ends (and its window with it).
-  std::ofstream(script) << "let n = 0 in valof (absco (1200, 1200); bitmap (\"" << bmp << "\", 2400, 0); "
-                        << "while fileattributes \"" << go << "\" = -1 do n := 0; res \"\")";
+  WindowedRun run(dir, "absco (1200, 1200); bitmap (\"" + bmp + "\", 2400, 0)");
+  std::vector<std::string> list = run.DisplayList(2);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1], "  bitmap 1200 1200 3600 2400 flags=0x0 id=0 file=\"" + bmp + "\"");
 
-  platform::testing::TestProcess run(std::string(std::getenv("TARVO_BIN")) + "/zov", {script}, {"TARVO_HEADLESS=1"});
-  // The control socket is served once the run has started.
-  std::unique_ptr<platform::testing::ControlClient> connection;
-  for (int i = 0; i < 3000; ++i) {
-    connection = std::make_unique<platform::testing::ControlClient>(run.pid());
-    if (connection->connected()) break;
-    usleep(10000);
-  }
-  ASSERT_TRUE(connection->connected());
-  platform::testing::ControlClient& control = *connection;
-  std::string hwnd;
-  platform::testing::ControlReply list;
-  for (int i = 0; i < 3000; ++i) {
-    if (hwnd.empty()) hwnd = InterpreterWindow(control);
-    if (!hwnd.empty()) {
-      list = control.Request("displaylist " + hwnd);
-      if (list.lines.size() == 2) break;
-    }
-    usleep(10000);
-  }
-  ASSERT_EQ(list.lines.size(), 2u);
-  EXPECT_EQ(list.lines[1], "  bitmap 1200 1200 3600 2400 flags=0x0 id=0 file=\"" + bmp + "\"");
-
-  ASSERT_TRUE(control.Request("idle").ok);
-  std::string png = dir / "window.png";
-  ASSERT_TRUE(control.Request("png " + hwnd + " " + png).ok);
-  platform::Bitmap picture = platform::Bitmap::Load(png);
+  platform::Bitmap picture = platform::Bitmap::Load(run.SavePicture());
   // 1200..3600 x 1200..2400 twids are pixels 96..288 x 96..192; the left half is blue.
   EXPECT_EQ(picture.PixelAt(96, 96), kBlue);
   EXPECT_EQ(picture.PixelAt(191, 191), kBlue);
   EXPECT_EQ(picture.PixelAt(193, 150), kWhite);
   EXPECT_EQ(picture.PixelAt(95, 150), kWhite);
   EXPECT_EQ(picture.PixelAt(150, 192), kWhite);
-
-  std::ofstream(go) << "go";
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Finish(), 0);
   std::filesystem::remove_all(dir);
 }
 
@@ -131,5 +164,132 @@ TEST(ZovPictures, ColourDialogAndIconAnswerInTheRunsOutput) {
   HeadlessRun icon = RunHeadless(dir, "icon \"" + (dir / "missing.ico").string() + "\"", "");
   EXPECT_EQ(icon.out, "ERROR_FILE_NOT_FOUND");
   EXPECT_EQ(icon.status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// What an ImageMagick command writes (standard error too: compare writes its metric there).
+std::string Magick(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char chunk[256];
+  while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+  pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 48 x 32 picture of four colours: red, green and blue columns with a white corner, each
+// edge on JPEG's 8- and 16-pixel blocks so that JPEG keeps the colours close.
+platform::Bitmap FourColours() {
+  platform::Bitmap b(48, 32, platform::MakeColour(255, 0, 0));
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 16; x < 48; ++x) b.SetPixel(x, y, x < 32 ? platform::MakeColour(0, 255, 0) : kBlue);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) b.SetPixel(x, y, kWhite);
+  return b;
+}
+
+std::filesystem::path RunFolder(const char* name) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace
+
+TEST(ZovPictures, ImagesOfEveryReadableFormatPrintAsTheirPicture) {
+  ASSERT_TRUE(private_desktop);
+  std::filesystem::path dir = RunFolder("zov_pictures_formats_");
+  std::string source = dir / "source.bmp";
+  ASSERT_TRUE(FourColours().SaveBmp(source));
+  for (const char* extension : {"gif", "jpg", "tif", "tga", "ico"})
+    ASSERT_EQ(Magick("convert " + source + " " + (dir / "p.").string() + extension), "") << extension;
+  std::ofstream(dir / "text.txt") << "not an icon";
+  auto file = [&](const char* name) { return "(file \"" + (dir / name).string() + "\")"; };
+  // Pictures at 0, 700, 1400 and 2100 twids across (0, 56, 112 and 168 pixels), icons below.
+  WindowedRun run(dir, "absco (0, 0); b2gif " + file("p.gif") + "; absco (700, 0); b2jpg " + file("p.jpg") +
+                           "; absco (1400, 0); b2tif " + file("p.tif") + "; absco (2100, 0); b2tga " + file("p.tga") +
+                           "; absco (0, 600); loadicon (\"" + (dir / "p.ico").string() +
+                           "\", 0, 0); absco (600, 600); getexticon (\"pdf\", 1); absco (1200, 600); loadicon (\"" +
+                           (dir / "text.txt").string() + "\", 0, 0)");
+  std::vector<std::string> list = run.DisplayList(7);
+  ASSERT_EQ(list.size(), 7u);
+  EXPECT_EQ(list[1], "  image 0 0 600 400 flags=0x4000 id=0 pixels=48x32");
+  EXPECT_EQ(list[2], "  image 700 0 1300 400 flags=0x0 id=0 pixels=48x32");
+  EXPECT_EQ(list[3], "  image 1400 0 2000 400 flags=0x0 id=0 pixels=48x32");
+  EXPECT_EQ(list[4], "  icon 0 600 400 1000 flags=0x0 id=0 pixels=32x32");
+  EXPECT_EQ(list[5], "  icon 600 600 800 800 flags=0x0 id=0 pixels=16x16");
+  // The text file is no icon file: loadicon answers 0, printed as such.
+  EXPECT_EQ(list[6].rfind("  text 1200 600 ", 0), 0u) << list[6];
+
+  std::string png = run.SavePicture();
+  struct Case {
+    int32_t left;
+    const char* fuzz;
+  } cases[] = {{0, ""}, {56, "-fuzz 10% "}, {112, ""}};
+  for (const Case& c : cases) {
+    std::string crop = (dir / ("crop" + std::to_string(c.left) + ".png")).string();
+    Magick("convert " + png + " -crop 48x32+" + std::to_string(c.left) + "+0 +repage " + crop);
+    EXPECT_EQ(Magick("compare -metric AE " + std::string(c.fuzz) + crop + " " + source + " null:"), "0") << c.left;
+  }
+  // The TGA drew nothing: its place stays white.
+  Magick("convert " + png + " -crop 48x32+168+0 +repage " + (dir / "tga.png").string());
+  EXPECT_EQ(Magick("convert " + (dir / "tga.png").string() + " -format %[fx:minima.intensity] info:"), "1");
+  EXPECT_EQ(run.Finish(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ZovPictures, ConvertedAndDrawnPicturesReadAsImageMagickReadsThem) {
+  ASSERT_TRUE(private_desktop);
+  std::filesystem::path dir = RunFolder("zov_pictures_converted_");
+  std::string d = dir.string() + "/";
+  ASSERT_TRUE(FourColours().SaveBmp(d + "source.bmp"));
+  ASSERT_EQ(Magick("convert " + d + "source.bmp " + d + "source.jpg"), "");
+  ASSERT_EQ(Magick("convert -size 300x100 xc:white -fill black -draw \"rectangle 0,0 9,9\" " + d + "wide.png"), "");
+  std::ofstream(d + "cut.png", std::ios::binary) << FileBytes(d + "wide.png").substr(0, 20);
+  std::string script =
+      "let b = b2bmp (file \"" + d + "source.bmp\") and wide = b2png (file \"" + d + "wide.png\") in "
+      "let cut = b2png (file \"" + d + "cut.png\") in "
+      "let drawn = valof (select (newbitmap (2400, 1200)); brush (0, 0, 0); absco (0, 0); rect (1200, 600); "
+      "res select 0) in valof ("
+      "save (\"" + d + "before.bmp\", b); save (\"" + d + "converted.png\", bmp2png b); save (\"" + d + "after.bmp\", b); "
+      "save (\"" + d + "from_jpg.bmp\", jpg2bmp (b2jpg (file \"" + d + "source.jpg\"))); "
+      "save (\"" + d + "from_png.bmp\", png2bmp wide); "
+      "save (\"" + d + "transparent.png\", maketransparent (wide, (255, 255, 255), 0)); "
+      "save (\"" + d + "drawn.bmp\", drawn); "
+      "save (\"" + d + "white5x3.bmp\", newbitmap (63, 38)); save (\"" + d + "white4x4.bmp\", newbitmap (50, 50)); "
+      "res (getdimensions wide, getdimensions (b2png (s2b \"\")), getdimensions cut))";
+  std::ofstream(d + "convert.zov") << script;
+  platform::testing::TestProcess run(std::string(std::getenv("TARVO_BIN")) + "/zov", {d + "convert.zov"},
+                                     {"TARVO_HEADLESS=1"});
+  std::string printed = run.ReadLine();
+  EXPECT_EQ(run.Wait(), 0) << run.ErrorText();
+  EXPECT_EQ(printed.substr(0, printed.find('\r')), "((3750, 1250), (0, 0), (0, 0))");
+
+  // bmp2png leaves the BMP as it was, and the PNG holds the same pixels.
+  EXPECT_EQ(FileBytes(d + "after.bmp"), FileBytes(d + "before.bmp"));
+  EXPECT_EQ(Magick("compare -metric AE " + d + "converted.png " + d + "before.bmp null:"), "0");
+  // ImageMagick names a BMP with the 40-byte header BMP3.
+  EXPECT_EQ(Magick("identify -format \"%m %w %h\" " + d + "from_jpg.bmp"), "BMP3 48 32");
+  EXPECT_EQ(Magick("identify -format \"%m %w %h\" " + d + "from_png.bmp"), "BMP3 300 100");
+  // Exactly the white pixels of the PNG became transparent.
+  EXPECT_EQ(Magick("convert " + d + "transparent.png -alpha extract -format \"%[fx:round(w*h*(1-mean))]\" info:"),
+            std::to_string(300 * 100 - 10 * 10));
+  // Drawn into the bitmap: a 192 x 96 picture whose black pixels are the top-left 96 x 48.
+  ASSERT_EQ(Magick("convert -size 192x96 xc:white -fill black -draw \"rectangle 0,0 95,47\" " + d + "expected.bmp"), "");
+  EXPECT_EQ(Magick("compare -metric AE " + d + "drawn.bmp " + d + "expected.bmp null:"), "0");
+  for (const char* size : {"5x3", "4x4"}) {
+    std::string white = d + "white" + size + ".bmp";
+    EXPECT_EQ(Magick("identify -format \"%wx%h\" " + white), size);
+    EXPECT_EQ(Magick("convert " + white + " -format %[fx:minima.intensity] info:"), "1") << size;
+  }
   std::filesystem::remove_all(dir);
 }

@@ -178,12 +178,12 @@ TEST_F(Pictures, ImageItemsKeyOutTheirTransparentColour) {
   w->current_x = 1200;
   w->current_y = 1200;
   w->image_scale_x = 2.0;
-  AddImageItem(w.get(), pixels.Copy(), true, kGreen, false);
+  AddImageItem(w.get(), pixels.Copy(), true, kGreen, ImageSource::kPictureLibrary);
   // The window's transparent colour replaces the caller's key.
   w->flags |= kWfTransparentImages;
   w->transparent_colour = kRed;
   w->current_x = 3600;
-  AddImageItem(w.get(), pixels.Copy(), false, kWhite, false);
+  AddImageItem(w.get(), pixels.Copy(), false, kWhite, ImageSource::kPictureLibrary);
 
   EXPECT_EQ(w->cells->blend, 1);
   std::string dump = DumpDisplayList(w.get());
@@ -206,7 +206,7 @@ TEST_F(Pictures, OpaqueImagesAndIconsAreCopied) {
   w->background = kBlue;
   w->current_x = 0;
   w->current_y = 0;
-  AddImageItem(w.get(), platform::Bitmap(10, 10, kWhite), false, kWhite, false);
+  AddImageItem(w.get(), platform::Bitmap(10, 10, kWhite), false, kWhite, ImageSource::kPictureLibrary);
 
   // An icon: a green square whose right half is see-through.
   platform::Bitmap icon(16, 16, 0, true);
