@@ -7,6 +7,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/tests/sample_pictures.h"
 
 using namespace platform;
 
@@ -14,22 +15,6 @@ namespace {
 
 constexpr Colour kWhite = 0xFFFFFF;
 constexpr Colour kRed = MakeColour(255, 0, 0);
-
-std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("gdi_bitmap_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-Bitmap Sample() {
-  Bitmap b(5, 3, kWhite);
-  b.SetPixel(0, 0, kRed);
-  b.SetPixel(4, 2, MakeColour(1, 2, 3));
-  b.SetPixel(2, 1, MakeColour(0, 200, 0));
-  return b;
-}
 
 void ExpectSamePixels(const Bitmap& a, const Bitmap& b) {
   ASSERT_EQ(a.width(), b.width());
@@ -53,8 +38,8 @@ std::vector<uint8_t> PaletteBmp() {
 }  // namespace
 
 TEST(Bitmap, BmpAndPngFilesKeepEveryPixel) {
-  auto dir = TempDir();
-  Bitmap sample = Sample();
+  auto dir = TestTempDir("gdi_bitmap_");
+  Bitmap sample = SamplePicture();
   ASSERT_TRUE(sample.SaveBmp(dir / "s.bmp"));
   ASSERT_TRUE(sample.SavePng(dir / "s.png"));
   ExpectSamePixels(Bitmap::Load(dir / "s.bmp"), sample);
@@ -95,7 +80,7 @@ TEST(Bitmap, DamagedFilesAreRefused) {
 TEST(Bitmap, StretchAndInvertThroughRasterOperations) {
   Bitmap canvas(20, 20, kWhite);
   DeviceContext dc(canvas);
-  Bitmap sample = Sample();
+  Bitmap sample = SamplePicture();
   dc.StretchBitmap(sample, {0, 0, 5, 3}, {0, 0, 10, 6});
   EXPECT_EQ(canvas.PixelAt(0, 0), kRed);
   EXPECT_EQ(canvas.PixelAt(1, 1), kRed);
@@ -111,7 +96,7 @@ TEST(Bitmap, StretchAndInvertThroughRasterOperations) {
 TEST(Bitmap, KeyColourIsLeftOut) {
   Bitmap canvas(10, 10, MakeColour(0, 0, 255));
   DeviceContext dc(canvas);
-  Bitmap sample = Sample();
+  Bitmap sample = SamplePicture();
   dc.TransparentBitmap(sample, {0, 0, 5, 3}, {0, 0, 5, 3}, kWhite);
   EXPECT_EQ(canvas.PixelAt(0, 0), kRed);
   EXPECT_EQ(canvas.PixelAt(1, 0), MakeColour(0, 0, 255));

@@ -2,7 +2,6 @@
 // (fixtures written by ImageMagick), sizes, resizing, formats it does not read, the BMP
 // header checks, and every reader on damaged and truncated files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/gdi/picture_library.h"
 #include "platform/gdi/png.h"
 #include "platform/gdi/shell_icons.h"
+#include "platform/gdi/tests/sample_pictures.h"
 
 using namespace platform;
 
@@ -24,26 +24,9 @@ constexpr Colour kWhite = 0xFFFFFF;
 constexpr Colour kRed = MakeColour(255, 0, 0);
 constexpr Colour kBlue = MakeColour(0, 0, 255);
 
-std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("gdi_pictures_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Five by three: white, with a red, a dark and a green pixel.
-Bitmap Sample() {
-  Bitmap b(5, 3, kWhite);
-  b.SetPixel(0, 0, kRed);
-  b.SetPixel(4, 2, MakeColour(1, 2, 3));
-  b.SetPixel(2, 1, MakeColour(0, 200, 0));
-  return b;
 }
 
 // Nine by seventeen: every pass of an interlaced GIF holds rows of it.
@@ -63,7 +46,7 @@ Bitmap Blocks() {
 
 // The picture's file in another format, written by ImageMagick from a BMP of it.
 std::vector<uint8_t> Magick(const Bitmap& picture, const std::string& extension, const std::string& options = "") {
-  auto dir = TempDir();
+  auto dir = TestTempDir("gdi_pictures_");
   EXPECT_TRUE(picture.SaveBmp(dir / "in.bmp"));
   std::string out = (dir / ("out." + extension)).string();
   std::string command = "convert " + (dir / "in.bmp").string() + " " + options + " " + out;
@@ -90,7 +73,7 @@ void ExpectNear(const Bitmap& a, const Bitmap& b, uint32_t tolerance) {
 }  // namespace
 
 TEST(PictureLibrary, ConvertsBetweenFormats) {
-  Bitmap sample = Sample(), blocks = Blocks(), tall = Tall();
+  Bitmap sample = SamplePicture(), blocks = Blocks(), tall = Tall();
   struct Case {
     const char* name;
     const Bitmap& picture;
@@ -125,7 +108,7 @@ TEST(PictureLibrary, ConvertsBetweenFormats) {
 }
 
 TEST(PictureLibrary, FormatsItDoesNotReadOrWriteFail) {
-  std::vector<uint8_t> bmp = Sample().EncodeBmp();
+  std::vector<uint8_t> bmp = SamplePicture().EncodeBmp();
   // The bytes of a BMP tagged as another format are read as that format.
   for (int32_t format : {kPictureTga, kPicturePict, kPictureWmf, kPicturePcx, kPicturePgm, kPictureJpeg}) {
     EXPECT_FALSE(PLConvertImage(bmp, format, kPicturePng)) << format;
@@ -166,7 +149,7 @@ TEST(PictureLibrary, ResizeKeepsTheFormatAndTheColours) {
 }
 
 TEST(PictureLibrary, GifTransparentColourIsSeeThrough) {
-  PictureHandle image = PLMemoryToBitmap(Magick(Sample(), "gif", "-transparent white"));
+  PictureHandle image = PLMemoryToBitmap(Magick(SamplePicture(), "gif", "-transparent white"));
   ASSERT_TRUE(image);
   const Bitmap& picture = image->bitmap;
   ASSERT_EQ(picture.width(), 5);
@@ -193,7 +176,7 @@ TEST(PictureLibrary, PngKeepsStraightAlpha) {
 }
 
 TEST(PictureLibrary, BmpLayoutIsCheckedAgainstTheBytes) {
-  std::vector<uint8_t> good = Sample().EncodeBmp();  // 5 x 3, 24 bits, rows of 16 bytes at 54
+  std::vector<uint8_t> good = SamplePicture().EncodeBmp();  // 5 x 3, 24 bits, rows of 16 bytes at 54
   ASSERT_TRUE(ReadBmpLayout(good));
   EXPECT_EQ(ReadBmpLayout(good)->row_size, 16u);
   auto with = [&](size_t at, uint32_t value) {
@@ -230,7 +213,7 @@ TEST(PictureLibrary, BmpLayoutIsCheckedAgainstTheBytes) {
 
 // Every reader survives every truncation of a small file and every byte of it inverted.
 TEST(PictureLibrary, DamagedFilesNeverReadOutsideTheirBytes) {
-  Bitmap sample = Sample();
+  Bitmap sample = SamplePicture();
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
