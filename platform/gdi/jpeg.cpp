@@ -10,6 +10,7 @@
 
 // jpeglib.h leans on size_t and FILE being declared before it.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
@@ -24,12 +25,18 @@ struct JpegErrors {
 
 [[noreturn]] void JumpBack(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 
-// Warnings (a file cut short is shown as far as it goes) are not written anywhere.
+// Warnings are not written anywhere. A file that ends before its picture does is refused,
+// not padded: a few bytes could otherwise claim tens of millions of pixels and keep the
+// reader filling them.
 void Silence(j_common_ptr) {}
+void RefuseEarlyEnd(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JumpBack(info);
+}
 
 void UseErrors(JpegErrors& errors) {
   jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JumpBack;
+  errors.manager.emit_message = RefuseEarlyEnd;
   errors.manager.output_message = Silence;
 }
 

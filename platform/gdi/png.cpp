@@ -20,6 +20,25 @@ constexpr uint32_t kErrorTooShort = 27;
 constexpr uint32_t kErrorSignature = 28;
 constexpr uint32_t kErrorDamaged = 1;
 
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether every chunk up to the end chunk lies inside the bytes. libpng allocates what a
+// chunk's length claims before it reads the chunk, so a few bytes could make it allocate
+// and clear hundreds of megabytes.
+bool ChunksInside(std::span<const uint8_t> bytes) {
+  constexpr size_t kChunkOverhead = 12;  // length, type and CRC
+  size_t at = sizeof kPngSignature;
+  while (bytes.size() - at >= kChunkOverhead) {
+    uint32_t length = BigEndian32(&bytes[at]);
+    if (length > bytes.size() - at - kChunkOverhead) return false;
+    if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) return true;
+    at += kChunkOverhead + length;
+  }
+  return true;
+}
+
 std::vector<uint8_t> EncodeBuffer(const uint8_t* pixels, int32_t width, int32_t height, uint32_t format) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -41,6 +60,7 @@ PngError DecodePngRgba(std::span<const uint8_t> bytes, RgbaImage& out) {
   if (bytes.size() < kPngHeaderSize) return {kErrorTooShort, "PNG file is smaller than a PNG header"};
   if (std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0)
     return {kErrorSignature, "incorrect PNG signature, it's no PNG or corrupted"};
+  if (!ChunksInside(bytes)) return {kErrorDamaged, "a chunk is longer than the file"};
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

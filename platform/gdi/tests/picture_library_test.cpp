@@ -118,6 +118,9 @@ TEST(PictureLibrary, FormatsItDoesNotReadOrWriteFail) {
   }
   for (int32_t target : {kPictureGif, kPictureTiff, kPictureTga}) EXPECT_FALSE(PLConvertImage(bmp, kPictureBmp, target));
   EXPECT_FALSE(PLConvertImage({}, kPictureBmp, kPicturePng));
+  // A JPEG that ends before its picture does is refused, not padded.
+  std::vector<uint8_t> jpeg = Blocks().EncodeJpeg(90);
+  EXPECT_FALSE(PLConvertImage(std::span<const uint8_t>(jpeg.data(), jpeg.size() - 40), kPictureJpeg, kPicturePng));
   EXPECT_FALSE(PLMemoryToBitmap(std::vector<uint8_t>{'P', '6', '\n'}));
 }
 
@@ -172,6 +175,11 @@ TEST(PictureLibrary, PngKeepsStraightAlpha) {
       {std::vector<uint8_t>(40, 'x'), 28},
       {std::vector<uint8_t>(png.begin(), png.end() - 20), 1},
   };
+  // A chunk claiming more bytes than the file holds is refused before the reader allocates
+  // what it claims.
+  std::vector<uint8_t> claims = png;
+  claims[33] = 0x7F;  // the length of the chunk after the header chunk
+  EXPECT_EQ(DecodePngRgba(claims, back).text, "a chunk is longer than the file");
   for (const Case& c : cases) EXPECT_EQ(DecodePngRgba(c.bytes, back).code, c.code);
 }
 
