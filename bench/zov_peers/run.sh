@@ -31,14 +31,8 @@ programs=(
   "trees 19"
 )
 
-zov=${1:-}
+. "$root/bench/zov_binary.sh"
 [ $# -gt 0 ] && shift
-if [ -z "$zov" ]; then
-  for candidate in "$root/build-rel/bin/zov" "$root/build-bench/bin/zov" "$root/build/bin/zov"; do
-    [ -x "$candidate" ] && zov=$candidate && break
-  done
-fi
-[ -n "$zov" ] && [ -x "$zov" ] || { echo "no zov binary; build one with make bench or make build" >&2; exit 1; }
 for tool in /usr/bin/python3 /usr/bin/lua5.4 /usr/bin/time; do
   [ -x "$tool" ] || { echo "$tool is missing; run scripts/install-deps" >&2; exit 1; }
 done
