@@ -30,5 +30,7 @@ TimedRun RunTimed(const std::vector<std::string>& args, const std::string& folde
     std::exit(1);
   }
   posix_spawn_file_actions_destroy(&actions);
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), usage.ru_maxrss};
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
 }

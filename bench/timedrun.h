@@ -1,11 +1,12 @@
 // Whole programs timed by the benchmarks: a program run to its end in a folder, its
-// standard output thrown away, with its wall time and peak memory.
+// standard output thrown away, with its wall time, CPU time (user and system) and peak memory.
 #pragma once
 #include <string>
 #include <vector>
 
 struct TimedRun {
   double seconds;
+  double cpuSeconds;
   long peakKilobytes;
 };
 

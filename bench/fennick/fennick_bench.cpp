@@ -1,15 +1,22 @@
 // Times fennick converting a generated data.acc (default 1024 MiB) against cp copying the
-// same file, both as whole programs writing a fresh file, each the best of three runs after
-// one warm-up copy.
-//   fennick_bench [MEGABYTES]
-// Prints both times and their ratio; the converter's target is at most 2x cp.
+// same file, both as whole programs writing a fresh file after the page cache's dirty pages
+// are written out. Rounds alternate which program goes first, after one warm-up copy; each
+// round gives the ratios of fennick's wall and CPU time to cp's.
+//   fennick_bench [MEGABYTES [ROUNDS]]   (default 1024 MiB, 5 rounds)
+// Prints the median and range of the ratios, each program's median times and peak memory,
+// and the load average before and after; the converter's target is at most 1.3x cp. A
+// program's peak memory counts from the runner's own at its start, which the peak of `true`
+// shows.
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,31 +61,86 @@ bool Generate(const std::string& path, uint64_t bytes) {
   return std::fclose(out) == 0;
 }
 
+bool InChild(const std::function<bool()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The one-minute load average and the count of processors.
+std::string Load() {
+  std::ifstream in("/proc/loadavg");
+  std::string minute;
+  in >> minute;
+  return minute + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (megabytes == 0 || rounds < 1) {
+    std::fprintf(stderr, "usage: %s [MEGABYTES [ROUNDS]]\n", argv[0]);
+    return 2;
+  }
   const std::string fennick = (std::filesystem::absolute(argv[0]).parent_path() / "fennick").string();
   std::string pattern = (std::filesystem::temp_directory_path() / "fennickbenchXXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
-  if (!Generate(folder + "/data.acc", megabytes << 20)) {
+  // Made by a child, so that the runner's own memory, from which every timed program's
+  // peak counts, stays small.
+  if (!InChild([&] { return Generate(folder + "/data.acc", megabytes << 20); })) {
     std::fprintf(stderr, "fennick_bench: cannot write %s/data.acc\n", folder.c_str());
     return 1;
   }
+  const std::string load_before = Load();
   // Each timed run writes a fresh file and starts with no dirty pages left by the others.
   auto timed = [&](const std::vector<std::string>& args, const char* output) {
     std::filesystem::remove(folder + "/" + output);
     sync();
-    return RunTimed(args, folder).seconds;
+    return RunTimed(args, folder);
   };
-  timed({"cp", "data.acc", "copy.acc"}, "copy.acc");
-  double cp = 1e9, converted = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    cp = std::min(cp, timed({"cp", "data.acc", "copy.acc"}, "copy.acc"));
-    converted = std::min(converted, timed({fennick}, "data.a34"));
+  auto copy = [&] { return timed({"cp", "data.acc", "copy.acc"}, "copy.acc"); };
+  auto convert = [&] { return timed({fennick}, "data.a34"); };
+  copy();
+  std::vector<double> wall_ratios, cpu_ratios, cp_seconds, fennick_seconds;
+  long cp_peak = 0, fennick_peak = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TimedRun c{}, f{};
+    if (round % 2 == 0) {
+      c = copy();
+      f = convert();
+    } else {
+      f = convert();
+      c = copy();
+    }
+    wall_ratios.push_back(f.seconds / c.seconds);
+    cpu_ratios.push_back(f.cpuSeconds / c.cpuSeconds);
+    cp_seconds.push_back(c.seconds);
+    fennick_seconds.push_back(f.seconds);
+    cp_peak = std::max(cp_peak, c.peakKilobytes);
+    fennick_peak = std::max(fennick_peak, f.peakKilobytes);
   }
+  const long floor = RunTimed({"true"}, folder).peakKilobytes;
   std::filesystem::remove_all(folder);
-  std::printf("data.acc %llu MiB: cp %.3f s, fennick %.3f s, ratio %.2f (target at most 2.00)\n",
-              static_cast<unsigned long long>(megabytes), cp, converted, converted / cp);
+  std::printf("data.acc %llu MiB, %d rounds, load %s before, %s after\n", static_cast<unsigned long long>(megabytes),
+              rounds, load_before.c_str(), Load().c_str());
+  std::printf("  cp      %.3f s median, peak %.1f MiB\n", Median(cp_seconds), cp_peak / 1024.0);
+  std::printf("  fennick %.3f s median, peak %.1f MiB\n", Median(fennick_seconds), fennick_peak / 1024.0);
+  std::printf("  (true   peak %.1f MiB)\n", floor / 1024.0);
+  auto ratios = [](const char* what, const std::vector<double>& values) {
+    std::printf("  fennick's %s time over cp's: median %.2f [%.2f-%.2f]\n", what, Median(values),
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+  };
+  ratios("wall", wall_ratios);
+  ratios("CPU", cpu_ratios);
+  std::printf("  target: wall at most 1.30\n");
   return 0;
 }
