@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actionserver/keywalks.h"
+#include "common/nrvrequest.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -16,30 +17,10 @@ using namespace dbfiles;
 
 namespace {
 
-enum RequestCode : uint8_t {
-  kNew = 1,
-  kWrite = 2,
-  kRead = 3,
-  kNext = 5,
-  kPrev = 6,
-  kFind = 8,
-  kDelete = 9,
-  kScan = 11,
-  kNextL = 12,
-  kPrevL = 13,
-  kScanClear = 14,
-  kZovUpdate = 15,
-  kPrefix = 16,
-};
-
 constexpr uint32_t kScanBatch = 512;
 constexpr uint32_t kScanEntrySize = 64;
 constexpr uint32_t kKeyPartSize = 4 + kKeySize;
 constexpr uint32_t kKeyPairPartSize = 4 + 2 * kKeySize;
-
-const char* const kNames[] = {"NRV_NEW  ", "NRV_WRITE", "NRV_READ ", "NRV_BADD ", "NRV_NEXT ", "NRV_PREV ",
-                              "NRV_NEXTS", "NRV_FIND ", "NRV_DEL  ", "NRV_ACK  ", "NRV_BSCAN", "NRV_NEXTL",
-                              "NRV_PREVL", "NRV_BCLEAR", "NRV_ZOVUPDATE", "NRV_PREFIX"};
 
 struct Header {
   uint8_t code;
@@ -90,16 +71,16 @@ class Handler {
 
   Answer Run() {
     switch (h_.code) {
-      case kNew: return NewRecord();
-      case kWrite: return WriteRecord();
-      case kRead: return ReadRecord();
-      case kNext: case kPrev: case kNextL: case kPrevL: return Step();
-      case kFind: return Find();
-      case kDelete: return Delete();
-      case kScan: return Scan();
-      case kScanClear: return Acknowledge(0);
-      case kZovUpdate: return Acknowledge(h_.address);
-      case kPrefix: return Prefix();
+      case NRV_NEW: return NewRecord();
+      case NRV_WRITE: return WriteRecord();
+      case NRV_READ: return ReadRecord();
+      case NRV_NEXT: case NRV_PREV: case NRV_NEXTL: case NRV_PREVL: return Step();
+      case NRV_FIND: return Find();
+      case NRV_DEL: return Delete();
+      case NRV_BSCAN: return Scan();
+      case NRV_BCLEAR: return Acknowledge(0);
+      case NRV_ZOVUPDATE: return Acknowledge(h_.address);
+      case NRV_PREFIX: return Prefix();
       default: return {NoData(request_, 0), "refused: no such request code"};
     }
   }
@@ -213,8 +194,8 @@ class Handler {
     Answer refusal;
     const uint8_t* key = Keys(kKeyPartSize, &refusal);
     if (key == nullptr || !Allowed(kReadAuthority, &refusal)) return refusal;
-    const bool forward = h_.code == kNext || h_.code == kNextL;
-    const bool wantsKey = h_.code == kNextL || h_.code == kPrevL || h_.replyMax >= kKeySize;
+    const bool forward = h_.code == NRV_NEXT || h_.code == NRV_NEXTL;
+    const bool wantsKey = h_.code == NRV_NEXTL || h_.code == NRV_PREVL || h_.replyMax >= kKeySize;
     KeyEntry found;
     const uint32_t match = std::min<uint32_t>(h_.match, kKeySize);
     if (!StepKey(db_, key, h_.address, forward, &found) || std::memcmp(found.key, key, match) != 0)
@@ -297,10 +278,6 @@ class Handler {
 
 }  // namespace
 
-const char* RecordRequestName(uint8_t code) {
-  return code >= 1 && code <= 16 ? kNames[code - 1] : "?????????";
-}
-
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length) {
   if (length < kRecordHeaderSize + 4) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
   Header header;
@@ -313,7 +290,7 @@ Answer AnswerRecordRequest(Company& company, const Session& session, const uint8
   header.dataLength = length - kRecordHeaderSize;
   std::lock_guard<std::mutex> hold(company.lock);
   Answer answer = Handler(company, session, request, header).Run();
-  answer.log = std::string(RecordRequestName(header.code)) + " seq " + std::to_string(header.sequence) +
+  answer.log = std::string(NrvRequestName(header.code)) + " seq " + std::to_string(header.sequence) +
                " address " + std::to_string(header.address) + ": " + answer.log;
   return answer;
 }

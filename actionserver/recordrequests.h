@@ -11,6 +11,3 @@
 constexpr uint32_t kRecordHeaderSize = 26;
 
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length);
-
-// The request's name as trace lines and logs show it ("?????????" outside 1-16).
-const char* RecordRequestName(uint8_t code);
