@@ -1,6 +1,6 @@
-// The records the record and field helpers read: a layout field (one per field a state's
-// document shows) and a record node (one per record a state works on). The routines that
-// make and lay them out belong to the document engine.
+// The layout field: one per field a state's document shows, at its place on the page, with
+// the text or value it shows. The routines that make and lay fields out belong to the
+// document engine; the field helpers and the record layer read them.
 #pragma once
 #include <cstdint>
 
