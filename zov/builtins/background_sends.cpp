@@ -18,10 +18,10 @@
 #include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
-#include "platform/processes/commandline.h"
 #include "platform/processes/process.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/threads/thread.h"
+#include "zov/builtins/child_interpreters.h"
 #include "zov/core/arguments.h"
 #include "zov/core/execerror.h"
 
@@ -122,8 +122,7 @@ RV SendsharedNode(Operand* operand, Operand*) {
       Arguments<REF_RV, STRING_RV, STRING_RV, REF_RV>(operand, "sendshared");
   const int32_t lent = TdpLendSocket(socket);
   if (lent < 0) return UnitValue;
-  std::string commandLine =
-      platform::QuoteProgramName(std::string(ProgramDirectoryPath()) + "zov.exe") + " " + childArguments.data();
+  std::string commandLine = ChildCommandLine(childArguments.data());
   StartWorker("sendshared", [socket, lent, commandLine = std::move(commandLine), name = std::string(name.data()), size] {
     SendsharedThread(socket, lent, commandLine, name, size);
   });

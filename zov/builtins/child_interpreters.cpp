@@ -35,8 +35,7 @@ int32_t parentId = 0;
 std::unique_ptr<platform::Process> StartChild(Operand* operand, const char* keyword) {
   auto [args, script, show, argument] = Arguments<STRING_RV, REF_RV, TUPLE_RV>(operand, keyword);
   const int32_t self = platform::ProcessId();
-  std::string command_line = platform::QuoteProgramName(std::string(ProgramDirectoryPath()) + "zov.exe") + " " +
-                             script.data() + " " + std::to_string(self);
+  std::string command_line = ChildCommandLine(std::string(script.data()) + " " + std::to_string(self));
   uint8_t* image = MakeETR(argument, operand);
   std::string path;
   bool written = WriteChildTuple(self, image, ETRSize(image), true, &path);
@@ -53,6 +52,10 @@ std::unique_ptr<platform::Process> StartChild(Operand* operand, const char* keyw
 }
 
 }  // namespace
+
+std::string ChildCommandLine(std::string_view arguments) {
+  return platform::QuoteProgramName(std::string(ProgramDirectoryPath()) + "zov.exe") + " " + std::string(arguments);
+}
 
 // (script, show, argument): the child's result tuple once it has ended.
 RV ZovNode(Operand* operand, Operand*) {

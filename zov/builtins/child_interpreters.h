@@ -4,8 +4,14 @@
 // its result back with etrreturn, which ends it. terminate ends the interpreter with an exit
 // code.
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "zov/core/tree.h"
 #include "zov/core/value.h"
+
+// The command line of a child interpreter: "<program folder>zov.exe <arguments>".
+std::string ChildCommandLine(std::string_view arguments);
 
 RV ZovNode(Operand* operand, Operand*);
 RV SpawnNode(Operand* operand, Operand*);
