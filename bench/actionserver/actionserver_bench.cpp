@@ -1,23 +1,34 @@
 // Record reads against redis GETs: actionserver serves the sample company (made by
 // makesample, 10x) and answers record reads ("02" code 3) of the debtors; redis-server holds
-// the same records as values under their keys. Each of the clients sends one request, waits
-// for its whole reply, and sends the next (no pipelining). Prints both rates and their ratio.
-//   actionserver_bench [CLIENTS [REQUESTS_PER_CLIENT]]
+// the same records as values under their keys. Each of the clients sends one request, reads
+// its whole reply (each receive takes what has arrived), and sends the next (no pipelining).
+// Rounds alternate which server goes first; each round gives the ratios of actionserver's
+// requests per second, 99th percentile latency and CPU time per request to redis's.
+//   actionserver_bench [CLIENTS [REQUESTS_PER_CLIENT [ROUNDS]]]   (default 50, 2000, 3)
+// Prints per server the median requests per second, p50 and p99 latency, CPU seconds and
+// peak memory, the median and range of the ratios, and the load average before and after.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "platform/sockets/socket.h"
 
 extern char** environ;
@@ -88,15 +99,6 @@ bool SendAll(platform::Socket s, const std::string& bytes) {
   return true;
 }
 
-bool ReceiveAll(platform::Socket s, char* bytes, size_t length) {
-  for (size_t have = 0; have < length;) {
-    const int32_t n = platform::ReceiveSocket(s, bytes + have, static_cast<int32_t>(length - have));
-    if (n <= 0) return false;
-    have += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::string Le32(uint32_t v) {
   return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                      static_cast<char>(v >> 24)};
@@ -106,15 +108,59 @@ uint32_t GetLe32(const char* p) {
          static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24;
 }
 
-// One Tdp message out, one back: the reply.
-std::string Transact(platform::Socket s, const std::string& request) {
-  if (!SendAll(s, request)) return "";
-  char word[4];
-  if (!ReceiveAll(s, word, 4)) return "";
-  std::string reply(word, 4);
-  reply.resize(GetLe32(word));
-  if (!ReceiveAll(s, reply.data() + 4, reply.size() - 4)) return "";
-  return reply;
+// One connection's replies: each receive takes whatever has arrived, up to 64 KiB, and the
+// replies are cut from what was received.
+class Replies {
+ public:
+  explicit Replies(platform::Socket s) : s_(s) {}
+
+  // At least n bytes received and not yet taken; false when the peer closes first.
+  bool Want(size_t n) {
+    while (bytes_.size() - start_ < n) {
+      if (start_ > 0) {
+        bytes_.erase(0, start_);
+        start_ = 0;
+      }
+      char chunk[65536];
+      const int32_t got = platform::ReceiveSocket(s_, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      bytes_.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+  }
+  // Takes n bytes that Want made available.
+  std::string Take(size_t n) {
+    std::string taken = bytes_.substr(start_, n);
+    start_ += n;
+    return taken;
+  }
+  // Takes a line up to and without its CRLF.
+  bool Line(std::string* line) {
+    for (size_t looked = 0;;) {
+      const size_t end = bytes_.find('\n', start_ + looked);
+      if (end != std::string::npos) {
+        *line = Take(end + 1 - start_);
+        line->resize(line->size() >= 2 ? line->size() - 2 : 0);
+        return true;
+      }
+      looked = bytes_.size() - start_;
+      if (!Want(looked + 1)) return false;
+    }
+  }
+  const char* Peek() const { return bytes_.data() + start_; }
+
+ private:
+  platform::Socket s_;
+  std::string bytes_;
+  size_t start_ = 0;
+};
+
+// One Tdp message out, one back: the reply, or empty when the connection failed.
+std::string Transact(platform::Socket s, Replies& replies, const std::string& request) {
+  if (!SendAll(s, request) || !replies.Want(4)) return "";
+  const uint32_t length = GetLe32(replies.Peek());
+  if (length < 4 || !replies.Want(length)) return "";
+  return replies.Take(length);
 }
 
 std::string RecordRequest(uint8_t code, uint32_t address, const std::string& data) {
@@ -137,28 +183,95 @@ std::string Resp(const std::vector<std::string>& words) {
   return text;
 }
 
-// A GET's reply: "$n\r\n" then n bytes and CRLF.
-bool ReadBulk(platform::Socket s, std::string* value) {
+// A GET's reply: "$n\r\n" then n bytes and CRLF; the value without the CRLF.
+bool ReadBulk(Replies& replies, std::string* value) {
   std::string head;
-  char c;
-  while (ReceiveAll(s, &c, 1) && c != '\n') head += c;
-  if (head.empty() || head[0] != '$') return false;
+  if (!replies.Line(&head) || head.empty() || head[0] != '$') return false;
   const long n = std::atol(head.c_str() + 1);
-  if (n < 0) return false;
-  value->resize(static_cast<size_t>(n) + 2);
-  return ReceiveAll(s, value->data(), value->size());
+  if (n < 0 || !replies.Want(static_cast<size_t>(n) + 2)) return false;
+  *value = replies.Take(static_cast<size_t>(n) + 2);
+  value->resize(static_cast<size_t>(n));
+  return true;
 }
 
-template <typename Work>
-double Rate(int clients, int requests, Work work) {
+// CPU seconds (user and system) a process has used so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  // After the name: state, then fields 4 to 13, then utime and stime.
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Peak resident memory of a process so far, in MiB.
+double PeakMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (in >> word) {
+    if (word == "VmHWM:" && in >> word) return std::atof(word.c_str()) / 1024.0;
+  }
+  return 0;
+}
+
+// One server's share of a round.
+struct Phase {
+  double rate = 0;       // requests per second over all clients
+  double p50 = 0, p99 = 0;  // milliseconds from a request's send to its reply's last byte
+  double cpu = 0;        // the server's CPU seconds
+  double cpuPerRequest = 0;
+};
+
+// Runs the clients, each doing its requests through request(client, i), which answers
+// whether the reply was right; the server's CPU time is taken around them.
+template <typename Request>
+Phase Measure(pid_t server, int clients, int requests, const std::function<platform::Socket()>& connect,
+              Request request) {
   std::atomic<long> wrong{0};
+  std::mutex merge;
+  std::vector<double> latencies;
+  const double cpuBefore = CpuSeconds(server);
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) threads.emplace_back([&, c] { wrong += work(c); });
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      platform::Socket s = connect();
+      Replies replies(s);
+      std::vector<double> mine;
+      mine.reserve(static_cast<size_t>(requests));
+      for (int i = 0; i < requests; ++i) {
+        const auto sent = std::chrono::steady_clock::now();
+        if (!request(s, replies, c, i)) ++wrong;
+        mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+      }
+      platform::CloseSocket(s);
+      std::lock_guard<std::mutex> hold(merge);
+      latencies.insert(latencies.end(), mine.begin(), mine.end());
+    });
+  }
   for (std::thread& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (wrong != 0) std::fprintf(stderr, "%ld wrong answers\n", wrong.load());
-  return clients * static_cast<double>(requests) / seconds;
+  if (wrong != 0) {
+    std::fprintf(stderr, "%ld wrong answers\n", wrong.load());
+    std::exit(1);
+  }
+  Phase phase;
+  const double total = static_cast<double>(clients) * requests;
+  phase.rate = total / seconds;
+  std::sort(latencies.begin(), latencies.end());
+  phase.p50 = latencies[latencies.size() / 2];
+  phase.p99 = latencies[latencies.size() * 99 / 100];
+  phase.cpu = CpuSeconds(server) - cpuBefore;
+  phase.cpuPerRequest = phase.cpu / total;
+  return phase;
+}
+
+void PrintRatio(const char* what, const std::vector<double>& values, const char* goal) {
+  std::printf("  %-30s %6.2f [%.2f-%.2f]   goal %s\n", what, Median(values),
+              *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()), goal);
 }
 
 }  // namespace
@@ -166,6 +279,11 @@ double Rate(int clients, int requests, Work work) {
 int main(int argc, char** argv) {
   const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
   const int requests = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  if (clients < 1 || requests < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: %s [CLIENTS [REQUESTS_PER_CLIENT [ROUNDS]]]\n", argv[0]);
+    return 2;
+  }
   const std::string bin = TARVO_BIN_DIR;
   char pattern[] = "/tmp/actionserver-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern);
@@ -188,19 +306,19 @@ int main(int argc, char** argv) {
 
   // The debtors' addresses and records, through one key scan.
   platform::Socket probe = platform::ConnectTcp("127.0.0.1", port, 10000);
-  Transact(probe, SignOnRequest());
   std::string low = std::string("HJ0109") + std::string(50, ' ');
   std::string high = std::string("HJ0109") + std::string(50, '~');
-  const std::string scan = Transact(probe, RecordRequest(11, 0, Le32(116) + low + high));
+  Replies probeReplies(probe);
+  Transact(probe, probeReplies, SignOnRequest());
+  const std::string scan = Transact(probe, probeReplies, RecordRequest(11, 0, Le32(116) + low + high));
   const uint32_t n = GetLe32(scan.data() + 18);
   std::vector<uint32_t> addresses;
   std::vector<std::string> records;
   for (uint32_t i = 0; i < n; ++i) {
     addresses.push_back(GetLe32(scan.data() + 30 + 64 * i + 56));
-    records.push_back(Transact(probe, RecordRequest(3, addresses.back(), Le32(0))).substr(18));
+    records.push_back(Transact(probe, probeReplies, RecordRequest(3, addresses.back(), Le32(0))).substr(18));
   }
   platform::CloseSocket(probe);
-  std::printf("%u debtor records, %d clients, %d reads each\n", n, clients, requests);
 
   const uint16_t redisPort = FreePort();
   int redisOut = -1;
@@ -217,40 +335,79 @@ int main(int argc, char** argv) {
     loader = platform::ConnectTcp("127.0.0.1", redisPort, 1000);
     if (loader == platform::kInvalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  Replies loaded(loader);
   for (uint32_t i = 0; i < n; ++i) {
     SendAll(loader, Resp({"SET", "debtor:" + std::to_string(addresses[i]), records[i]}));
     std::string ok;
-    char c;
-    while (ReceiveAll(loader, &c, 1) && c != '\n') ok += c;
+    loaded.Line(&ok);
   }
   platform::CloseSocket(loader);
 
-  const double serverRate = Rate(clients, requests, [&](int c) {
-    platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 10000);
-    long wrong = 0;
-    Transact(s, SignOnRequest());
-    for (int i = 0; i < requests; ++i) {
-      const size_t k = static_cast<size_t>(c * 31 + i) % n;
-      if (Transact(s, RecordRequest(3, addresses[k], Le32(0))).substr(18) != records[k]) ++wrong;
+  const std::string loadBefore = LoadAverage();
+  auto ours = [&] {
+    return Measure(
+        server, clients, requests,
+        [&] {
+          platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 10000);
+          Replies replies(s);
+          Transact(s, replies, SignOnRequest());
+          return s;
+        },
+        [&](platform::Socket s, Replies& replies, int c, int i) {
+          const size_t k = static_cast<size_t>(c * 31 + i) % n;
+          const std::string reply = Transact(s, replies, RecordRequest(3, addresses[k], Le32(0)));
+          return reply.size() >= 18 && reply.compare(18, std::string::npos, records[k]) == 0;
+        });
+  };
+  auto theirs = [&] {
+    return Measure(
+        redis, clients, requests, [&] { return platform::ConnectTcp("127.0.0.1", redisPort, 10000); },
+        [&](platform::Socket s, Replies& replies, int c, int i) {
+          const size_t k = static_cast<size_t>(c * 31 + i) % n;
+          std::string value;
+          return SendAll(s, Resp({"GET", "debtor:" + std::to_string(addresses[k])})) && ReadBulk(replies, &value) &&
+                 value == records[k];
+        });
+  };
+  std::vector<Phase> server_phases, redis_phases;
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      server_phases.push_back(ours());
+      redis_phases.push_back(theirs());
+    } else {
+      redis_phases.push_back(theirs());
+      server_phases.push_back(ours());
     }
-    platform::CloseSocket(s);
-    return wrong;
-  });
-  const double redisRate = Rate(clients, requests, [&](int c) {
-    platform::Socket s = platform::ConnectTcp("127.0.0.1", redisPort, 10000);
-    long wrong = 0;
-    std::string value;
-    for (int i = 0; i < requests; ++i) {
-      const size_t k = static_cast<size_t>(c * 31 + i) % n;
-      SendAll(s, Resp({"GET", "debtor:" + std::to_string(addresses[k])}));
-      if (!ReadBulk(s, &value) || value.compare(0, records[k].size(), records[k]) != 0) ++wrong;
+  }
+  std::printf("%u debtor records of %zu bytes, %d clients, %d reads each, %d rounds; load %s before, %s after\n", n,
+              records.empty() ? size_t{0} : records[0].size(), clients, requests, rounds, loadBefore.c_str(),
+              LoadAverage().c_str());
+  std::printf("  %-13s %12s %9s %9s %12s %10s\n", "median", "requests/s", "p50 ms", "p99 ms", "CPU seconds", "peak MiB");
+  auto row = [](const char* name, const std::vector<Phase>& phases, double peak) {
+    std::vector<double> rate, p50, p99, cpu;
+    for (const Phase& p : phases) {
+      rate.push_back(p.rate);
+      p50.push_back(p.p50);
+      p99.push_back(p.p99);
+      cpu.push_back(p.cpu);
     }
-    platform::CloseSocket(s);
-    return wrong;
-  });
-  std::printf("actionserver record reads: %.0f per second\n", serverRate);
-  std::printf("redis-server GET:          %.0f per second\n", redisRate);
-  std::printf("ratio actionserver / redis: %.2f\n", serverRate / redisRate);
+    std::printf("  %-13s %12.0f %9.3f %9.3f %12.2f %10.1f\n", name, Median(rate), Median(p50), Median(p99),
+                Median(cpu), peak);
+  };
+  row("actionserver", server_phases, PeakMiB(server));
+  row("redis-server", redis_phases, PeakMiB(redis));
+  std::vector<double> rate, p99, cpu;
+  for (int round = 0; round < rounds; ++round) {
+    const Phase& a = server_phases[static_cast<size_t>(round)];
+    const Phase& r = redis_phases[static_cast<size_t>(round)];
+    rate.push_back(a.rate / r.rate);
+    p99.push_back(a.p99 / r.p99);
+    cpu.push_back(a.cpuPerRequest / r.cpuPerRequest);
+  }
+  std::printf("  actionserver over redis-server per round, median [range]\n");
+  PrintRatio("requests per second", rate, "at least 1");
+  PrintRatio("p99 latency", p99, "at most 2");
+  PrintRatio("CPU time per request", cpu, "at most 1.5");
 
   kill(server, SIGTERM);
   kill(redis, SIGTERM);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "bench/timedrun.h"
 #include "common/dbfiles/layout.h"
 #include "platform/base/bytes.h"
@@ -68,20 +69,6 @@ bool InChild(const std::function<bool()>& work) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The one-minute load average and the count of processors.
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string minute;
-  in >> minute;
-  return minute + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fennick_bench: cannot write %s/data.acc\n", folder.c_str());
     return 1;
   }
-  const std::string load_before = Load();
+  const std::string load_before = LoadAverage();
   // Each timed run writes a fresh file and starts with no dirty pages left by the others.
   auto timed = [&](const std::vector<std::string>& args, const char* output) {
     std::filesystem::remove(folder + "/" + output);
@@ -131,7 +118,7 @@ int main(int argc, char** argv) {
   const long floor = RunTimed({"true"}, folder).peakKilobytes;
   std::filesystem::remove_all(folder);
   std::printf("data.acc %llu MiB, %d rounds, load %s before, %s after\n", static_cast<unsigned long long>(megabytes),
-              rounds, load_before.c_str(), Load().c_str());
+              rounds, load_before.c_str(), LoadAverage().c_str());
   std::printf("  cp      %.3f s median, peak %.1f MiB\n", Median(cp_seconds), cp_peak / 1024.0);
   std::printf("  fennick %.3f s median, peak %.1f MiB\n", Median(fennick_seconds), fennick_peak / 1024.0);
   std::printf("  (true   peak %.1f MiB)\n", floor / 1024.0);

@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "zov/stores/b64tree.h"
 #include "zov/stores/bstartree.h"
 
@@ -173,14 +174,6 @@ struct Run {
   bool ok = false;
 };
 
-// The one-minute load average and the count of processors.
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string minute;
-  in >> minute;
-  return minute + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
-}
-
 double Since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -241,12 +234,6 @@ Run InChild(int store, const std::vector<std::string>& keys) {
   return run;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void PrintRatios(const char* what, const std::vector<double>& ratios) {
   printf("  %-8s %6.3f [%.3f-%.3f]", what, Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
          *std::max_element(ratios.begin(), ratios.end()));
@@ -255,7 +242,7 @@ void PrintRatios(const char* what, const std::vector<double>& ratios) {
 void Compare(size_t count, int rounds) {
   const std::vector<std::string> keys = Keys(count, 42);
   const char* names[] = {"B* tree", "B64 tree", "SQLite"};
-  const std::string load_before = Load();
+  const std::string load_before = LoadAverage();
   std::vector<Run> runs[3];
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < 3; ++k) {
@@ -265,7 +252,7 @@ void Compare(size_t count, int rounds) {
   }
   const double n = static_cast<double>(count);
   printf("\n%zu keys, %d rounds (medians), load %s before, %s after\n", count, rounds,
-         load_before.c_str(), Load().c_str());
+         load_before.c_str(), LoadAverage().c_str());
   printf("  %-9s %11s %11s %15s %12s %12s %9s\n", "store", "inserts/s", "lookups/s", "walk entries/s",
          "write calls", "changed", "peak");
   printf("  %-9s %11s %11s %15s %12s %12s %9s\n", "", "", "", "", "B/insert", "B/insert", "MiB");
