@@ -32,7 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kServiceBlockSize = 1048576;
 
-bool HoldsForbidden(std::string_view text) { return text.find_first_of(std::string_view("\"\0", 2)) != std::string_view::npos; }
+// A double quote would end a quoted word of the command line; a NUL would cut the line short.
+bool HoldsForbidden(std::string_view text) {
+  return text.find_first_of(std::string_view("\"\0", 2)) != std::string_view::npos;
+}
 
 // The URL as a name below a folder: without the separators it begins with.
 std::string_view BelowFolder(std::string_view url) {
@@ -128,6 +131,8 @@ void RunDynamicRequest(const Server& server, TlsConnection& tls, const RequestLi
     return;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(server.settings.scriptSeconds);
+  // A client that reads slowly holds the relay in a write; the time limit ends that too.
+  tls.AnswerBy(deadline);
   uint64_t sent = 0;
   bool clientGone = false;
   const RelayEnd end = RelayChildOutput(

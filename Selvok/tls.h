@@ -38,6 +38,8 @@ class TlsConnection {
   bool Write(const void* bytes, size_t length);
   // The request is in: from now only the idle limit applies.
   void RequestComplete() { requestDeadline_ = std::chrono::steady_clock::time_point::max(); }
+  // The answer must be out by then: a wait that would pass it fails (Expired then tells).
+  void AnswerBy(std::chrono::steady_clock::time_point deadline) { requestDeadline_ = deadline; }
   bool Expired() const { return expired_; }
   // After an answer sent before the client had sent its whole request: stops sending and
   // takes in what the client still sends (for at most a few seconds), so that closing does

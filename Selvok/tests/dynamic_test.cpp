@@ -108,10 +108,8 @@ class DynamicTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     signal(SIGPIPE, SIG_IGN);
-    folder_ = new TemporaryFolder();
-    company_ = new std::string(MakeSampleCompany(folder_->path()));
-    certificates_ = new Certificates(folder_->path());
-    program_ = new ProgramFolder(folder_->path() + "/bin");
+    site_ = new SampleSite();
+    program_ = new ProgramFolder(site_->folder.path() + "/bin");
     program_->WriteScript("orders.zov", kPrelude + "answer (command ())");
     program_->WriteScript(
         "body.zov", kPrelude +
@@ -132,43 +130,35 @@ class DynamicTest : public testing::Test {
     program_->WriteScript("broken.zov", "let in (");
     program_->WriteScript("nearlyfits.zov", WordWriter(1048573));
     program_->WriteScript("huge.zov", WordWriter(0x7FFFFFFF));
-    server_ = new SelvokProcess(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
+    server_ = new SelvokProcess(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
                                 {{"SELVOK_DEBUG", "1"}}, program_->Selvok());
   }
   static void TearDownTestSuite() {
     delete server_;
     delete program_;
-    delete certificates_;
-    delete company_;
-    delete folder_;
+    delete site_;
   }
-  static std::string Web(const std::string& name) { return *company_ + "/HJ01/" + name; }
-
-  static TemporaryFolder* folder_;
-  static std::string* company_;
-  static Certificates* certificates_;
+  static SampleSite* site_;
   static ProgramFolder* program_;
   static SelvokProcess* server_;
 };
 
-TemporaryFolder* DynamicTest::folder_ = nullptr;
-std::string* DynamicTest::company_ = nullptr;
-Certificates* DynamicTest::certificates_ = nullptr;
+SampleSite* DynamicTest::site_ = nullptr;
 ProgramFolder* DynamicTest::program_ = nullptr;
 SelvokProcess* DynamicTest::server_ = nullptr;
 
 TEST_F(DynamicTest, CurlGetsTheScriptsAnswerWithItsCommandLine) {
   const std::string port = std::to_string(server_->port());
   const auto [output, code] =
-      RunProgram({"/usr/bin/curl", "--silent", "--show-error", "--cacert", certificates_->selfSigned,
+      RunProgram({"/usr/bin/curl", "--silent", "--show-error", "--cacert", site_->certificates.selfSigned,
                   "https://localhost:" + port + "/orders?x=1"},
-                 folder_->path());
+                 site_->folder.path());
   ASSERT_EQ(code, 0) << output;
   std::smatch service;
   ASSERT_TRUE(std::regex_search(output, service, std::regex("\"(service[0-9]{6})\""))) << output;
   const std::string folder = WindowsForm(program_->path());
-  EXPECT_EQ(output, folder + "\\zov.exe " + folder + "\\ws/orders.zov \"" + service[1].str() + "\" \"HJ01\" \"?x=1\" \"\" " +
-                        port + " \"localhost:" + port + "\"");
+  EXPECT_EQ(output, folder + "\\zov.exe " + folder + "\\ws/orders.zov \"" + service[1].str() +
+                        "\" \"HJ01\" \"?x=1\" \"\" " + port + " \"localhost:" + port + "\"");
 }
 
 TEST_F(DynamicTest, QuotedWordsSplitBackWholeWhateverTheyEndIn) {
@@ -196,9 +186,9 @@ TEST_F(DynamicTest, QuotedWordsSplitBackWholeWhateverTheyEndIn) {
 }
 
 TEST_F(DynamicTest, TheScriptIsChosenFromTheUrl) {
-  std::filesystem::create_directory(Web("shop"));
-  std::ofstream(*company_ + "/outside.zov") << kPrelude << "answer \"escaped\"";
-  std::filesystem::create_symlink(*company_ + "/outside.zov", program_->path() + "/ws/escape.zov");
+  std::filesystem::create_directory(site_->Web("shop"));
+  std::ofstream(site_->company + "/outside.zov") << kPrelude << "answer \"escaped\"";
+  std::filesystem::create_symlink(site_->company + "/outside.zov", program_->path() + "/ws/escape.zov");
   program_->WriteScript("a:b.zov", kPrelude + "answer \"colon\"");
   std::filesystem::create_directory(program_->path() + "/ws/folder.zov");
   const std::string site = "HTTP/1.1 200 OK";
@@ -286,7 +276,8 @@ TEST_F(DynamicTest, RequestsThatWouldChangeTheCommandLineReachNoScript) {
       {Get("/cache_/../orders"), ""},
       {Get("/cache_\\..\\orders"), ""},
       {Get("/..\\x"), "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
-      {Get("/orders?" + std::string(1500, 'q')), "HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+      {Get("/orders?" + std::string(1500, 'q')),
+       "HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fetch(server_->port(), c.request), c.answer) << c.request;
   EXPECT_TRUE(server_->Running());
@@ -330,7 +321,7 @@ TEST_F(DynamicTest, ManyRequestsLeaveNoChildAndNoBlockBehind) {
 }
 
 TEST_F(DynamicTest, ARequestWhoseBlockAnotherServerHoldsIsDropped) {
-  SelvokProcess second(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
+  SelvokProcess second(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
                        {{"SELVOK_FIRST_REQUEST", "500"}}, program_->Selvok());
   const std::string post = "POST /body HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
   const struct {
@@ -355,10 +346,12 @@ TEST_F(DynamicTest, ARequestWhoseBlockAnotherServerHoldsIsDropped) {
 // A server of its own with short limits.
 TEST_F(DynamicTest, AScriptStillRunningAtTheTimeLimitIsKilled) {
   program_->WriteScript("loop.zov", "let n = 0 in valof (while 1 do n := n + 1; res n)");
-  program_->WriteScript("partly.zov", kPrelude + "let n = 0 in valof (passdata (service, \"HTTP/1.0 200 OK\" . crlf . crlf);\n"
-                                                  "  while 1 do n := n + 1; res n)");
-  SelvokProcess limited(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
-                        {{"SELVOK_SCRIPT_SECONDS", "2"}}, program_->Selvok());
+  program_->WriteScript("partly.zov", kPrelude +
+                                          "let n = 0 in\n"
+                                          "valof (passdata (service, \"HTTP/1.0 200 OK\" . crlf . crlf);\n"
+                                          "  while 1 do n := n + 1; res n)");
+  SelvokProcess limited(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
+                        {{"SELVOK_SCRIPT_SECONDS", "2"}, {"SELVOK_IDLE_SECONDS", "60"}}, program_->Selvok());
   const struct {
     const char* target;
     std::string answer;
@@ -372,9 +365,13 @@ TEST_F(DynamicTest, AScriptStillRunningAtTheTimeLimitIsKilled) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.target;
     EXPECT_TRUE(ChildrenOf(limited.pid()).empty()) << c.target;
   }
-  EXPECT_NE(limited.Log().find("killed after 2 seconds: " + WindowsForm(program_->path()) + "\\ws/loop.zov"),
-            std::string::npos)
-      << limited.Log();
+  const std::string killed = "killed after 2 seconds: " + WindowsForm(program_->path()) + "\\ws/";
+  EXPECT_NE(limited.Log().find(killed + "loop.zov"), std::string::npos) << limited.Log();
+  // A client that reads nothing holds the answer in a write: the time limit ends that too.
+  TlsClient silent(limited.port());
+  ASSERT_TRUE(silent.Send(Get("/stream")));
+  EXPECT_TRUE(limited.WaitForLog(killed + "stream.zov")) << limited.Log();
+  EXPECT_TRUE(ChildrenOf(limited.pid()).empty());
 }
 
 TEST_F(DynamicTest, AScriptThatDrawsOnAScreenStillEnds) {
@@ -384,7 +381,7 @@ TEST_F(DynamicTest, AScriptThatDrawsOnAScreenStillEnds) {
   // The server itself is not headless: its children are made so.
   const std::string headless = std::getenv("TARVO_HEADLESS") ? std::getenv("TARVO_HEADLESS") : "";
   unsetenv("TARVO_HEADLESS");
-  SelvokProcess onScreen(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
+  SelvokProcess onScreen(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
                          {{"DISPLAY", screen.display()}, {"SELVOK_SCRIPT_SECONDS", "60"}}, program_->Selvok());
   if (!headless.empty()) setenv("TARVO_HEADLESS", headless.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
@@ -394,9 +391,9 @@ TEST_F(DynamicTest, AScriptThatDrawsOnAScreenStillEnds) {
 }
 
 TEST_F(DynamicTest, AMissingInterpreterIsLoggedAndGets500) {
-  ProgramFolder withoutZov(folder_->path() + "/nozov");
+  ProgramFolder withoutZov(site_->folder.path() + "/nozov");
   std::filesystem::remove(withoutZov.path() + "/zov");
-  SelvokProcess lacking(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "", {},
+  SelvokProcess lacking(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "", {},
                         withoutZov.Selvok());
   EXPECT_EQ(StatusLine(Fetch(lacking.port(), Get("/orders"))), "HTTP/1.1 500 Internal Server Error");
   EXPECT_TRUE(lacking.WaitForLog("Sendshared CreateProcess 2\r\n")) << lacking.Log();

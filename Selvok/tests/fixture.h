@@ -34,6 +34,17 @@ struct Certificates {
   std::string root, intermediate, leaf, leafKey;
 };
 
+// What a suite of selvok tests serves: the sample company and the certificates, in a
+// folder of their own.
+struct SampleSite {
+  SampleSite() : company(MakeSampleCompany(folder.path())), certificates(folder.path()) {}
+  // A file of the company's web folder.
+  std::string Web(const std::string& name) const { return company + "/HJ01/" + name; }
+  TemporaryFolder folder;
+  const std::string company;
+  const Certificates certificates;
+};
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs a program in a folder to its end; its standard output and exit code.

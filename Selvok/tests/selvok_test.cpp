@@ -37,28 +37,18 @@ class SelvokTest : public testing::Test {
   static void SetUpTestSuite() {
     // A write to a connection the server has dropped must fail, not end the test.
     signal(SIGPIPE, SIG_IGN);
-    folder_ = new TemporaryFolder();
-    company_ = new std::string(MakeSampleCompany(folder_->path()));
-    certificates_ = new Certificates(folder_->path());
-    server_ = new SelvokProcess(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "");
+    site_ = new SampleSite();
+    server_ = new SelvokProcess(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "");
   }
   static void TearDownTestSuite() {
     delete server_;
-    delete certificates_;
-    delete company_;
-    delete folder_;
+    delete site_;
   }
-  static std::string Web(const std::string& name) { return *company_ + "/HJ01/" + name; }
-
-  static TemporaryFolder* folder_;
-  static std::string* company_;
-  static Certificates* certificates_;
+  static SampleSite* site_;
   static SelvokProcess* server_;
 };
 
-TemporaryFolder* SelvokTest::folder_ = nullptr;
-std::string* SelvokTest::company_ = nullptr;
-Certificates* SelvokTest::certificates_ = nullptr;
+SampleSite* SelvokTest::site_ = nullptr;
 SelvokProcess* SelvokTest::server_ = nullptr;
 
 TEST_F(SelvokTest, ServesTheWebFolderByteForByte) {
@@ -75,7 +65,7 @@ TEST_F(SelvokTest, ServesTheWebFolderByteForByte) {
       {"/HJ01/workshop.bmp", "workshop.bmp", "image/x-windows-bmp", "Request: GET /HJ01/workshop.bmp\r\n"},
   };
   for (const auto& c : cases) {
-    const std::string expected = FileBytes(Web(c.file));
+    const std::string expected = FileBytes(site_->Web(c.file));
     ASSERT_FALSE(expected.empty()) << "makesample wrote no " << c.file;
     const Answer answer = SplitAnswer(Fetch(server_->port(), Get(c.url)));
     EXPECT_EQ(StatusLine(answer.head), "HTTP/1.1 200 OK") << c.url;
@@ -91,22 +81,23 @@ TEST_F(SelvokTest, ServesTheWebFolderByteForByte) {
 }
 
 TEST_F(SelvokTest, CurlFetchesTheLogoAgainstTheCertificate) {
-  const std::string saved = folder_->path() + "/curl-logo.png";
+  const std::string saved = site_->folder.path() + "/curl-logo.png";
   const auto [output, code] =
       RunProgram({"/usr/bin/curl", "--silent", "--show-error", "--include", "--output", saved, "--cacert",
-                  certificates_->selfSigned, "https://localhost:" + std::to_string(server_->port()) + "/HJ01/logo.png"},
-                 folder_->path());
+                  site_->certificates.selfSigned,
+                  "https://localhost:" + std::to_string(server_->port()) + "/HJ01/logo.png"},
+                 site_->folder.path());
   ASSERT_EQ(code, 0) << output;
-  EXPECT_EQ(FileBytes(saved).substr(FileBytes(saved).find("\r\n\r\n") + 4), FileBytes(Web("logo.png")));
+  EXPECT_EQ(FileBytes(saved).substr(FileBytes(saved).find("\r\n\r\n") + 4), FileBytes(site_->Web("logo.png")));
 }
 
 TEST_F(SelvokTest, NothingOutsideTheCompanyFolderIsServed) {
-  std::ofstream(*company_ + "/secret.png") << "not for the web";
-  std::filesystem::create_symlink("../secret.png", Web("escape.png"));
-  std::filesystem::create_symlink("/etc/passwd", Web("passwd.png"));
-  std::filesystem::create_directory(Web("folder.png"));
-  ASSERT_EQ(mkfifo(Web("pipe.png").c_str(), 0600), 0);
-  std::ofstream(Web("empty.png"));
+  std::ofstream(site_->company + "/secret.png") << "not for the web";
+  std::filesystem::create_symlink("../secret.png", site_->Web("escape.png"));
+  std::filesystem::create_symlink("/etc/passwd", site_->Web("passwd.png"));
+  std::filesystem::create_directory(site_->Web("folder.png"));
+  ASSERT_EQ(mkfifo(site_->Web("pipe.png").c_str(), 0600), 0);
+  std::ofstream(site_->Web("empty.png"));
   for (const char* url : {"/../secret.png", "/..\\secret.png", "/HJ01/../secret.png", "/HJ01/..\\secret.png",
                           "/escape.png", "/passwd.png", "/folder.png", "/pipe.png", "/empty.png", "/missing.png",
                           "/HJ01/folder.png/../../secret.png"}) {
@@ -150,7 +141,7 @@ TEST_F(SelvokTest, RequestsAreReadAcrossRecordsAndHeldToTheirLimits) {
 }
 
 TEST_F(SelvokTest, TwoHundredClientsAtOnceAreAllServed) {
-  const std::string logo = FileBytes(Web("logo.png"));
+  const std::string logo = FileBytes(site_->Web("logo.png"));
   std::atomic<int> served{0};
   std::vector<std::thread> clients;
   for (int i = 0; i < 200; ++i) {
@@ -186,7 +177,7 @@ TEST_F(SelvokTest, HostileClientsDoNotStopTheServer) {
 
 TEST_F(SelvokTest, SilentAndTricklingClientsAreDroppedWhileOthersAreServed) {
   // Two connections at most: the silent and the trickling client hold both until dropped.
-  SelvokProcess limited(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
+  SelvokProcess limited(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
                         {{"SELVOK_IDLE_SECONDS", "1"}, {"SELVOK_REQUEST_SECONDS", "3"}, {"SELVOK_CONNECTIONS", "2"}});
   const int silent = ConnectPlain(limited.port());
   std::atomic<int> trickled{0};
@@ -210,11 +201,11 @@ TEST_F(SelvokTest, SilentAndTricklingClientsAreDroppedWhileOthersAreServed) {
 }
 
 TEST_F(SelvokTest, TheChainIsTheLeafAndEveryBundleCertificate) {
-  const Certificates& c = *certificates_;
-  const std::string fullBundle = folder_->path() + "/full-bundle.pem";
+  const Certificates& c = site_->certificates;
+  const std::string fullBundle = site_->folder.path() + "/full-bundle.pem";
   std::ofstream(fullBundle) << FileBytes(c.leaf) << FileBytes(c.intermediate);
   for (const std::string& bundle : {c.intermediate, fullBundle}) {
-    SelvokProcess chained(*company_, c.leaf, c.leafKey, bundle);
+    SelvokProcess chained(site_->company, c.leaf, c.leafKey, bundle);
     ClientOptions verifying;
     verifying.caFile = c.root;
     TlsClient client(chained.port(), verifying);
@@ -234,7 +225,7 @@ TEST_F(SelvokTest, OldProtocolVersionsAreRefused) {
 }
 
 TEST_F(SelvokTest, StartFailuresStopWithAnErrorLineAndExitCodeOne) {
-  const Certificates& c = *certificates_;
+  const Certificates& c = site_->certificates;
   const SelvokProcess& running = *server_;
   const struct {
     const char* name;
@@ -255,14 +246,14 @@ TEST_F(SelvokTest, StartFailuresStopWithAnErrorLineAndExitCodeOne) {
   for (const auto& k : cases) {
     std::vector<std::string> args = {SelvokPath()};
     args.insert(args.end(), k.arguments.begin(), k.arguments.end());
-    const auto [output, code] = RunProgram(args, *company_, k.settings);
+    const auto [output, code] = RunProgram(args, site_->company, k.settings);
     EXPECT_EQ(code, 1) << k.name;
     EXPECT_NE(output.find(k.line), std::string::npos) << k.name << ":\n" << output;
   }
 }
 
 TEST_F(SelvokTest, RequestNumbersNameTheHeadersBlockAndWrapAfter999999) {
-  SelvokProcess nearTheEnd(*company_, certificates_->selfSigned, certificates_->selfSignedKey, "",
+  SelvokProcess nearTheEnd(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
                            {{"SELVOK_FIRST_REQUEST", "999999"}});
   EXPECT_EQ(StatusLine(Fetch(nearTheEnd.port(), Get("/orders"))), "HTTP/1.1 404 Not Found") << "FileNotFound.zov answers";
   EXPECT_EQ(platform::SharedMemory::Open("headers999999"), nullptr) << "released with its connection";
