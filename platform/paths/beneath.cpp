@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -142,6 +143,38 @@ int OpenBeneath(std::string_view base, std::string_view name, int flags, mode_t 
   close(basefd);
   SetLastError(fd >= 0 ? kErrorSuccess : ErrorOfBeneathOpen(err, folder_missing));
   return fd;
+}
+
+bool MakeFolderBeneath(std::string_view base, std::string_view name) {
+  std::string relative;
+  bool folder_missing = false;
+  int basefd = PrepareBeneath(base, name, relative, folder_missing);
+  if (basefd < 0) return false;
+  int err = 0;
+  size_t end = 0;
+  while (err == 0 && end != std::string::npos) {
+    end = relative.find('/', end + 1);
+    std::string folder = relative.substr(0, end);
+    size_t slash = folder.rfind('/');
+    int parentfd = slash == std::string::npos ? OpenAt2(basefd, ".", O_PATH | O_DIRECTORY, 0)
+                                              : OpenAt2(basefd, folder.substr(0, slash), O_PATH | O_DIRECTORY, 0);
+    if (parentfd < 0) {
+      err = errno;
+      break;
+    }
+    std::string leaf = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    if (mkdirat(parentfd, leaf.c_str(), 0777) != 0 && errno != EEXIST) err = errno;
+    close(parentfd);
+  }
+  // What stands at the end must be a folder reached beneath base.
+  if (err == 0) {
+    int made = OpenAt2(basefd, relative, O_PATH | O_DIRECTORY, 0);
+    if (made < 0) err = errno;
+    if (made >= 0) close(made);
+  }
+  close(basefd);
+  SetLastError(err == 0 ? kErrorSuccess : ErrorOfBeneathOpen(err, false));
+  return err == 0;
 }
 
 }  // namespace platform

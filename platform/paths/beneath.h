@@ -21,4 +21,9 @@ std::optional<std::string> ResolveBeneath(std::string_view base, std::string_vie
 // last error set (refused form 123, escape 5, missing file 2, missing folder 3, ...).
 int OpenBeneath(std::string_view base, std::string_view name, int flags, mode_t mode = 0);
 
+// Makes the folder name and every missing folder on its way beneath base, each made inside
+// the one above it as the kernel resolves it beneath base, so that no symbolic link or ".."
+// leads a folder out. False with the last error set as OpenBeneath sets it.
+bool MakeFolderBeneath(std::string_view base, std::string_view name);
+
 }  // namespace platform

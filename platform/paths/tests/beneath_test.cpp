@@ -79,3 +79,27 @@ TEST_F(BeneathTest, OpensInStoredCaseAndReportsMissingNames) {
   close(fd);
   EXPECT_TRUE(fs::exists(base_ + "/Sub/created.txt"));
 }
+
+TEST_F(BeneathTest, MakesFoldersOnlyBeneathTheBase) {
+  EXPECT_TRUE(MakeFolderBeneath(base_, "sub\\New\\Deeper\\"));
+  EXPECT_TRUE(fs::is_directory(base_ + "/Sub/New/Deeper"));
+  EXPECT_TRUE(MakeFolderBeneath(base_, "Sub/New"));
+  EXPECT_TRUE(MakeFolderBeneath(base_, "inside/Made"));
+  EXPECT_TRUE(fs::is_directory(base_ + "/Sub/Made"));
+
+  struct Case {
+    const char* name;
+    uint32_t error;
+  } refused[] = {
+      {"out/escaped", kErrorAccessDenied},
+      {"out", kErrorAccessDenied},
+      {"../escaped", kErrorInvalidName},
+      {"/tmp/escaped", kErrorInvalidName},
+      {"Sub/File.txt/below", kErrorPathNotFound},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(MakeFolderBeneath(base_, c.name)) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/escaped"));
+}
