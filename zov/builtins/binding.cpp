@@ -52,6 +52,7 @@
 #include "zov/builtins/window_icon.h"
 #include "zov/builtins/wmcommand.h"
 #include "zov/builtins/xml_reader.h"
+#include "zov/builtins/zip_builtins.h"
 #include "zov/core/builtinregistry.h"
 
 namespace {
@@ -414,6 +415,10 @@ const BuiltinBinding kBuiltins[] = {
     {"abscale", AbscaleNode},
     {"getexticon", GetExtIconNode},
     {"loadicon", LoadIconNode},
+    {"zipopen", ZipOpenNode},
+    {"zipadd", ZipAddNode},
+    {"zipextractall", ZipExtractAllNode},
+    {"zipclose", ZipCloseNode},
 };
 
 }  // namespace

@@ -16,7 +16,6 @@ constexpr const char* kUnavailableKeywords[] = {
     "finished",
     "invalidate",
     "setbgcolour", "setresize", "show", "faxdocument", "showsysicon",
-    "zipopen", "zipadd", "zipextractall", "zipclose",
     "child",
     "getwinver", "progressbar",
     "setwindowflag", "setwindowflag2", "setwindowflag3", "printaspect", "drill",
