@@ -133,14 +133,14 @@ void RunDynamicRequest(const Server& server, TlsConnection& tls, const RequestLi
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(server.settings.scriptSeconds);
   // A client that reads slowly holds the relay in a write; the time limit ends that too.
   tls.AnswerBy(deadline);
-  uint64_t sent = 0;
+  bool answered = false;
   bool clientGone = false;
   const RelayEnd end = RelayChildOutput(
       *block, *child,
       [&](const uint8_t* bytes, uint32_t length) {
         if (server.settings.debug) Log(service + " relays " + std::to_string(length) + " bytes");
         clientGone = !tls.Write(bytes, length);
-        if (!clientGone) sent += length;
+        answered = answered || !clientGone;
         return !clientGone;
       },
       deadline);
@@ -152,5 +152,5 @@ void RunDynamicRequest(const Server& server, TlsConnection& tls, const RequestLi
                   platform::bytes::GetU32(block->data()), child->ExitCode());
     Log(service + word);
   }
-  if (sent == 0 && !clientGone) SendStatus(tls, ended ? 500 : 504);
+  if (!answered && !clientGone) SendStatus(tls, ended ? 500 : 504);
 }
