@@ -7,6 +7,8 @@
 //   actionserver_bench [CLIENTS [REQUESTS_PER_CLIENT [ROUNDS]]]   (default 50, 2000, 3)
 // Prints per server the median requests per second, p50 and p99 latency, CPU seconds and
 // peak memory, the median and range of the ratios, and the load average before and after.
+// Then the client's key scan (ScanKeys) over 10^5 keys of their own: keys per second, and
+// the scan requests the server logged against the ceil(10^5 / 511) expected.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,7 +31,10 @@
 #include <vector>
 
 #include "bench/rounds.h"
+#include "common/tdp.h"
 #include "platform/sockets/socket.h"
+#include "tarvowin/qfm/keyoperations.h"
+#include "tarvowin/qfm/recordrequests.h"
 
 extern char** environ;
 
@@ -274,6 +279,57 @@ void PrintRatio(const char* what, const std::vector<double>& values, const char*
               *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()), goal);
 }
 
+// Key scans as the client walks them: ScanKeys over `keys` keys of their own key type,
+// made first through the client's record layer. Answers keys per second over `runs` scans
+// (median, lowest and highest) and the scan requests of the last one.
+struct ScanRate {
+  double median;
+  double lowest;
+  double highest;
+  long requests;
+};
+
+uint32_t CountKey(const uint8_t*, uint32_t address) { return address; }
+
+ScanRate KeyScanRate(uint16_t port, int keys, int runs, const std::atomic<long>& scanRequests) {
+  TdpStartup();
+  TdpConnect(0, "127.0.0.1", port, 0, 1);
+  const std::string signOn = std::string("01BN ") + "SO" + "0000000000" + "manager manager";
+  const std::string request = Le32(static_cast<uint32_t>(signOn.size() + 4)) + signOn;
+  std::vector<uint8_t> reply(8192);
+  int32_t received = 0;
+  TdpTransact(TdpClientSocket(), request.data(), static_cast<int32_t>(request.size()), reply.data(),
+              static_cast<int32_t>(reply.size()), &received);
+  if (received < 8 || std::memcmp(reply.data() + 4, "ACK ", 4) != 0) {
+    std::fprintf(stderr, "manager cannot sign on\n");
+    std::exit(1);
+  }
+  signedOnAuthority = 9;
+  std::vector<uint8_t> record(64, 0);
+  std::memcpy(record.data() + 4, "HJ01ZS", 6);
+  for (int i = 0; i < keys; ++i) {
+    std::snprintf(reinterpret_cast<char*>(record.data() + 10), 51, "K%06d%-43s", i, "");
+    RequestNewRecord(record.data(), 64);
+  }
+  std::vector<uint8_t> low(56, ' '), high(56, '~');
+  std::memcpy(low.data(), "HJ01ZS", 6);
+  std::memcpy(high.data(), "HJ01ZS", 6);
+  std::vector<double> rates;
+  long requests = 0;
+  for (int run = 0; run < runs; ++run) {
+    const long before = scanRequests.load();
+    const auto start = std::chrono::steady_clock::now();
+    ScanKeys(low.data(), high.data(), CountKey);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rates.push_back(keys / seconds);
+    // The server logs a request once it has answered it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    requests = scanRequests.load() - before;
+  }
+  std::sort(rates.begin(), rates.end());
+  return {rates[rates.size() / 2], rates.front(), rates.back(), requests};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,7 +345,8 @@ int main(int argc, char** argv) {
   const std::string folder = mkdtemp(pattern);
   const std::string company = folder + "/company";
   if (RunToEnd({bin + "/makesample", company, "--size", "10x"}, "") != 0 ||
-      RunToEnd({bin + "/actionserver", "--set-password", company, "viewer"}, "viewer\n") != 0) {
+      RunToEnd({bin + "/actionserver", "--set-password", company, "viewer"}, "viewer\n") != 0 ||
+      RunToEnd({bin + "/actionserver", "--set-password", company, "manager"}, "manager\n") != 0) {
     std::fprintf(stderr, "cannot make the sample company\n");
     return 1;
   }
@@ -297,10 +354,21 @@ int main(int argc, char** argv) {
   const pid_t server = Start({bin + "/actionserver", "--port", "0", "--bind", "127.0.0.1", company}, "", &serverOut);
   const std::string serving = ReadLine(serverOut);
   const uint16_t port = static_cast<uint16_t>(std::atoi(serving.c_str() + serving.rfind(':') + 1));
-  // The log goes on being written; drain it so the server never waits on the pipe.
-  std::thread drain([serverOut] {
+  // The log goes on being written; drain it so the server never waits on the pipe, and
+  // count the key scan requests in it.
+  std::atomic<long> scanRequests{0};
+  std::thread drain([serverOut, &scanRequests] {
     char buffer[65536];
-    while (read(serverOut, buffer, sizeof buffer) > 0) {
+    std::string line;
+    for (ssize_t n; (n = read(serverOut, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\n') {
+          line += buffer[i];
+          continue;
+        }
+        if (line.find("NRV_BSCAN") != std::string::npos) ++scanRequests;
+        line.clear();
+      }
     }
   });
 
@@ -408,6 +476,11 @@ int main(int argc, char** argv) {
   PrintRatio("requests per second", rate, "at least 1");
   PrintRatio("p99 latency", p99, "at most 2");
   PrintRatio("CPU time per request", cpu, "at most 1.5");
+  const int scanKeys = 100000;
+  const ScanRate scanRate = KeyScanRate(port, scanKeys, 5, scanRequests);
+  std::printf("client key scan of %d keys: %.0f keys per second (median of 5, range %.0f-%.0f), %ld requests"
+              " (%d expected)\n",
+              scanKeys, scanRate.median, scanRate.lowest, scanRate.highest, scanRate.requests, (scanKeys + 510) / 511);
 
   kill(server, SIGTERM);
   kill(redis, SIGTERM);
