@@ -42,8 +42,9 @@ const char kReturningChild[] =
     "let w = whitesplit (command ()) in valof (select (output \"F/command.txt\"); command (); "
     "etrreturn (etrarg (s2r (w (order w - 1))) aug 2))";
 
+// The search goes on after each inserted folder, whose own name may end in "F".
 std::string Substitute(std::string text, const std::string& folder) {
-  for (size_t at; (at = text.find("F/")) != std::string::npos;) text.replace(at, 1, folder);
+  for (size_t at = 0; (at = text.find("F/", at)) != std::string::npos; at += folder.size()) text.replace(at, 1, folder);
   return text;
 }
 
