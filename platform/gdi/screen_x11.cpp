@@ -95,11 +95,11 @@ class X11Screen final : public Screen {
       XFlush(display_);
       return;
     }
+    // No waiting here for the window to be mapped: the window's thread reads this display's
+    // events at the same time and may take the MapNotify first. A picture put before the
+    // window is on the screen is not lost, as the Expose that follows the map puts it again.
     XMapWindow(display_, window_);
-    // Wait until the window is on the screen, so the first picture is not lost.
-    XEvent event;
-    XWindowEvent(display_, window_, StructureNotifyMask, &event);
-    while (event.type != MapNotify) XWindowEvent(display_, window_, StructureNotifyMask, &event);
+    XSync(display_, False);
   }
 
   void SetTitle(std::string_view cp1252) override {
