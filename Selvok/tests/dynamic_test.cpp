@@ -343,15 +343,17 @@ TEST_F(DynamicTest, ARequestWhoseBlockAnotherServerHoldsIsDropped) {
   EXPECT_EQ(SplitAnswer(Fetch(second.port(), post)).body, "3 " + Md5("abc")) << "request 503 has blocks of its own";
 }
 
-// A server of its own with short limits.
+// A server of its own with short limits: long enough for a loaded machine to start zov and
+// let it publish its first piece, short enough for the test.
 TEST_F(DynamicTest, AScriptStillRunningAtTheTimeLimitIsKilled) {
+  constexpr int kLimitSeconds = 5;
   program_->WriteScript("loop.zov", "let n = 0 in valof (while 1 do n := n + 1; res n)");
   program_->WriteScript("partly.zov", kPrelude +
                                           "let n = 0 in\n"
                                           "valof (passdata (service, \"HTTP/1.0 200 OK\" . crlf . crlf);\n"
                                           "  while 1 do n := n + 1; res n)");
   SelvokProcess limited(site_->company, site_->certificates.selfSigned, site_->certificates.selfSignedKey, "",
-                        {{"SELVOK_SCRIPT_SECONDS", "2"}, {"SELVOK_IDLE_SECONDS", "60"}}, program_->Selvok());
+                        {{"SELVOK_SCRIPT_SECONDS", std::to_string(kLimitSeconds)}, {"SELVOK_IDLE_SECONDS", "60"}}, program_->Selvok());
   const struct {
     const char* target;
     std::string answer;
@@ -362,10 +364,10 @@ TEST_F(DynamicTest, AScriptStillRunningAtTheTimeLimitIsKilled) {
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Fetch(limited.port(), Get(c.target)), c.answer) << c.target;
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.target;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(kLimitSeconds)) << c.target;
     EXPECT_TRUE(ChildrenOf(limited.pid()).empty()) << c.target;
   }
-  const std::string killed = "killed after 2 seconds: " + WindowsForm(program_->path()) + "\\ws/";
+  const std::string killed = "killed after " + std::to_string(kLimitSeconds) + " seconds: " + WindowsForm(program_->path()) + "\\ws/";
   EXPECT_NE(limited.Log().find(killed + "loop.zov"), std::string::npos) << limited.Log();
   // A client that reads nothing holds the answer in a write: the time limit ends that too.
   TlsClient silent(limited.port());
