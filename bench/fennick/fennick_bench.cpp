@@ -8,19 +8,15 @@
 // program's peak memory counts from the runner's own at its start, which the peak of `true`
 // shows.
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "bench/rounds.h"
 #include "bench/timedrun.h"
 #include "common/dbfiles/layout.h"
 #include "platform/base/bytes.h"
@@ -60,13 +56,6 @@ bool Generate(const std::string& path, uint64_t bytes) {
     return std::fclose(out), false;
   }
   return std::fclose(out) == 0;
-}
-
-bool InChild(const std::function<bool()>& work) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(work() ? 0 : 1);
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
