@@ -1,20 +1,15 @@
 // Loads the crypto library by the soname of the major version it was built against.
 #include "zov/builtins/crypto_library.h"
 
-#include <dlfcn.h>
 #include <openssl/opensslv.h>
+
+#include "zov/builtins/library_binding.h"
 
 namespace {
 
 #define TARVO_TEXT(x) #x
 #define TARVO_SONAME(major) "libcrypto.so." TARVO_TEXT(major)
 constexpr char kSoname[] = TARVO_SONAME(OPENSSL_VERSION_MAJOR);
-
-template <typename Routine>
-bool Bind(void* library, const char* name, Routine* routine) {
-  *routine = reinterpret_cast<Routine>(dlsym(library, name));
-  return *routine != nullptr;
-}
 
 const CryptoLibrary* Load() {
   static CryptoLibrary routines;

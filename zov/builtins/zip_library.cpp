@@ -2,15 +2,9 @@
 // set by the build from the development link).
 #include "zov/builtins/zip_library.h"
 
-#include <dlfcn.h>
+#include "zov/builtins/library_binding.h"
 
 namespace {
-
-template <typename Routine>
-bool Bind(void* library, const char* name, Routine* routine) {
-  *routine = reinterpret_cast<Routine>(dlsym(library, name));
-  return *routine != nullptr;
-}
 
 const ZipLibrary* Load() {
   static ZipLibrary z;
