@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -89,10 +90,10 @@ int32_t ConsumeInt(ProCon* queue) {
   return static_cast<int32_t>(bits);
 }
 
-std::string PeekQueued(ProCon* queue) {
+std::string PeekQueued(ProCon* queue, int32_t most) {
   SemWait(queue->pcmsem);
   std::string bytes;
-  int32_t count = std::atomic_ref<int32_t>(queue->count).load(std::memory_order_relaxed);
+  int32_t count = std::min(std::atomic_ref<int32_t>(queue->count).load(std::memory_order_relaxed), most);
   for (int32_t i = 0, at = queue->readIndex; i < count; ++i, at = at + 1 == queue->ringSize ? 0 : at + 1) {
     bytes += static_cast<char>(queue->ring[at]);
   }

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/threads/sync_objects.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -36,8 +37,8 @@ uint8_t Consume(ProCon* queue);
 void ProduceInt(ProCon* queue, int32_t value);
 int32_t ConsumeInt(ProCon* queue);
 
-// The bytes waiting, oldest first, left in the queue.
-std::string PeekQueued(ProCon* queue);
+// The bytes waiting (at most `most` of them), oldest first, left in the queue.
+std::string PeekQueued(ProCon* queue, int32_t most = INT32_MAX);
 
 // The socket layer's queue of client data; null until the first listen creates it.
 extern ProCon* ClientDataQueue;

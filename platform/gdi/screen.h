@@ -40,14 +40,26 @@ struct ScrollBarAction {
   int32_t pos = 0;  // with kTrack and kDrop
 };
 
+// A key going down or up on the window. `keysym` tells the key apart (its plain keysym;
+// the keypad's as Num Lock makes it); `text_keysym` is what the display's layout makes of
+// it with the modifiers held, which names the character typed.
+struct KeyEvent {
+  bool down = true;
+  uint32_t keysym = 0;
+  uint32_t text_keysym = 0;
+  bool alt = false;
+};
+
 // What the screen reports back to the window's owner.
 struct ScreenEvent {
-  enum class Kind { kCloseRequested, kResized, kPointer, kScrollBar };
+  enum class Kind { kCloseRequested, kResized, kPointer, kScrollBar, kKey, kFocus };
   Kind kind;
   int32_t width = 0;  // of the client area
   int32_t height = 0;
-  PointerEvent pointer;
-  ScrollBarAction scroll;
+  PointerEvent pointer = {};
+  ScrollBarAction scroll = {};
+  KeyEvent key = {};
+  bool focused = false;  // kFocus: the window took the keyboard focus, or lost it
 };
 
 class Screen {
@@ -65,6 +77,9 @@ class Screen {
   virtual void SetCursor(PointerShape shape) = 0;
   // A scroll bar (0 bottom, 1 right) shown outside the client area, or hidden.
   virtual void SetScrollBar(int32_t bar, const ScrollBarState& state) = 0;
+  // The caret drawn inverted over what is presented (client pixels; empty: none). Present
+  // draws it over the parts it puts on the screen; the surface never holds it.
+  virtual void SetCaret(const Rect& caret) = 0;
   // The connection a message loop waits on; -1 when there is none.
   virtual int ConnectionFd() const = 0;
   // Handles what the screen sent: exposed parts are presented again, the rest is reported.

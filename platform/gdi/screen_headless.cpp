@@ -16,6 +16,7 @@ class HeadlessScreen final : public Screen {
   void Present(cairo_surface_t*, const Rect&) override {}
   void SetCursor(PointerShape) override {}
   void SetScrollBar(int32_t, const ScrollBarState&) override {}
+  void SetCaret(const Rect&) override {}
   int ConnectionFd() const override { return -1; }
   void ProcessEvents(cairo_surface_t*, const std::function<void(const ScreenEvent&)>&) override {}
 };

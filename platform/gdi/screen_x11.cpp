@@ -60,6 +60,29 @@ PointerEvent PointerEventOf(const XEvent& event) {
 // Buttons the pointer events report: the three mouse buttons and the wheel's two.
 bool ReportedButton(unsigned int button) { return button >= Button1 && button <= Button5; }
 
+// The key is told apart by its plain keysym, but a keypad key by what Num Lock makes of it
+// (a digit or a move).
+KeyEvent KeyEventOf(XKeyEvent& event) {
+  KeyEvent k;
+  k.down = event.type == KeyPress;
+  char text[8];
+  KeySym typed = NoSymbol;
+  XLookupString(&event, text, sizeof text, &typed, nullptr);
+  KeySym plain = XLookupKeysym(&event, 0);
+  k.keysym = static_cast<uint32_t>(IsKeypadKey(plain) ? typed : plain);
+  k.text_keysym = static_cast<uint32_t>(typed);
+  k.alt = (event.state & Mod1Mask) != 0;
+  return k;
+}
+
+// The window took or lost the keyboard focus itself; the pointer's passing through under a
+// pointer-root focus and the focus moving inside the window are not reported.
+bool ReportedFocusChange(const XFocusChangeEvent& event) {
+  if (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed) return false;
+  return event.detail != NotifyPointer && event.detail != NotifyPointerRoot && event.detail != NotifyDetailNone &&
+         event.detail != NotifyInferior;
+}
+
 class X11Screen final : public Screen {
  public:
   X11Screen(Display* display, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -70,16 +93,21 @@ class X11Screen final : public Screen {
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, std::max(1, width),
                                   std::max(1, height), 0, BlackPixel(display_, screen), WhitePixel(display_, screen));
     XSelectInput(display_, window_,
-                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+                 ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     KeyPressMask | KeyReleaseMask | FocusChangeMask);
     delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &delete_window_, 1);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    XGCValues invert;
+    invert.function = GXinvert;
+    caret_gc_ = XCreateGC(display_, window_, GCFunction, &invert);
     bars_ = std::make_unique<X11ScrollBars>(display_, window_, gc_);
     XFlush(display_);
   }
 
   ~X11Screen() override {
     for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
+    XFreeGC(display_, caret_gc_);
     XFreeGC(display_, gc_);
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
@@ -149,7 +177,19 @@ class X11Screen final : public Screen {
               visible.Width(), visible.Height());
     image->data = nullptr;  // the surface keeps its pixels
     XDestroyImage(image);
+    Rect caret;
+    {
+      std::lock_guard<std::mutex> lock(caret_lock_);
+      caret = IntersectRects(caret_, visible);
+    }
+    if (!caret.IsEmpty())
+      XFillRectangle(display_, window_, caret_gc_, caret.left, caret.top, caret.Width(), caret.Height());
     XSync(display_, False);
+  }
+
+  void SetCaret(const Rect& caret) override {
+    std::lock_guard<std::mutex> lock(caret_lock_);
+    caret_ = caret;
   }
 
   void SetCursor(PointerShape shape) override {
@@ -182,15 +222,19 @@ class X11Screen final : public Screen {
           std::lock_guard<std::mutex> lock(bars_lock_);
           bars_->ClientSize(event.xconfigure.width, event.xconfigure.height, &width, &height);
         }
-        report({ScreenEvent::Kind::kResized, width, height, {}, {}});
+        report({.kind = ScreenEvent::Kind::kResized, .width = width, .height = height});
       } else if (event.type == MotionNotify ||
                  ((event.type == ButtonPress || event.type == ButtonRelease) && ReportedButton(event.xbutton.button))) {
         // A wheel notch is one press and one release; the press alone reports it.
         if (event.type == ButtonRelease && event.xbutton.button > Button3) continue;
         ReportPointer(PointerEventOf(event), report);
+      } else if (event.type == KeyPress || event.type == KeyRelease) {
+        report({.kind = ScreenEvent::Kind::kKey, .key = KeyEventOf(event.xkey)});
+      } else if ((event.type == FocusIn || event.type == FocusOut) && ReportedFocusChange(event.xfocus)) {
+        report({.kind = ScreenEvent::Kind::kFocus, .focused = event.type == FocusIn});
       } else if (event.type == ClientMessage &&
                  static_cast<Atom>(event.xclient.data.l[0]) == delete_window_) {
-        report({ScreenEvent::Kind::kCloseRequested, 0, 0, {}, {}});
+        report({.kind = ScreenEvent::Kind::kCloseRequested});
       }
     }
   }
@@ -213,8 +257,8 @@ class X11Screen final : public Screen {
       taken = bars_->Takes(pointer, client_width_, client_height_);
       if (taken) actions = bars_->Handle(pointer, client_width_, client_height_);
     }
-    if (!taken) report({ScreenEvent::Kind::kPointer, 0, 0, pointer, {}});
-    for (const ScrollBarAction& action : actions) report({ScreenEvent::Kind::kScrollBar, 0, 0, {}, action});
+    if (!taken) report({.kind = ScreenEvent::Kind::kPointer, .pointer = pointer});
+    for (const ScrollBarAction& action : actions) report({.kind = ScreenEvent::Kind::kScrollBar, .scroll = action});
   }
 
   Display* display_;
@@ -222,6 +266,7 @@ class X11Screen final : public Screen {
   int depth_ = 0;
   Window window_ = 0;
   GC gc_ = nullptr;
+  GC caret_gc_ = nullptr;  // inverts what it fills
   Atom delete_window_ = 0;
   bool mapped_ = false;
   std::map<PointerShape, Cursor> cursors_;
@@ -230,6 +275,9 @@ class X11Screen final : public Screen {
   std::unique_ptr<X11ScrollBars> bars_;
   int32_t client_width_;
   int32_t client_height_;
+  // Set under the surface's lock, read by presents of exposed parts on the window's thread.
+  std::mutex caret_lock_;
+  Rect caret_;
 };
 
 }  // namespace

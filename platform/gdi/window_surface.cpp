@@ -114,6 +114,17 @@ void WindowSurface::SetCursor(PointerShape shape) { screen_->SetCursor(shape); }
 
 void WindowSurface::SetScrollBar(int32_t bar, const ScrollBarState& state) { screen_->SetScrollBar(bar, state); }
 
+// The old place gets its own pixels back, the new one the caret.
+void WindowSurface::SetCaret(const Rect& caret) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (caret == caret_) return;
+  const Rect old = caret_;
+  caret_ = caret;
+  screen_->SetCaret(caret);
+  if (!old.IsEmpty()) screen_->Present(surface_, old);
+  if (!caret.IsEmpty()) screen_->Present(surface_, caret);
+}
+
 Bitmap WindowSurface::Snapshot() {
   std::lock_guard<std::mutex> guard(lock_);
   Bitmap copy(width_, height_);

@@ -49,6 +49,9 @@ class WindowSurface {
   void Scroll(int32_t dx, int32_t dy);
   void SetCursor(PointerShape shape);
   void SetScrollBar(int32_t bar, const ScrollBarState& state);
+  // The caret shown over the picture on the screen (client pixels; empty: none). Snapshots
+  // leave it out: it is never drawn into the surface.
+  void SetCaret(const Rect& caret);
 
   // A copy of the picture, taken under the lock.
   Bitmap Snapshot();
@@ -63,6 +66,7 @@ class WindowSurface {
   Colour background_ = 0xFFFFFF;
   Bitmap icon_;
   bool visible_ = false;
+  Rect caret_;
 };
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include "platform/desktop/locked_file.h"
 #include "platform/desktop/process_presence.h"
 #include "platform/threads/thread.h"
+#include "platform/window/caret.h"
 #include "platform/window/cursor.h"
+#include "platform/window/keyboard.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
@@ -223,7 +225,15 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   }
   if (command == "key") {
     words >> b;
-    return InjectKey(hwnd, static_cast<uint32_t>(Number(b)), 0) ? "ok\n" : fail("no such window");
+    return InjectKey(hwnd, static_cast<uint32_t>(Number(b)), HeldKeys(words)) ? "ok\n" : fail("no such window");
+  }
+  if (command == "caret") {
+    if (!IsWindow(hwnd)) return fail("no such window");
+    auto caret = WindowCaret(hwnd);
+    if (!caret) return "ok none\n";
+    const Rect& r = caret->rect;
+    return "ok " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.Width()) + " " +
+           std::to_string(r.Height()) + " " + (caret->shown ? "1" : "0") + "\n";
   }
   if (auto reply = HandleMouse(command, hwnd, words)) return *reply;
   if (command == "cursor") return IsWindow(hwnd) ? "ok " + std::to_string(WindowCursor(hwnd)) + "\n" : fail("no such window");

@@ -5,7 +5,7 @@
 //                            visible (tab-separated; handles in decimal)
 //   post HWND MSG WPARAM LPARAM, send HWND MSG WPARAM LPARAM   ("ok RESULT" for send)
 //   type HWND TEXT           types the text (\n \r \t \\ \xHH escapes) as key presses
-//   key HWND VK              presses and releases one key
+//   key HWND VK [KEYS]       presses and releases one key; KEYS: shift, ctrl held around it
 //   move HWND X Y [KEYS]     moves the pointer to X, Y (client pixels); KEYS: shift, ctrl
 //   press HWND BUTTON X Y [KEYS], release HWND BUTTON X Y [KEYS]
 //                            a mouse button (left, right, middle) goes down or up at X, Y
@@ -14,6 +14,8 @@
 //   wheel HWND X Y DELTA [KEYS]  turns the wheel (120 a notch, positive away from the user)
 //   gesture HWND KIND X Y    a touch gesture (begin, pan, end) at X, Y
 //   cursor HWND              "ok CURSOR": the cursor shown over the window
+//   caret HWND               "ok X Y WIDTH HEIGHT SHOWN" of the caret the window owns
+//                            (client pixels), "ok none" when it owns none
 //   scrollbar HWND BAR       "ok MIN MAX PAGE POS SHOWN" of the bar (horz, vert)
 //   menus                    one line an open popup menu: hwnd, then id:text per item
 //   choose HWND ID           chooses the item of an open popup menu

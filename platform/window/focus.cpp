@@ -18,19 +18,22 @@ PerThread<HWND>& FocusOfThread() {
 }  // namespace
 
 HWND SetFocus(HWND hwnd) {
-  if (!IsWindow(hwnd)) {
+  if (hwnd != 0 && !IsWindow(hwnd)) {
     SetLastError(kErrorInvalidWindowHandle);
     return 0;
   }
-  HWND previous = FocusOfThread().Exchange(GetWindowThreadProcessId(hwnd, nullptr), hwnd);
+  const uint32_t thread = hwnd != 0 ? GetWindowThreadProcessId(hwnd, nullptr) : CurrentThreadId();
+  HWND previous = FocusOfThread().Exchange(thread, hwnd);
   if (previous == hwnd) return previous;
   if (previous != 0 && IsWindow(previous)) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
-  SendMessage(hwnd, WM_SETFOCUS, previous, 0);
+  if (hwnd != 0) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
   return previous;
 }
 
-HWND GetFocus() {
-  HWND held = FocusOfThread().Get(CurrentThreadId());
+HWND GetFocus() { return GetThreadFocus(CurrentThreadId()); }
+
+HWND GetThreadFocus(uint32_t thread) {
+  HWND held = FocusOfThread().Get(thread);
   return IsWindow(held) ? held : 0;
 }
 

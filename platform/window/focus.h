@@ -5,9 +5,12 @@
 
 namespace platform {
 
-// Gives the focus of the window's thread to the window; answers the window that had it.
+// Gives the focus of the window's thread to the window; 0 takes the calling thread's focus
+// away. Answers the window that had it.
 HWND SetFocus(HWND hwnd);
 // The calling thread's focus window (0: none).
 HWND GetFocus();
+// The focus window of a thread (0: none).
+HWND GetThreadFocus(uint32_t thread);
 
 }  // namespace platform

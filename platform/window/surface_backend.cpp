@@ -1,7 +1,9 @@
-// The surface backend, window device contexts and screen pointer events.
+// The surface backend, window device contexts and screen pointer, key and focus events.
 #include "platform/window/surface_backend.h"
 
 #include "platform/window/cursor.h"
+#include "platform/window/focus.h"
+#include "platform/window/keyboard.h"
 #include "platform/window/mouse.h"
 #include "platform/window/scroll_bars.h"
 
@@ -88,6 +90,28 @@ bool PostScreenPointer(HWND hwnd, const PointerEvent& event) {
 bool PostScreenScroll(HWND hwnd, const ScrollBarAction& action) {
   uint32_t message = action.bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
   return PostMessage(hwnd, message, MakeWParam(ScrollCodeOf(action.kind), static_cast<uint32_t>(action.pos)), 0);
+}
+
+// A key without a virtual key of its own that types a character travels as VK_PACKET.
+bool PostScreenKey(HWND hwnd, const KeyEvent& event) {
+  KeyInput input{VirtualKeyOfKeysym(event.keysym), CharacterOfKeysym(event.text_keysym), event.down, event.alt};
+  if (input.virtualKey == 0) input.virtualKey = VK_PACKET;
+  if (input.virtualKey == VK_PACKET && input.character == 0) return false;
+  return PostKeyInput(hwnd, input);
+}
+
+// Losing the focus takes it from the window or whichever of its children holds it.
+void ScreenFocusChanged(HWND hwnd, bool focused) {
+  if (focused) {
+    SetFocus(hwnd);
+    return;
+  }
+  for (HWND held = GetFocus(); held != 0; held = GetParent(held)) {
+    if (held == hwnd) {
+      SetFocus(0);
+      return;
+    }
+  }
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Windows shown through a WindowSurface: the backend that keeps the surface in step with
-// the window (size, visibility, scrolling, cursor), drawing on a window outside of paint,
-// and the screen's pointer events as mouse input.
+// the window (size, visibility, scrolling, cursor, caret), drawing on a window outside of
+// paint, and the screen's pointer, key and focus events as the window's input.
 #pragma once
 #include "platform/gdi/dc.h"
 #include "platform/gdi/screen.h"
@@ -21,6 +21,7 @@ class SurfaceWindowBackend : public WindowBackend {
   void Scrolled(HWND, int32_t dx, int32_t dy) override { surface_->Scroll(dx, dy); }
   void CursorChanged(HWND, uint32_t cursor) override;
   void ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) override;
+  void CaretChanged(HWND, const Rect& shown) override { surface_->SetCaret(shown); }
   WindowSurface* Surface() override { return surface_; }
 
  private:
@@ -51,5 +52,9 @@ class WindowDC {
 bool PostScreenPointer(HWND hwnd, const PointerEvent& event);
 // A scroll bar of the window's screen worked by the user, posted as WM_HSCROLL or WM_VSCROLL.
 bool PostScreenScroll(HWND hwnd, const ScrollBarAction& action);
+// A key of the window's screen, posted as key input; false for a key that is none of ours.
+bool PostScreenKey(HWND hwnd, const KeyEvent& event);
+// On the window's thread: the window's screen gave it the keyboard focus or took it away.
+void ScreenFocusChanged(HWND hwnd, bool focused);
 
 }  // namespace platform

@@ -163,14 +163,6 @@ void RemoveRecord(const std::shared_ptr<WindowRecord>& record) {
   if (record->backend) record->backend->Destroyed(record->handle);
 }
 
-thread_local bool shiftDown = false;
-
-void TrackKeyState(const Message& message) {
-  if (message.wParam != VK_SHIFT) return;
-  if (message.message == WM_KEYDOWN) shiftDown = true;
-  if (message.message == WM_KEYUP) shiftDown = false;
-}
-
 bool FetchMessage(Message* out, HWND hwnd, uint32_t first, uint32_t last, bool remove, bool wait) {
   auto queue = CurrentQueue();
   MessageFilter filter{hwnd, first, last};
@@ -566,8 +558,7 @@ LRESULT DispatchMessage(const Message& message) {
 
 bool TranslateMessage(const Message& message) {
   if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
-  uint8_t character = message.wParam == VK_PACKET ? static_cast<uint8_t>((message.lParam >> 16) & 0xFF)
-                                                  : CharacterForKey(static_cast<uint32_t>(message.wParam), shiftDown);
+  uint8_t character = CharacterOfKeyMessage(message);
   if (character == 0) return false;
   uint32_t charMessage = message.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   return CurrentQueue()->Post(Message{message.hwnd, charMessage, character, message.lParam, 0}, false);
@@ -582,26 +573,6 @@ void WaitMessage() {
 bool InjectMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
   auto record = LocalOrFail(hwnd);
   return record && record->queue->Post(Message{hwnd, message, wParam, lParam, 0}, true);
-}
-
-bool InjectKey(HWND hwnd, uint32_t virtualKey, uint8_t character) {
-  LPARAM down = 1 | (virtualKey == VK_PACKET ? static_cast<LPARAM>(character) << 16 : 0);
-  LPARAM up = down | (1 << 30) | static_cast<LPARAM>(0x80000000u);
-  return InjectMessage(hwnd, WM_KEYDOWN, virtualKey, down) && InjectMessage(hwnd, WM_KEYUP, virtualKey, up);
-}
-
-bool InjectText(HWND hwnd, const std::string& text) {
-  for (unsigned char c : text) {
-    auto key = KeyForCharacter(c);
-    if (!key) {
-      if (!InjectKey(hwnd, VK_PACKET, c)) return false;
-      continue;
-    }
-    if (key->shift && !InjectMessage(hwnd, WM_KEYDOWN, VK_SHIFT, 1)) return false;
-    if (!InjectKey(hwnd, key->virtualKey, c)) return false;
-    if (key->shift && !InjectMessage(hwnd, WM_KEYUP, VK_SHIFT, (1 << 30) | static_cast<LPARAM>(0x80000001u))) return false;
-  }
-  return true;
 }
 
 uint64_t SetTimer(HWND hwnd, uint64_t id, uint32_t intervalMs) {

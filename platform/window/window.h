@@ -38,6 +38,8 @@ class WindowBackend {
   virtual void CursorChanged(HWND, uint32_t /*cursor*/) {}
   // A scroll bar was shown, hidden or moved (bar SB_HORZ or SB_VERT).
   virtual void ScrollBarChanged(HWND, int32_t /*bar*/, const ScrollInfo& /*info*/) {}
+  // The caret the window shows moved, showed or went: its client rectangle, empty for none.
+  virtual void CaretChanged(HWND, const Rect& /*shown*/) {}
   // The picture the window shows, for drawing outside of paint; null when there is none.
   virtual WindowSurface* Surface() { return nullptr; }
 };
@@ -89,11 +91,7 @@ bool TranslateMessage(const Message& message);
 // Blocks until a message arrives that the last Get/Peek did not see, or a timer is due.
 void WaitMessage();
 
-// Posts a key press with its character: WM_KEYDOWN, then WM_KEYUP, as input to the window's
-// thread; TranslateMessage makes WM_CHAR of it. `character` 0: a key without one.
-bool InjectKey(HWND hwnd, uint32_t virtualKey, uint8_t character);
-// Types a text (Windows-1252) as key presses.
-bool InjectText(HWND hwnd, const std::string& text);
+// Queues a message as input of the window's thread (keys: keyboard.h, mouse: mouse.h).
 bool InjectMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // Timers of the window's thread: WM_TIMER with wParam = id. hwnd 0 gives a new id for a

@@ -29,6 +29,7 @@
 #include "zov/builtins/json_parser.h"
 #include "zov/builtins/language.h"
 #include "zov/builtins/markup_attributes.h"
+#include "zov/builtins/keyboard_builtins.h"
 #include "zov/builtins/mouse_builtins.h"
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
@@ -300,6 +301,22 @@ const BuiltinBinding kBuiltins[] = {
     {"mousein", MouseInNode},
     {"mousestate", MouseStateNode},
     {"getclick", GetClickNode},
+    {"sizechange", SizeChangeNode},
+    {"kb", KbNode},
+    {"kbtraffic", KbTrafficNode},
+    {"kbesc", KbEscNode},
+    {"peekkb", PeekKbNode},
+    {"peekesc", PeekEscNode},
+    {"getanyinput", GetAnyInputNode},
+    {"wmsizetraffic", WmSizeTrafficNode},
+    {"shifted", ShiftedNode},
+    {"focused", FocusedNode},
+    {"timer", TimerNode},
+    {"exitin", ExitInNode},
+    {"invalidate", InvalidateNode},
+    {"currentfield", CurrentFieldNode},
+    {"getfieldfocus", GetFieldFocusNode},
+    {"setfieldfocus", SetFieldFocusNode},
     {"word", WordNode},
     {"xml", XmlNode},
     {"yline", YLineNode},

@@ -3,17 +3,23 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/cons.h"
+#include "platform/window/window.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
 #include "zov/core/output.h"
 #include "zov/core/printer.h"
+#include "zov/window/caret.h"
 #include "zov/window/field_items.h"
+#include "zov/window/focus_field.h"
+#include "zov/window/twids.h"
+#include "zov/window/win32_numbers.h"
 
 namespace {
 
@@ -103,6 +109,67 @@ RV FieldNode(Operand* operand, Operand*) {
   field->sent_id = 0;
   Pop();
   return field;
+}
+
+RV InvalidateNode(Operand* operand, Operand*) {
+  RV argument = EvalOperand(operand);
+  OWindow* w = DrawingWindow();
+  if (argument->type == TUPLE_RV && AsTuple(argument)->order == 0) {
+    if (w->hwnd) platform::InvalidateRect(w->hwnd, nullptr, true);
+    return UnitValue;
+  }
+  if (argument->type != FIELD_RV) ExecError("%s line %d, invalidate requires field", operand->file, operand->line);
+  FieldValue* field = AsField(argument);
+  RV text = field->variable->held;
+  if (text->type != STRING_RV)
+    ExecError("%s line %d, invalidate field initial value not string", operand->file, operand->line);
+  DisplayLock lock(w);
+  if (!ShowsField(w, field)) return UnitValue;
+  FieldData* record = field->record;
+  record->value.assign(StringText(text), static_cast<size_t>(StringLength(text)));
+  if (field->justification == kFieldRightAligned)
+    record->caret_x = SubInt32(record->box.right, FieldTextWidth(w, *record, record->value));
+  InvalidateFieldRect(w, record->box);
+  return UnitValue;
+}
+
+RV CurrentFieldNode(Operand* operand, Operand*) {
+  OWindow* w = DrawingWindow();
+  std::optional<TwidRect> box;
+  {
+    DisplayLock lock(w);
+    if (auto* focus = static_cast<FieldData*>(w->focus_field)) box = focus->box;
+  }
+  if (!box) ExecError("%s line %d, currentfield  - no current field", operand->file, operand->line);
+  RV tuple = Protect(MakeTuple());
+  for (int32_t edge : {box->left, box->top, box->right, box->bottom}) AppendValue(tuple, MakeInteger(edge));
+  return Unprotect1(tuple);
+}
+
+RV GetFieldFocusNode(Operand*, Operand*) {
+  OWindow* w = DrawingWindow();
+  DisplayLock lock(w);
+  FieldValue* field = FieldOfRecord(w, static_cast<FieldData*>(w->focus_field));
+  return field ? static_cast<RV>(field) : MakeInteger(0);
+}
+
+// A field not shown in the current window is left as it is; the window thread gives the
+// field the caret.
+RV SetFieldFocusNode(Operand* operand, Operand*) {
+  RV argument = EvalOperand(operand);
+  if (argument->type != FIELD_RV) ExecError("%s line %d, SetFieldFocus requires field", operand->file, operand->line);
+  FieldValue* field = AsField(argument);
+  if (!field->record) ExecError("%s line %d, SetFieldFocus null pointer", operand->file, operand->line);
+  OWindow* w = DrawingWindow();
+  DisplayItem* item;
+  {
+    DisplayLock lock(w);
+    if (!ShowsField(w, field) || w->focus_field == field->record) return UnitValue;
+    FocusField(w, field->record);
+    item = ItemOfField(w, field->record);
+  }
+  if (w->hwnd) platform::SendMessage(w->hwnd, kMsgFieldCaret, reinterpret_cast<platform::WPARAM>(item), 0);
+  return UnitValue;
 }
 
 void RegisterFieldValues() {

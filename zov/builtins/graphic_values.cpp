@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/system_colours.h"
+#include "platform/window/window.h"
 #include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
@@ -17,6 +18,7 @@
 #include "zov/core/output.h"
 #include "zov/core/printer.h"
 #include "zov/window/caches.h"
+#include "zov/window/caret.h"
 #include "zov/window/display_list.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
@@ -243,6 +245,8 @@ void PrintFont(RV v) {
   w->font_width = f->width;
   w->text_colour = f->colour;
   RemakeWindowFont(w);
+  // The caret takes the new line's height.
+  if (w->hwnd) platform::SendMessage(w->hwnd, kMsgCaretHeight, static_cast<uint32_t>(w->line_height), 0);
   if (OutputIsRemote())
     WriteEscLine("font \"%s\" %0.2f %0.2f %d %d %d\n", FontFace(f), f->size, f->width,
                  static_cast<int32_t>(platform::RedOf(f->colour)), static_cast<int32_t>(platform::GreenOf(f->colour)),

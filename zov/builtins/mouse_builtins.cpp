@@ -1,4 +1,5 @@
-// The mouse builtins act on the current window; the window thread makes what they read.
+// The mouse and report builtins act on the current window; the window thread makes what
+// they read.
 #include "zov/builtins/mouse_builtins.h"
 
 #include <atomic>
@@ -7,12 +8,12 @@
 #include "platform/window/window.h"
 #include "zov/builtins/builtin_arguments.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/keyboard_builtins.h"
 #include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/owindow.h"
 #include "zov/window/window_timers.h"
-#include "zov/window/windows.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ RV MouseMoveNode(Operand* operand, Operand*) {
 RV MouseUpNode(Operand* operand, Operand*) { return StoreCommand(operand, "mouseup", &OWindow::mouse_up_command); }
 RV ScrollEventNode(Operand* operand, Operand*) { return StoreCommand(operand, "scrollevent", &OWindow::scroll_command); }
 RV MouseWheelNode(Operand* operand, Operand*) { return StoreCommand(operand, "mousewheel", &OWindow::wheel_command); }
+RV SizeChangeNode(Operand* operand, Operand*) { return StoreCommand(operand, "sizechange", &OWindow::size_command); }
 
 RV MouseTrafficNode(Operand*, Operand*) { return MakeInteger(QueuedBytes(DrawingWindow()->mouse_queue)); }
 
@@ -85,9 +87,5 @@ RV GetClickNode(Operand*, Operand*) {
 }
 
 RV WmTrafficNode(Operand* operand, Operand*) {
-  RV selector = EvalOperand(operand);
-  bool nil = selector->type == TUPLE_RV && AsTuple(selector)->order == 0;
-  if (!nil && selector->type != REF_RV) ArgumentError(operand, "wmtraffic requires nil or ref");
-  OWindow* w = DrawingWindow();
-  return MakeInteger(QueuedBytes((nil ? w : TopLevelWindow(w))->command_queue));
+  return MakeInteger(QueuedBytes(QueueWindowOf(operand, "wmtraffic requires nil or ref")->command_queue));
 }

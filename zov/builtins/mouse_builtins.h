@@ -1,5 +1,6 @@
-// The mouse builtins: switching the window's mouse reports on and off, and reading what the
-// window thread queued (mouse records, the command queue's size, the last click).
+// The mouse builtins: switching the window's mouse and resize reports on and off, and
+// reading what the window thread queued (mouse records, the command queue's size, the last
+// click).
 #pragma once
 #include "zov/core/tree.h"
 #include "zov/core/value.h"
@@ -11,6 +12,7 @@ RV MouseMoveNode(Operand* operand, Operand*);
 RV MouseUpNode(Operand* operand, Operand*);
 RV ScrollEventNode(Operand* operand, Operand*);
 RV MouseWheelNode(Operand* operand, Operand*);
+RV SizeChangeNode(Operand* operand, Operand*);
 RV MouseTrafficNode(Operand* operand, Operand*);
 RV MouseInNode(Operand* operand, Operand*);
 RV MouseStateNode(Operand* operand, Operand*);

@@ -72,13 +72,16 @@ std::string ProgramFolder() {
 }
 
 // The window target of a run. With no screen to show the window on, what the window
-// receives is also written to standard output as it stands, so a run is never silent.
+// receives is also written to standard output as it stands, so a run is never silent; each
+// finished line goes out at once, so whoever reads the output sees a waiting script's lines.
 class RunWindowSink : public WindowSink {
  public:
   explicit RunWindowSink(bool echo) : echo_(echo) {}
   void Write(const char* bytes, int32_t length) override {
     WindowSink::Write(bytes, length);
-    if (echo_ && length > 0) fwrite(bytes, 1, static_cast<size_t>(length), stdout);
+    if (!echo_ || length <= 0) return;
+    fwrite(bytes, 1, static_cast<size_t>(length), stdout);
+    if (std::memchr(bytes, '\n', static_cast<size_t>(length))) fflush(stdout);
   }
   void Flush() override { fflush(stdout); }
   bool echoes() const { return echo_; }

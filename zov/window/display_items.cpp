@@ -233,6 +233,7 @@ std::string DumpDisplayList(OWindow* w) {
         std::snprintf(line, sizeof line, " box=%d,%d,%d,%d caret=%d enter=%d", f->box.left, f->box.top, f->box.right,
                       f->box.bottom, f->caret_x, f->enter_command);
         out += " " + Quoted(f->prompt) + " " + Quoted(f->value) + line;
+        if (w->focus_field == f) out += " focus";
       } else if (const auto* p = std::get_if<PolygonData>(&i->data)) {
         out += " points=";
         for (size_t k = 0; k < p->points.size(); ++k) {

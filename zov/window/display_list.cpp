@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
+#include "zov/window/caret.h"
 #include "zov/window/drawing_device.h"
 #include "zov/window/links.h"
 #include "zov/window/scrolling.h"
@@ -84,6 +85,7 @@ void BeginAdd(OWindow* w) {
       if (w->hwnd) platform::ShowWindow(w->hwnd, w->show_command);
       else if (w->surface) w->surface->Show(true);
     }
+    if (w->hwnd && !(w->flags & kWfNoFocusOnShow)) platform::PostMessage(w->hwnd, kMsgTakeFocus, 0, 0);
   }
   platform::WaitFor(w->display_lock, platform::kInfinite);
 }
@@ -161,6 +163,17 @@ platform::DeviceContext& MeasuringDevice() {
   thread_local platform::Bitmap scratch(1, 1);
   thread_local platform::DeviceContext device(scratch);
   return device;
+}
+
+// The field's font, as painting makes it, selected into the device; answers the font that
+// was selected before. When the font cannot be made the device measures with its own.
+std::shared_ptr<const platform::Font> SelectFieldFont(OWindow* w, const FieldData& field,
+                                                      platform::DeviceContext& device) {
+  FontEntry* entry = w->font_cache->Find(field.face, field.text_colour, 0, w->dpi_y, field.size, 0, 0,
+                                         w->print_aspect_x, w->print_aspect_y);
+  auto previous = device.SelectFont(nullptr);
+  device.SelectFont(entry ? entry->font : previous);
+  return previous;
 }
 
 }  // namespace
@@ -267,6 +280,7 @@ void AddTextItem(OWindow* w, const std::string& text) {
   item->data = std::move(data);
   if (!w->link_url.empty()) AddLinkEntry(w->link_url, item);
   FinishAdd(w, item, item->rect.left, item->rect.top);
+  ScrollToOutput(w, 0);
 }
 
 void AddRectItem(OWindow* w, int32_t width, int32_t height) { AddBoxItem(w, kItemRectangle, width, height, 0); }
@@ -309,10 +323,9 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width) {
 FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width) {
   BeginAdd(w);
   DisplayItem* item = NewItem(w, kItemField);
+  field.text_colour = w->text_colour;
   platform::DeviceContext& device = MeasuringDevice();
-  FontEntry* keep_current = w->current_font;
-  auto previous = CreateFontCached(field.face, w->text_colour, 0, w->dpi_y, field.size, 0, w, &device);
-  w->current_font = keep_current;
+  auto previous = SelectFieldFont(w, field, device);
   platform::Size prompt = device.GetTextExtent(field.prompt);
   platform::Size blank = device.GetTextExtent(" ");
   int32_t value_width = PixelsToTwidsX(w, device.GetTextExtent(field.value).cx);
@@ -328,7 +341,6 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
   field.caret_x = field.style == kFieldRightAligned ? SubInt32(field.box.right, value_width) : field.box.left;
   field.brush = w->brush;
   field.pen = {w->pen_style, TwidsToPixelsX(w, w->pen_width), w->pen_colour};
-  field.text_colour = w->text_colour;
   field.underline = w->underline;
   item->data = std::move(field);
   auto* record = &std::get<FieldData>(item->data);
@@ -340,6 +352,12 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
     w->focus_field = record;
     w->current_x = record->caret_x == record->box.left ? record->box.left : record->box.right;
     w->current_y = record->box.top;
+    // The window thread makes the field's caret; it may need the display list meanwhile.
+    if (w->hwnd) {
+      w->display_lock.Release();
+      platform::SendMessage(w->hwnd, kMsgFieldCaret, reinterpret_cast<platform::WPARAM>(item), 0);
+      platform::WaitFor(w->display_lock, platform::kInfinite);
+    }
   }
   InvalidateFieldRect(w, record->box);
   FinishAdd(w, item, item->rect.left, item->rect.top);
@@ -390,6 +408,14 @@ void AddIconItem(OWindow* w, const platform::Bitmap& icon) {
   item->rect = {x, y, AddInt32(x, PixelsToTwidsX(w, icon.width())), AddInt32(y, PixelsToTwidsY(w, icon.height()))};
   item->data = IconData{icon.Copy()};
   FinishAdd(w, item, x, y);
+}
+
+int32_t FieldTextWidth(OWindow* w, const FieldData& field, const std::string& text) {
+  platform::DeviceContext& device = MeasuringDevice();
+  auto previous = SelectFieldFont(w, field, device);
+  int32_t width = PixelsToTwidsX(w, device.GetTabbedTextExtent(text).cx);
+  device.SelectFont(previous);
+  return width;
 }
 
 TwidRect PolygonBounds(const std::vector<platform::Point>& points) {

@@ -163,6 +163,8 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width);
 // size, style and enter command filled. The first field of a window takes the focus and
 // the output position moves to its caret. Answers the item's record.
 FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width);
+// The width in twids of a text in a field's font. The caller holds the display lock.
+int32_t FieldTextWidth(OWindow* w, const FieldData& field, const std::string& text);
 
 // A bitmap file at the requested size (twids; a 0 is completed from the image), or the text
 // "File Not Found: NAME" when the file cannot be loaded.

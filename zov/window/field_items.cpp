@@ -51,15 +51,20 @@ void LinkField(OWindow* w, FieldValue* field) {
 
 void UnlinkFieldOfRecord(OWindow* w, const FieldData* record) {
   std::lock_guard<std::mutex> guard(fields_lock);
-  for (FieldValue* field = w->fields; field; field = field->next) {
-    if (field->record == record) {
-      field->record = nullptr;
-      Unlink(w, field);
-      field->next = nullptr;
-      return;
-    }
+  if (FieldValue* field = FieldOfRecord(w, record)) {
+    field->record = nullptr;
+    Unlink(w, field);
+    field->next = nullptr;
   }
 }
+
+FieldValue* FieldOfRecord(OWindow* w, const FieldData* record) {
+  for (FieldValue* field = w->fields; field && record; field = field->next)
+    if (field->record == record) return field;
+  return nullptr;
+}
+
+bool ShowsField(OWindow* w, const FieldValue* field) { return field->record && FieldOfRecord(w, field->record) == field; }
 
 void RegisterFieldCollection() {
   static bool registered = false;

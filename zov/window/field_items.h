@@ -27,6 +27,11 @@ void LinkField(OWindow* w, FieldValue* field);
 // Takes the field whose record this is off the window's list and forgets its record; the
 // caller holds the display lock.
 void UnlinkFieldOfRecord(OWindow* w, const FieldData* record);
+// The field of the window's list whose record this is; null when none. The caller holds
+// the display lock.
+FieldValue* FieldOfRecord(OWindow* w, const FieldData* record);
+// The field is on the window's list; the caller holds the display lock.
+bool ShowsField(OWindow* w, const FieldValue* field);
 
 // Teaches the collector field values and the windows' field lists.
 void RegisterFieldCollection();

@@ -19,6 +19,8 @@ void QueueCommand(OWindow* w, std::initializer_list<int32_t> values) {
 
 uint8_t TakeKey(OWindow* w) { return Consume(w->keyboard_queue); }
 
+std::string PeekKeys(OWindow* w, int32_t count) { return PeekQueued(w->keyboard_queue, count); }
+
 // The consumer does not take the record lock: a producer holds it while it writes a record,
 // and waiting on it for a record not yet there would stop that producer.
 MouseRecord TakeMouseRecord(OWindow* w) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "zov/window/owindow.h"
 
@@ -25,6 +26,8 @@ void QueueCommand(OWindow* w, std::initializer_list<int32_t> values);
 
 // Interpreter side. Each call waits until the queue holds what it takes.
 uint8_t TakeKey(OWindow* w);
+// The next keys waiting (at most `count`), left in the queue; never blocks.
+std::string PeekKeys(OWindow* w, int32_t count);
 MouseRecord TakeMouseRecord(OWindow* w);
 int32_t TakeCommand(OWindow* w);
 

@@ -15,6 +15,7 @@
 #include "platform/window/popup_menu.h"
 #include "platform/window/scroll_bars.h"
 #include "platform/window/window.h"
+#include "zov/window/caret.h"
 #include "zov/window/display_list.h"
 #include "zov/window/focus_field.h"
 #include "zov/window/hover.h"
@@ -80,6 +81,7 @@ void PressItem(OWindow* w, DisplayItem* item, int32_t code, Deferred& later) {
     }
     later.Record(w, {item->mouse_id, code, p.x, p.y, modifier});
   }
+  if (w->focus_field) HideCaretOutsideFields(w);
   w->pressed_rect = item->rect;
   InvalidateTwidRect(w, item->rect, false);
 }
@@ -96,7 +98,10 @@ bool PressText(OWindow* w, int32_t code, Deferred& later) {
   for (DisplayItem* i = cell ? cell->items : nullptr; i && !text; i = i->next) {
     if (!Contains(i->rect, p.x, p.y)) continue;
     if (auto* field = std::get_if<FieldData>(&i->data); field && Contains(field->box, p.x, p.y)) {
-      if (w->focus_field != field) FocusField(w, field);
+      if (w->focus_field != field) {
+        platform::HWND hwnd = w->hwnd;
+        later.Then([hwnd, i] { platform::SendMessage(hwnd, kMsgFocusField, reinterpret_cast<platform::WPARAM>(i), 0); });
+      }
       return true;
     }
     if (i->kind == kItemText) text = i;

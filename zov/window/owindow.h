@@ -54,7 +54,10 @@ enum : uint32_t {
   kWfSubtractPhysicalOffset = 0x40,
   kWfAutoScroll = 0x80,
   kWfHiddenUntilOutput = 0x200,
+  kWfCaretInFieldsOnly = 0x400,
   kWfChild = 0x1000,
+  kWfClosesOnFocusLoss = 0x2000,
+  kWfBusy = 0x4000,
   kWfNoFocusOnShow = 0x40000,
   kWfToolWindow = 0x80000,
   kWfHorizontalScrollBar = 0x1000000,
@@ -63,6 +66,7 @@ enum : uint32_t {
   kWfDestroyed = 0x400000,
   kWfReportEmptyPresses = 0x800000,
   kWfCaptureFlag = 0x4000000,
+  kWfKeysToScript = 0x8000000,
   kWfVerticalEdgeDrag = 0x10000000,
   kWfHorizontalEdgeDrag = 0x20000000,
   kWfEdgeDrags = 0x30000000,
@@ -76,6 +80,9 @@ enum : uint32_t {
   kWf2RepaintAfterScroll = 0x2,
   kWf2TopmostTool = 0x8,
   kWf2ReleaseReportsHotItem = 0x10,
+  kWf2F3IsAKey = 0x20000,
+  kWf2QueueFieldControls = 0x80000,
+  kWf2FieldsIgnoreMoves = 0x400000,
   kWf2WheelDoesNotScroll = 0x100,
   kWf2WaitCursor = 0x40000,
   kWf2Topmost = 0x20,
@@ -98,9 +105,12 @@ enum : uint32_t {
 enum : uint32_t {
   kWf3NoFocusTake = 0x1,
   kWf3BitmapSelected = 0x2,
+  kWf3EndHomeAsKeys = 0x4,
+  kWf3FocusToParent = 0x8,
   kWf3DragMovesWindow = 0x10,
   kWf3RemoveIgnoresLayers = 0x20,
   kWf3NeverShown = 0x40,
+  kWf3ArrowCodes = 0x100,
 };
 
 struct OWindow {
@@ -197,6 +207,9 @@ struct OWindow {
   DisplayItem* hover_item = nullptr;
   DisplayItem* hot_item = nullptr;
   void* focus_field = nullptr;  // the record of the field that has the focus
+  std::atomic<int32_t> focused{0};  // the window has the keyboard focus
+  // Moves of the output position the window thread has yet to follow (bit 1 << flag).
+  std::atomic<uint32_t> output_moves{0};
   FieldValue* fields = nullptr;  // the fields shown, the last shown first
   platform::Colour background = 0xFFFFFF;
   int32_t printing = 0;
@@ -220,7 +233,7 @@ struct OWindow {
   // Released by each resize; a script waiting for any input wakes on it.
   platform::Semaphore input_semaphore{0, 1};
   // Command ids of the size reports; 0 leaves them unreported.
-  int32_t size_command = 0;
+  std::atomic<int32_t> size_command{0};
   int32_t child_size_command = 0;
   // Command ids of the mouse and scroll reports, set by the script; 0 leaves them unreported.
   std::atomic<int32_t> mouse_move_command{0};

@@ -139,7 +139,7 @@ void PaintPolygon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, co
 }
 
 // The prompt left of the box, the box framed from 24 twids left of it, the value at the
-// box's bottom; the focus field is filled white.
+// box's bottom (at its right edge in a right-aligned field); the focus field is filled white.
 void PaintField(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
   const auto& f = std::get<FieldData>(item->data);
   int32_t dpi = w->printing ? w->print_dpi_y : w->dpi_y;
@@ -154,7 +154,8 @@ void PaintField(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, cons
   dc.TextOut(cv.x(w, item->rect.left), cv.y(w, item->rect.top), f.prompt);
   dc.Rectangle(cv.x(w, f.box.left - 24), cv.y(w, f.box.top), cv.x(w, f.box.right), cv.y(w, f.box.bottom));
   platform::Rect box{cv.x(w, f.box.left), cv.y(w, f.box.top), cv.x(w, f.box.right), cv.y(w, f.box.bottom)};
-  dc.DrawText(f.value, box, platform::kDtSingleLine | platform::kDtBottom);
+  uint32_t align = f.style == kFieldRightAligned ? platform::kDtRight : platform::kDtLeft;
+  dc.DrawText(f.value, box, platform::kDtSingleLine | platform::kDtBottom | align);
 }
 
 void PaintBitmap(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {

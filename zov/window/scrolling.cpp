@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/window/caret.h"
 #include "platform/window/mouse.h"
 #include "platform/window/scroll_bars.h"
 #include "platform/window/window.h"
+#include "zov/window/caret.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
@@ -15,12 +17,6 @@ namespace {
 
 constexpr uint32_t kScrollFlags = platform::SW_ERASE | platform::SW_INVALIDATE | platform::SW_SCROLLCHILDREN;
 constexpr int32_t kLinesPerNotch = 3;
-
-platform::Rect Client(const OWindow* w) {
-  platform::Rect client;
-  platform::GetClientRect(w->hwnd, &client);
-  return client;
-}
 
 void ScrollYTo(OWindow* w, int32_t y) {
   if (y == w->scroll_y) return;
@@ -46,7 +42,7 @@ int32_t VerticalTarget(OWindow* w, uint32_t code, int32_t position) {
   platform::GetScrollRange(w->hwnd, platform::SB_VERT, &w->v_range_min, &w->v_range_max);
   const int32_t y = w->scroll_y;
   const int32_t line = TwidsToPixelsY(w, w->line_height);
-  const int32_t half = Client(w).Height() / 2;
+  const int32_t half = ClientArea(w).Height() / 2;
   switch (code) {
     case platform::SB_LINEUP:
       return y <= 0 ? y : y - std::min(line, y);
@@ -69,7 +65,7 @@ int32_t VerticalTarget(OWindow* w, uint32_t code, int32_t position) {
 int32_t HorizontalTarget(OWindow* w, uint32_t code, int32_t position) {
   platform::GetScrollRange(w->hwnd, platform::SB_HORZ, &w->h_range_min, &w->h_range_max);
   const int32_t x = w->scroll_x;
-  const int32_t half = Client(w).Width() / 2;
+  const int32_t half = ClientArea(w).Width() / 2;
   switch (code) {
     case platform::SB_LINELEFT:
       return x <= 0 ? x : x - std::min(w->dpi_x, x);
@@ -91,10 +87,19 @@ int32_t HorizontalTarget(OWindow* w, uint32_t code, int32_t position) {
 
 }  // namespace
 
+platform::Rect ClientArea(const OWindow* w) {
+  platform::Rect client;
+  platform::GetClientRect(w->hwnd, &client);
+  return client;
+}
+
 void ScrollByCode(OWindow* w, uint32_t message, uint32_t code, int32_t position) {
   w->mouse_id = 0;
+  platform::HideCaret(w->hwnd);
   if (message == platform::WM_VSCROLL) ScrollYTo(w, VerticalTarget(w, code, position));
   else ScrollXTo(w, HorizontalTarget(w, code, position));
+  CaretToOutput(w);
+  platform::ShowCaret(w->hwnd);
   if (w->flags2 & kWf2RepaintAfterScroll) platform::InvalidateRect(w->hwnd, nullptr, true);
   if (int32_t command = w->scroll_command) QueueCommand(w, {command});
 }
@@ -141,6 +146,30 @@ void ScrollToShow(OWindow* w, int32_t y, int32_t height) {
   }
 }
 
+void ScrollOriginTo(OWindow* w, int32_t x, int32_t y) {
+  ScrollXTo(w, x);
+  ScrollYTo(w, y);
+}
+
+void ScrollToLastPage(OWindow* w) {
+  int32_t page = std::max(w->page_height, 1);
+  ScrollYTo(w, TwidsToPixelsY(w, std::max(0, w->extent_bottom - w->extent_bottom % page)));
+}
+
+// The line below the output position must be on the screen: one line down when it is just
+// below, a jump to the output position when it is further.
+void KeepOutputInView(OWindow* w) {
+  const int32_t height = ClientArea(w).Height();
+  const int32_t below = TwidsToClientY(w, AddInt32(w->current_y, 200)) - height;
+  if (below > height) {
+    w->scroll_y = TwidsToPixelsY(w, w->current_y);
+    UpdateVScrollBar(w);
+    platform::InvalidateRect(w->hwnd, nullptr, true);
+  } else if (below > 0) {
+    ScrollByCode(w, platform::WM_VSCROLL, platform::SB_LINEDOWN, 0);
+  }
+}
+
 bool WheelTurned(OWindow* w, int32_t delta, uint32_t keys) {
   if (int32_t command = w->wheel_command) QueueCommand(w, {command, delta});
   if (w->flags2 & kWf2WheelDoesNotScroll) return true;
@@ -169,7 +198,7 @@ bool Gesture(OWindow* w, uint32_t kind, int32_t y) {
         w->gesture_state = 2;
       } else if (w->gesture_state == 2) {
         // The distance is measured from where the pan started.
-        int32_t lowest = std::max(0, TwidsToPixelsY(w, w->extent_bottom) - Client(w).Height());
+        int32_t lowest = std::max(0, TwidsToPixelsY(w, w->extent_bottom) - ClientArea(w).Height());
         int32_t target = std::clamp(AddInt32(w->scroll_y, SubInt32(w->gesture_y, y)), 0, lowest);
         ScrollYTo(w, target);
       }

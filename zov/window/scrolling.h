@@ -1,6 +1,7 @@
 // Scrolling the view over the display list: the scroll bars' messages and thumbs, keeping a
-// line in view, the wheel and touch panning. Every scroll clears the window's mouse id and
-// is reported to the script when it asked for a scroll command.
+// line or the output position in view, the keys that move the view, the wheel and touch
+// panning. Every scroll by a bar's code clears the window's mouse id, takes the caret to the
+// output position and is reported to the script when it asked for a scroll command.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +16,14 @@ void UpdateHScrollBar(OWindow* w);
 void UpdateScrollBars(OWindow* w);
 // Brings the pixel row y (of a line `height` pixels high) into view.
 void ScrollToShow(OWindow* w, int32_t y, int32_t height);
+// The scroll origin moves to (x, y) pixels: the picture moves with it and the bars follow.
+void ScrollOriginTo(OWindow* w, int32_t x, int32_t y);
+// End: the view jumps to the top of the last page.
+void ScrollToLastPage(OWindow* w);
+// Window flags 0x80: the view moves down to the output position when it is below it.
+void KeepOutputInView(OWindow* w);
+// The client area in pixels.
+platform::Rect ClientArea(const OWindow* w);
 // WM_MOUSEWHEEL: false when default processing should follow (Shift or Ctrl held).
 bool WheelTurned(OWindow* w, int32_t delta, uint32_t keys);
 // WM_GESTURE at a screen row; false for gestures left to default processing.

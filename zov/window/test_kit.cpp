@@ -11,21 +11,14 @@
 
 namespace {
 
-OWindow* WindowOfHandle(platform::HWND hwnd) {
-  for (OWindow* w = FirstOWindow(); w; w = w->next) {
-    if (w->hwnd == hwnd) return w;
-  }
-  return nullptr;
-}
-
 std::string DisplayListReply(platform::HWND hwnd, const std::string&) {
-  OWindow* w = WindowOfHandle(hwnd);
+  OWindow* w = OWindowOfHandle(hwnd);
   if (!w) return "error no such window\n";
   return DumpDisplayList(w) + "ok\n";
 }
 
 std::string SavePngReply(platform::HWND hwnd, const std::string& path) {
-  OWindow* w = WindowOfHandle(hwnd);
+  OWindow* w = OWindowOfHandle(hwnd);
   if (!w || !w->surface) return "error no such window\n";
   if (path.empty()) return "error no file name\n";
   return w->surface->SavePng(path) ? "ok\n" : "error cannot write " + path + "\n";
@@ -45,14 +38,14 @@ std::string QueueLine(const char* name, ProCon* queue, bool values) {
 }
 
 std::string QueuesReply(platform::HWND hwnd, const std::string&) {
-  OWindow* w = WindowOfHandle(hwnd);
+  OWindow* w = OWindowOfHandle(hwnd);
   if (!w) return "error no such window\n";
   return QueueLine("keyboard", w->keyboard_queue, false) + QueueLine("mouse", w->mouse_queue, true) +
          QueueLine("command", w->command_queue, true) + "ok\n";
 }
 
 std::string ScrollReply(platform::HWND hwnd, const std::string&) {
-  OWindow* w = WindowOfHandle(hwnd);
+  OWindow* w = OWindowOfHandle(hwnd);
   if (!w) return "error no such window\n";
   return "ok " + std::to_string(w->scroll_x) + " " + std::to_string(w->scroll_y) + "\n";
 }

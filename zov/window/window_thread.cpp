@@ -13,9 +13,12 @@
 #include "platform/window/cursor.h"
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
+#include "zov/window/caret.h"
 #include "zov/window/class_icon.h"
+#include "zov/window/display_list.h"
 #include "zov/window/hover.h"
 #include "zov/window/input_queues.h"
+#include "zov/window/keyboard.h"
 #include "zov/window/mouse.h"
 #include "zov/window/paint.h"
 #include "zov/window/socket_messages.h"
@@ -40,15 +43,26 @@ OWindow* RecordOf(platform::HWND hwnd) {
 
 void ProcessScreenEvents(OWindow* w) {
   w->surface->screen().ProcessEvents(w->surface->surface(), [w](const platform::ScreenEvent& event) {
-    if (event.kind == platform::ScreenEvent::Kind::kCloseRequested) {
-      platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
-    } else if (event.kind == platform::ScreenEvent::Kind::kPointer) {
-      platform::PostScreenPointer(w->hwnd, event.pointer);
-    } else if (event.kind == platform::ScreenEvent::Kind::kScrollBar) {
-      platform::PostScreenScroll(w->hwnd, event.scroll);
-    } else {
-      w->client_width = PixelsToTwidsX(w, event.width);
-      w->client_height = PixelsToTwidsY(w, event.height);
+    switch (event.kind) {
+      case platform::ScreenEvent::Kind::kCloseRequested:
+        platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+        break;
+      case platform::ScreenEvent::Kind::kPointer:
+        platform::PostScreenPointer(w->hwnd, event.pointer);
+        break;
+      case platform::ScreenEvent::Kind::kScrollBar:
+        platform::PostScreenScroll(w->hwnd, event.scroll);
+        break;
+      case platform::ScreenEvent::Kind::kKey:
+        platform::PostScreenKey(w->hwnd, event.key);
+        break;
+      case platform::ScreenEvent::Kind::kFocus:
+        platform::ScreenFocusChanged(w->hwnd, event.focused);
+        break;
+      case platform::ScreenEvent::Kind::kResized:
+        w->client_width = PixelsToTwidsX(w, event.width);
+        w->client_height = PixelsToTwidsY(w, event.height);
+        break;
     }
   });
 }
@@ -108,6 +122,8 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       platform::LRESULT result;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
       if (MouseMessage(w, message, wParam, lParam)) return 0;
+      if (KeyMessage(w, message, wParam, lParam)) return 0;
+      if (CaretMessage(w, message, wParam, lParam)) return 0;
       break;
     }
   }

@@ -43,6 +43,14 @@ OWindow* FirstOWindow() {
   return window_list;
 }
 
+OWindow* OWindowOfHandle(uint32_t hwnd) {
+  std::lock_guard<std::mutex> guard(list_lock);
+  for (OWindow* w = window_list; w; w = w->next) {
+    if (w->hwnd == hwnd && hwnd != 0) return w;
+  }
+  return nullptr;
+}
+
 OWindow* TopLevelWindow(OWindow* w) {
   while (w->parent) w = w->parent;
   return w;

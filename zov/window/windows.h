@@ -14,6 +14,8 @@ void SetCurrentOutputWindow(OWindow* w);
 void LinkOWindow(OWindow* w);
 void UnlinkFromWindowList(OWindow* w);
 OWindow* FirstOWindow();
+// The window record of a window handle; null for a window that is no interpreter window.
+OWindow* OWindowOfHandle(uint32_t hwnd);
 // The window without a parent that the window belongs to.
 OWindow* TopLevelWindow(OWindow* w);
 

@@ -2,6 +2,7 @@
 #include "platform/testing/test_process.h"
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/thread.h"
+#include "platform/window/keyboard.h"
 #include "platform/window/window.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"

@@ -100,3 +100,37 @@ RunWindow WaitUntilCompleted(pid_t pid) {
   }
   return window;
 }
+
+RunWindow Started(TestProcess& run, size_t lines) {
+  RunWindow window = FindMainWindow(run.pid());
+  EXPECT_FALSE(window.hwnd.empty()) << run.ErrorText();
+  if (window.hwnd.empty()) return window;
+  EXPECT_GE(WaitForDisplayList(window, lines).lines.size(), lines);
+  Ask(window, "idle");
+  return window;
+}
+
+ControlReply Ask(RunWindow& window, const std::string& request) {
+  ControlReply reply = window.control->Request(request);
+  EXPECT_TRUE(reply.ok) << request << ": " << reply.value;
+  window.control->Request("idle");
+  return reply;
+}
+
+platform::Bitmap SavedPicture(RunWindow& window, const std::string& png) {
+  Ask(window, "png " + window.hwnd + " " + png);
+  return platform::Bitmap::Load(png);
+}
+
+std::string Result(TestProcess& run, const std::string& start) {
+  for (auto begin = std::chrono::steady_clock::now(); !PastDeadline(begin);) {
+    std::string line = run.ReadLine();
+    if (line.empty() && !StillRunning(run.pid())) break;
+    size_t at = line.find(start);
+    if (at == std::string::npos) continue;
+    line = line.substr(at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  return "";
+}

@@ -1,5 +1,6 @@
 // A zov run's main window seen from outside, through its control socket: finding the
-// window, waiting for its display list and for the end of the script, and the run's end.
+// window, asking the test kit about it, waiting for its display list, for the script's
+// result and for the end of the script, and the run's end.
 #pragma once
 #include <sys/types.h>
 
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/bitmap.h"
 #include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
 
@@ -41,3 +43,13 @@ RunWindow FindMainWindow(pid_t pid);
 platform::testing::ControlReply WaitForDisplayList(RunWindow& window, size_t lines);
 // Waits until the window's title says the script has completed; answers the window then.
 RunWindow WaitUntilCompleted(pid_t pid);
+// The run's window once its display list has `lines` lines and its thread is idle.
+RunWindow Started(platform::testing::TestProcess& run, size_t lines);
+// A request of the test kit about the window, then waiting until it has been handled.
+platform::testing::ControlReply Ask(RunWindow& window, const std::string& request);
+// The window's picture, saved as the PNG file and read back.
+platform::Bitmap SavedPicture(RunWindow& window, const std::string& png);
+// The script's result: the first line of standard output that holds `start`, from there on.
+// What the window received is echoed there too, so the result may follow a text's echo on
+// its line.
+std::string Result(platform::testing::TestProcess& run, const std::string& start);

@@ -46,48 +46,12 @@ class ZovMouseRun : public ::testing::Test {
     return {"XDG_DATA_HOME=" + sandbox_.folder() + "/data", screen};
   }
 
-  // The run's window once its display list has `lines` lines and its thread is idle.
-  RunWindow Started(TestProcess& run, size_t lines) {
-    RunWindow window = FindMainWindow(run.pid());
-    EXPECT_FALSE(window.hwnd.empty()) << run.ErrorText();
-    if (window.hwnd.empty()) return window;
-    EXPECT_GE(WaitForDisplayList(window, lines).lines.size(), lines);
-    Ask(window, "idle");
-    return window;
-  }
-
-  // A request of the test kit about the window, then waiting until it has been handled.
-  ControlReply Ask(RunWindow& window, const std::string& request) {
-    ControlReply reply = window.control->Request(request);
-    EXPECT_TRUE(reply.ok) << request << ": " << reply.value;
-    window.control->Request("idle");
-    return reply;
-  }
-
   platform::Bitmap Picture(RunWindow& window, const std::string& name) {
-    std::string png = sandbox_.folder() + "/" + name + ".png";
-    Ask(window, "png " + window.hwnd + " " + png);
-    return platform::Bitmap::Load(png);
+    return SavedPicture(window, sandbox_.folder() + "/" + name + ".png");
   }
 
   ZovSandbox sandbox_;
 };
-
-// The script's result: the first line of standard output that holds `start`, from there on.
-// What the window received is echoed there too, so the result may follow a text's echo on
-// its line.
-std::string Result(TestProcess& run, const std::string& start) {
-  for (auto begin = std::chrono::steady_clock::now(); !PastDeadline(begin);) {
-    std::string line = run.ReadLine();
-    if (line.empty() && !StillRunning(run.pid())) break;
-    size_t at = line.find(start);
-    if (at == std::string::npos) continue;
-    line = line.substr(at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-  return "";
-}
 
 bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;

@@ -1,7 +1,7 @@
 // The zov program's main window seen from outside, as a user and the test kit see it: the
 // items a script prints and their pixels, a window that is never shown when nothing is
 // printed into it, and a real window on an X server that stays open after the script until
-// it is closed and shows exactly the headless picture.
+// it is closed and shows exactly the headless picture, with the caret over it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -162,20 +163,32 @@ TEST_F(ZovWindowRun, OnAScreenThePrintedWindowOutlivesTheScriptAndMatchesTheHead
   watch.Collect();
   EXPECT_GE(watch.mapped(), 1);
 
+  // The window took the focus when it was shown: the screen shows the caret, inverting what
+  // is under it; the picture has no caret.
+  ControlReply caret = window.control->Request("caret " + window.hwnd);
+  int caret_x = 0, caret_y = 0, caret_width = 0, caret_height = 0, shown = 0;
+  ASSERT_EQ(std::sscanf(caret.value.c_str(), "%d %d %d %d %d", &caret_x, &caret_y, &caret_width, &caret_height,
+                        &shown), 5) << caret.value;
+  EXPECT_EQ(caret_width, 2);
+  EXPECT_EQ(shown, 1);
+
   // With no window manager the window sits at the top left of the screen.
   constexpr int kWidth = 640, kHeight = 480;
   ASSERT_GE(expected.width(), kWidth);
   std::vector<uint32_t> shot = CaptureScreen(server.display(), kWidth, kHeight);
   ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kHeight));
-  int differences = 0, dark = 0;
+  int differences = 0, inverted = 0, dark = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       uint32_t p = shot[y * kWidth + x];
       platform::Colour c = platform::MakeColour((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      differences += c != expected.PixelAt(x, y);
+      bool under_caret = x >= caret_x && x < caret_x + caret_width && y >= caret_y && y < caret_y + caret_height;
+      if (under_caret) inverted += c == (expected.PixelAt(x, y) ^ 0xFFFFFFu);
+      else differences += c != expected.PixelAt(x, y);
       dark += c == 0;
     }
   EXPECT_EQ(differences, 0);
+  EXPECT_EQ(inverted, caret_width * caret_height);
   EXPECT_GT(dark, 400);  // the text and the rectangle's edges are on the screen
 
   // WM_CLOSE. The process may end before it answers, so its exit is what tells.
