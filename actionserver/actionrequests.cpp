@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "actionserver/passwords.h"
+#include "actionserver/requestlog.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -39,9 +40,12 @@ Answer SignOn(Company& company, Session& session, const std::string& data) {
   SplitSignOn(data, &user, &password);
   for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int32_t authority = -1;
-  {
+  try {
     std::lock_guard<std::mutex> hold(company.lock);
     if (!user.empty() && user.size() <= 50) authority = UserAuthority(company, user);
+  } catch (const dbfiles::Failure& failure) {
+    return ActionReply("NAK ", '0', ' ', "Sign-on failed",
+                       "sign-on of \"" + user + "\" failed: " + FailureText(failure));
   }
   if (authority < 0 || !CheckPassword(company.usersFile, user, password)) {
     std::this_thread::sleep_for(kRefusedSignOnPause);

@@ -2,6 +2,9 @@
 // allocated for the message; a broken stream ends the connection, never the server.
 #include "actionserver/connection.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -20,10 +23,18 @@ namespace {
 
 constexpr uint32_t kSmallestRequest = 6;
 
-// Reads exactly length bytes; false when the peer closed or the receive failed.
-bool ReceiveAll(platform::Socket socket, uint8_t* bytes, uint32_t length) {
+using Clock = std::chrono::steady_clock;
+
+// Reads exactly length bytes; false when the peer closed, the receive failed or the
+// deadline passed first.
+bool ReceiveAll(platform::Socket socket, uint8_t* bytes, uint32_t length, Clock::time_point deadline) {
   uint32_t have = 0;
   while (have < length) {
+    if (deadline != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd watched{socket, POLLIN, 0};
+      if (left <= 0 || poll(&watched, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) == 0) return false;
+    }
     const int32_t got = platform::ReceiveSocket(socket, bytes + have, static_cast<int32_t>(length - have));
     if (got <= 0) return false;
     have += static_cast<uint32_t>(got);
@@ -59,19 +70,19 @@ Answer Dispatch(Company& company, Session& session, const std::vector<uint8_t>& 
 
 }  // namespace
 
-void ServeConnection(Company& company, platform::Socket socket, const std::string& peer,
-                     std::chrono::milliseconds progressInterval) {
+void ServeConnection(Company& company, platform::Socket socket, const std::string& peer, const ServeOptions& options) {
   Session session;
   session.peer = peer;
   LogLine(peer + " connected");
   bool sendFailed = false;
   Progress progress([&](const std::vector<uint8_t>& frame) { sendFailed = sendFailed || !SendAll(socket, frame); },
-                    progressInterval);
+                    options.progressInterval);
   std::vector<uint8_t> message;
   for (;;) {
+    const Clock::time_point deadline = session.user.empty() ? Clock::now() + options.signOnLimit : Clock::time_point::max();
     uint8_t word[4];
-    if (!ReceiveAll(socket, word, 4)) {
-      LogLine(peer + " closed");
+    if (!ReceiveAll(socket, word, 4, deadline)) {
+      LogLine(peer + (Clock::now() >= deadline ? " silent too long before signing on; connection closed" : " closed"));
       break;
     }
     const uint32_t length = GetU32(word);
@@ -81,8 +92,9 @@ void ServeConnection(Company& company, platform::Socket socket, const std::strin
     }
     message.resize(length);
     std::memcpy(message.data(), word, 4);
-    if (!ReceiveAll(socket, message.data() + 4, length - 4)) {
-      LogLine(peer + " closed in the middle of a " + std::to_string(length) + "-byte request");
+    if (!ReceiveAll(socket, message.data() + 4, length - 4, deadline)) {
+      LogLine(peer + (Clock::now() >= deadline ? " silent too long before signing on" : " closed") +
+              " in the middle of a " + std::to_string(length) + "-byte request");
       break;
     }
     const Answer answer = Dispatch(company, session, message, progress);

@@ -42,12 +42,6 @@ std::string ServedName(std::string name) {
   return name;
 }
 
-std::string Quoted(const std::string& name) {
-  std::string text;
-  for (char c : name) text += static_cast<unsigned char>(c) < ' ' ? '?' : c;
-  return "\"" + text + "\"";
-}
-
 }  // namespace
 
 Answer AnswerFileRequest(const Company& company, const uint8_t* request, uint32_t length) {
@@ -56,7 +50,7 @@ Answer AnswerFileRequest(const Company& company, const uint8_t* request, uint32_
   const int32_t offset = static_cast<int32_t>(GetU32(request + 6));
   const int32_t mode = static_cast<int32_t>(GetU32(request + 10));
   const std::string name = RequestedName(request, length);
-  const std::string what = Quoted(name) + " offset " + std::to_string(offset) + " mode " + std::to_string(mode);
+  const std::string what = "\"" + name + "\" offset " + std::to_string(offset) + " mode " + std::to_string(mode);
   if (mode < 0 || mode > 2 || offset < 0) return EmptyAnswer(what + ": refused: bad offset or mode");
   const int fd = platform::OpenBeneath(company.filesFolder, ServedName(name), O_RDONLY | O_NONBLOCK);
   if (fd < 0) {

@@ -1,5 +1,6 @@
 // actionserver: serves one company folder to the suite's programs over TCP.
-//   actionserver [--port N] [--bind ADDRESS] [--progress-ms N] FOLDER
+//   actionserver [--port N] [--bind ADDRESS] [--progress-ms N] [--sign-on-seconds N]
+//                [--most-connections N] FOLDER
 //   actionserver --set-password FOLDER USER      (the password is read from standard input)
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +10,14 @@
 #include "actionserver/company.h"
 #include "actionserver/listener.h"
 #include "actionserver/passwords.h"
+#include "actionserver/requestlog.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: actionserver [--port N] [--bind ADDRESS] [--progress-ms N] FOLDER\n"
+               "usage: actionserver [--port N] [--bind ADDRESS] [--progress-ms N] [--sign-on-seconds N]\n"
+               "                   [--most-connections N] FOLDER\n"
                "       actionserver --set-password FOLDER USER   (password on standard input)\n");
   return 2;
 }
@@ -47,9 +50,7 @@ int SetPasswordCommand(const std::string& folder, const std::string& user) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--set-password") return SetPasswordCommand(argv[2], argv[3]);
   ListenOptions options;
   std::string folder;
@@ -62,7 +63,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--bind" && i + 1 < argc) {
       options.address = argv[++i];
     } else if (arg == "--progress-ms" && i + 1 < argc && ReadNumber(argv[i + 1], 0, 3600000, &value)) {
-      options.progressInterval = std::chrono::milliseconds(value);
+      options.serve.progressInterval = std::chrono::milliseconds(value);
+      ++i;
+    } else if (arg == "--most-connections" && i + 1 < argc && ReadNumber(argv[i + 1], 1, 100000, &value)) {
+      options.mostConnections = static_cast<int32_t>(value);
+      ++i;
+    } else if (arg == "--sign-on-seconds" && i + 1 < argc && ReadNumber(argv[i + 1], 1, 86400, &value)) {
+      options.serve.signOnLimit = std::chrono::seconds(value);
       ++i;
     } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
       folder = arg;
@@ -78,4 +85,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   return RunServer(company, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Failures of the database files while the company opens (or while a password is set);
+  // once serving, each request answers its own.
+  try {
+    return Main(argc, argv);
+  } catch (const dbfiles::Failure& failure) {
+    std::fprintf(stderr, "actionserver: %s\n", FailureText(failure).c_str());
+    return 1;
+  }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actionserver/keywalks.h"
+#include "actionserver/requestlog.h"
 #include "common/nrvrequest.h"
 #include "platform/base/bytes.h"
 
@@ -54,14 +55,6 @@ std::vector<uint8_t> KeyData(const uint8_t* request, uint32_t result, const uint
   PutU32(part, kKeyPartSize);
   std::memcpy(part + 4, key, kKeySize);
   return Reply(request, result, part, kKeyPartSize);
-}
-
-std::string KeyForLog(const uint8_t* key) {
-  std::string text(reinterpret_cast<const char*>(key), kKeySize);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) > '~') c = '.';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return "\"" + text + "\"";
 }
 
 class Handler {
@@ -157,7 +150,7 @@ class Handler {
     if (!userRefusal.empty()) return Refused(userRefusal);
     std::memcpy(db_.entity, record.data() + kKeyOffset, 4);
     const uint32_t address = AppendRecord(db_, record.data(), static_cast<uint32_t>(record.size()));
-    return {NoData(request_, address), KeyForLog(record.data() + kKeyOffset) + " new at " + std::to_string(address)};
+    return {NoData(request_, address), LoggedKey(record.data() + kKeyOffset) + " new at " + std::to_string(address)};
   }
 
   // The record is checked and replaced under one hold of the database lock, so no other
@@ -177,7 +170,7 @@ class Handler {
     if (!userRefusal.empty()) return Refused(userRefusal);
     const uint32_t address = ReplaceRecord(db_, h_.address, old.data(), record.data(), size);
     change.Commit();
-    return {NoData(request_, address), KeyForLog(record.data() + kKeyOffset) + " written at " + std::to_string(address)};
+    return {NoData(request_, address), LoggedKey(record.data() + kKeyOffset) + " written at " + std::to_string(address)};
   }
 
   Answer ReadRecord() {
@@ -199,8 +192,8 @@ class Handler {
     KeyEntry found;
     const uint32_t match = std::min<uint32_t>(h_.match, kKeySize);
     if (!StepKey(db_, key, h_.address, forward, &found) || std::memcmp(found.key, key, match) != 0)
-      return {NoData(request_, 0), KeyForLog(key) + " none"};
-    const std::string log = KeyForLog(key) + " -> " + KeyForLog(found.key) + " at " + std::to_string(found.address);
+      return {NoData(request_, 0), LoggedKey(key) + " none"};
+    const std::string log = LoggedKey(key) + " -> " + LoggedKey(found.key) + " at " + std::to_string(found.address);
     return {wantsKey ? KeyData(request_, found.address, found.key) : NoData(request_, found.address), log};
   }
 
@@ -211,7 +204,7 @@ class Handler {
     uint8_t terminated[kKeySize + 1] = {};
     std::memcpy(terminated, key, kKeySize);
     const uint32_t address = FirstEqual(db_, terminated);
-    return {NoData(request_, address), KeyForLog(key) + " -> " + std::to_string(address)};
+    return {NoData(request_, address), LoggedKey(key) + " -> " + std::to_string(address)};
   }
 
   // Deletes the record with the key at the address. A record that a client's erase has
@@ -224,14 +217,14 @@ class Handler {
     std::vector<uint8_t> old(kMaxRecordSize);
     const bool there = RecordThere(old.data());
     if (!there || (!IsDeletedRecord(old.data()) && std::memcmp(old.data() + kKeyOffset, key, kKeySize) != 0))
-      return {NoData(request_, 0), KeyForLog(key) + " refused: the record there has another key"};
+      return {NoData(request_, 0), LoggedKey(key) + " refused: the record there has another key"};
     const uint32_t size = GetU16(old.data());
     std::vector<uint8_t> zeros(size, 0);
     const std::string userRefusal = SignOnFieldsRefusal(old.data(), zeros.data(), size);
-    if (!userRefusal.empty()) return {NoData(request_, 0), KeyForLog(key) + " refused: " + userRefusal};
+    if (!userRefusal.empty()) return {NoData(request_, 0), LoggedKey(key) + " refused: " + userRefusal};
     ReplaceRecord(db_, h_.address, old.data(), zeros.data(), size);
     change.Commit();
-    return {NoData(request_, h_.address), KeyForLog(key) + " deleted at " + std::to_string(h_.address)};
+    return {NoData(request_, h_.address), LoggedKey(key) + " deleted at " + std::to_string(h_.address)};
   }
 
   Answer Scan() {
@@ -248,7 +241,7 @@ class Handler {
     }
     const uint32_t n = static_cast<uint32_t>(entries.size());
     return {Reply(request_, n, part.data(), static_cast<uint32_t>(part.size())),
-            KeyForLog(keys) + " to " + KeyForLog(keys + kKeySize) + " from " + std::to_string(h_.address) + ": " +
+            LoggedKey(keys) + " to " + LoggedKey(keys + kKeySize) + " from " + std::to_string(h_.address) + ": " +
                 std::to_string(n) + " entries"};
   }
 
@@ -258,9 +251,9 @@ class Handler {
     if (key == nullptr || !Allowed(kReadAuthority, &refusal)) return refusal;
     KeyEntry found;
     // Nothing found leaves the caller's key as it was.
-    if (!FirstWithPrefix(db_, key, &found)) return {KeyData(request_, 0, key), KeyForLog(key) + " none"};
+    if (!FirstWithPrefix(db_, key, &found)) return {KeyData(request_, 0, key), LoggedKey(key) + " none"};
     return {KeyData(request_, found.address, found.key),
-            KeyForLog(key) + " -> " + KeyForLog(found.key) + " at " + std::to_string(found.address)};
+            LoggedKey(key) + " -> " + LoggedKey(found.key) + " at " + std::to_string(found.address)};
   }
 
   Answer Acknowledge(uint32_t result) {
@@ -289,7 +282,14 @@ Answer AnswerRecordRequest(Company& company, const Session& session, const uint8
   header.data = request + kRecordHeaderSize;
   header.dataLength = length - kRecordHeaderSize;
   std::lock_guard<std::mutex> hold(company.lock);
-  Answer answer = Handler(company, session, request, header).Run();
+  Answer answer;
+  try {
+    answer = Handler(company, session, request, header).Run();
+  } catch (const dbfiles::Failure& failure) {
+    // The database files failed this request (a change it began is rolled back): this
+    // client gets the failure answer, every other one goes on being served.
+    answer = {NoData(request, 0), "failed: " + FailureText(failure)};
+  }
   answer.log = std::string(NrvRequestName(header.code)) + " seq " + std::to_string(header.sequence) +
                " address " + std::to_string(header.address) + ": " + answer.log;
   return answer;

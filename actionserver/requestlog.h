@@ -1,6 +1,18 @@
 // The server's log: one line per event on standard output, whole lines from every thread.
 #pragma once
+#include <cstdint>
 #include <string>
 
-// Writes "YYYY-MM-DD HH:MM:SS text" as one line and flushes it.
+#include "common/dbfiles/failure.h"
+
+// Writes "YYYY-MM-DD HH:MM:SS text" as one line and flushes it. Texts from clients reach
+// the log inside the text, so every byte outside printable ASCII is written as \xHH and a
+// backslash as \\: no client text can end the line or forge another one.
 void LogLine(const std::string& text);
+
+// A failure of the database files as the log and the operator see it, its system error
+// named.
+std::string FailureText(const dbfiles::Failure& failure);
+
+// A 56-byte key as the log shows it: quoted, trailing blanks and zero bytes left out.
+std::string LoggedKey(const uint8_t* key);

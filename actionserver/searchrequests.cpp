@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actionserver/keywalks.h"
+#include "actionserver/requestlog.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -26,34 +27,13 @@ bool BlankKeyText(const uint8_t* key) {
   return true;
 }
 
-}  // namespace
-
-Answer AnswerSearchRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length,
-                           Progress& progress) {
-  if (length != kRequestSize) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
-  const uint8_t* key = request + 6;
-  const int32_t start = static_cast<int32_t>(GetU32(request + 64));
-  const int32_t recordBytes = static_cast<int32_t>(GetU32(request + 68));
-  const int32_t count = static_cast<int32_t>(GetU32(request + 72));
-  const int32_t half = static_cast<int32_t>(GetU32(request + 76));
-  const int32_t match = static_cast<int32_t>(GetU32(request + 80));
-  std::string what = "key \"" + std::string(reinterpret_cast<const char*>(key), kKeySize) + "\" start " +
-                     std::to_string(start) + " bytes " + std::to_string(recordBytes) + " count " +
-                     std::to_string(count);
-  while (what.find("  ") != std::string::npos) what.erase(what.find("  "), 1);
-  if (session.authority < kReadAuthority) return EmptyAnswer(what + ": refused: not signed on");
-  // Every key, every address and every record's bytes must fit the client's buffer.
-  if (count < 1 || recordBytes < static_cast<int32_t>(kKeySize) || recordBytes > static_cast<int32_t>(kMaxRecordSize) ||
-      match < 0 || half < 0 ||
-      4 + static_cast<int64_t>(count) * (kPerKey + recordBytes) > static_cast<int64_t>(kSearchReply))
-    return EmptyAnswer(what + ": refused: the reply would not fit " + std::to_string(kSearchReply) + " bytes");
-  const int64_t before = static_cast<int64_t>(half) - start;
-  const int32_t clampedBefore = static_cast<int32_t>(std::clamp<int64_t>(before, INT32_MIN, INT32_MAX));
-
-  std::lock_guard<std::mutex> hold(company.lock);
+// The window of keys around the key with the bytes of each record; the caller holds the
+// company lock.
+Answer SearchAnswer(Company& company, const uint8_t* key, int32_t match, int32_t before, int32_t count,
+                    int32_t recordBytes, Progress& progress, const std::string& what) {
   progress.Begin("Searching");
   const std::vector<KeyEntry> found =
-      KeyWindow(company.db, key, static_cast<uint32_t>(match), clampedBefore, static_cast<uint32_t>(count),
+      KeyWindow(company.db, key, static_cast<uint32_t>(match), before, static_cast<uint32_t>(count),
                 [&](int32_t percent) { progress.Report(percent); });
   if (found.empty()) return EmptyAnswer(what + ": nothing found");
   const uint32_t n = static_cast<uint32_t>(count);
@@ -76,4 +56,34 @@ Answer AnswerSearchRequest(Company& company, const Session& session, const uint8
   PutU32(answer.reply.data(), static_cast<uint32_t>(answer.reply.size()));
   answer.log = what + ": " + std::to_string(found.size()) + " keys";
   return answer;
+}
+
+}  // namespace
+
+Answer AnswerSearchRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length,
+                           Progress& progress) {
+  if (length != kRequestSize) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
+  const uint8_t* key = request + 6;
+  const int32_t start = static_cast<int32_t>(GetU32(request + 64));
+  const int32_t recordBytes = static_cast<int32_t>(GetU32(request + 68));
+  const int32_t count = static_cast<int32_t>(GetU32(request + 72));
+  const int32_t half = static_cast<int32_t>(GetU32(request + 76));
+  const int32_t match = static_cast<int32_t>(GetU32(request + 80));
+  const std::string what = "key " + LoggedKey(key) + " start " + std::to_string(start) + " bytes " +
+                           std::to_string(recordBytes) + " count " + std::to_string(count);
+  if (session.authority < kReadAuthority) return EmptyAnswer(what + ": refused: not signed on");
+  // Every key, every address and every record's bytes must fit the client's buffer.
+  if (count < 1 || recordBytes < static_cast<int32_t>(kKeySize) || recordBytes > static_cast<int32_t>(kMaxRecordSize) ||
+      match < 0 || half < 0 ||
+      4 + static_cast<int64_t>(count) * (kPerKey + recordBytes) > static_cast<int64_t>(kSearchReply))
+    return EmptyAnswer(what + ": refused: the reply would not fit " + std::to_string(kSearchReply) + " bytes");
+  const int64_t before = static_cast<int64_t>(half) - start;
+  const int32_t clampedBefore = static_cast<int32_t>(std::clamp<int64_t>(before, INT32_MIN, INT32_MAX));
+
+  std::lock_guard<std::mutex> hold(company.lock);
+  try {
+    return SearchAnswer(company, key, match, clampedBefore, count, recordBytes, progress, what);
+  } catch (const dbfiles::Failure& failure) {
+    return EmptyAnswer(what + ": failed: " + FailureText(failure));
+  }
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/dbfiles/database.h"
+#include "common/dbfailure.h"
 #include "common/failure.h"
 #include "platform/base/lasterror.h"
 #include "sample/company.h"
@@ -32,6 +33,7 @@ int ScaleOf(const std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndOnDatabaseFailures();
   int scale = 1;
   std::string folder;
   for (int i = 1; i < argc; ++i) {

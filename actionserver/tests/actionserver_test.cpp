@@ -3,6 +3,7 @@
 // requests confined to the files folder, searches, progress frames, broken streams and
 // many clients at once.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -358,6 +359,21 @@ TEST_F(ActionServerTest, SearchAnswersAWindowOfKeysAroundTheKey) {
   EXPECT_EQ(Search(stranger, debtors[0].first, 0, bytes, 4), Le32(4));
 }
 
+// Client texts reach the log escaped: a line feed in a search key or an escape byte in a
+// user name cannot start a line of their own or drive the operator's terminal.
+TEST_F(ActionServerTest, ClientTextsAreEscapedInTheLog) {
+  auto client = SignedOn("VIEWER");
+  Search(*client, SampleKey("09", "A\n2026-01-01 00:00:00 forged\\"), 0, 68, 4);
+  Client stranger(server_->port());
+  EXPECT_FALSE(stranger.SignOn("EVIL\x1b[2J", "x"));
+  ASSERT_TRUE(server_->WaitForLog("sign-on of \"EVIL\\x1B[2J\" refused"));
+  const std::string log = server_->Log();
+  EXPECT_NE(log.find(" VIEWER 05 key \"HJ0109A\\x0A2026-01-01 00:00:00 forged\\\\\" start 0"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("\n2026-01-01 00:00:00 forged"), std::string::npos);
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
 // Raw bytes on a socket of its own: what the server does with a broken stream.
 bool ClosedAfter(uint16_t port, const std::vector<uint8_t>& bytes) {
   platform::Socket socket = platform::ConnectTcp("127.0.0.1", port, 10000);
@@ -483,6 +499,108 @@ TEST(ActionServerUsersTest, OnlyAnAdministratorChangesAnotherUsersSignOnFields) 
     ASSERT_TRUE(again.SignOn("CLERK", "clerk"));
     EXPECT_TRUE(server.WaitForLog("signed on as CLERK with authority 7"));
     EXPECT_EQ(CheckDatabase(company).substr(0, 4), "ok: ");
+  }
+  RemoveFolder(folder);
+}
+
+// A damaged index node fails the requests that read through it, and only those: their
+// clients get the failure answer, the log names the node, and everything else is served.
+TEST(ActionServerFailureTest, ADamagedIndexNodeFailsOnlyTheRequestsThroughIt) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    const std::string company = MakeSampleCompany(folder);
+    std::string index = FileBytes(company + "/btree.acc");
+    auto word = [&](size_t at) { return ReadLe32(std::vector<uint8_t>(index.begin() + at, index.begin() + at + 4), 0); };
+    const uint32_t root = word(0);
+    const uint32_t count = word(root + 60);
+    const uint32_t leftmost = word(root + 56);
+    ASSERT_NE(leftmost, 0u) << "the sample's index has one level";
+    // The root's last child holds the greatest keys; the leftmost child the least.
+    const uint32_t last = word(root + 64 * count + 56);
+    const std::string leastKey = index.substr(leftmost + 64, 56);
+    const uint32_t leastAddress = word(leftmost + 64 + 60);
+    const std::vector<uint8_t> damage = Le32(5000);
+    std::copy(damage.begin(), damage.end(), index.begin() + last + 60);
+    std::ofstream(company + "/btree.acc", std::ios::binary).write(index.data(), static_cast<std::streamsize>(index.size()));
+
+    ServerProcess server(company);
+    Client through(server.port());
+    Client other(server.port());
+    ASSERT_TRUE(through.SignOn("VIEWER", "viewer"));
+    ASSERT_TRUE(other.SignOn("VIEWER", "viewer"));
+    const std::string greatest(56, '\x7f');
+    EXPECT_EQ(ReadLe32(through.KeyRequest(kFind, greatest, 0, 4), 18), 0u);
+    EXPECT_TRUE(server.WaitForLog("failed: btree.acc node at " + std::to_string(last) + " holds 5000 entries"));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ReadLe32(other.KeyRequest(kFind, leastKey, 0, 4), 18), leastAddress);
+      EXPECT_GT(other.Read(leastAddress).size(), 30u);
+    }
+    // The client that met the failure is still served too.
+    EXPECT_EQ(ReadLe32(through.KeyRequest(kFind, leastKey, 0, 4), 18), leastAddress);
+  }
+  RemoveFolder(folder);
+}
+
+// What a client reads after the server ends its connection: 0 for the end of the stream,
+// -1 for a reset.
+int32_t ReadAfterEnd(platform::Socket socket) {
+  uint8_t byte;
+  return platform::ReceiveSocket(socket, &byte, 1);
+}
+
+// Connections that never sign on leave after the sign-on limit and never keep a client out;
+// a signed-on client may stay idle longer.
+TEST(ActionServerConnectionsTest, SilentConnectionsLeaveAfterTheSignOnLimit) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 1024));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  const std::string folder = MakeTemporaryFolder();
+  {
+    ServerProcess server(MakeSampleCompany(folder), {"--sign-on-seconds", "2"});
+    std::vector<platform::Socket> silent;
+    for (int i = 0; i < 600; ++i) silent.push_back(platform::ConnectTcp("127.0.0.1", server.port(), 10000));
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), platform::kInvalidSocket), 0);
+    // Half a request is no way to stay either.
+    const std::vector<uint8_t> half = Le32(100);
+    platform::SendSocket(silent.back(), half.data(), 4);
+    Client clerk(server.port());
+    ASSERT_TRUE(clerk.SignOn("CLERK", "clerk"));
+    EXPECT_GT(clerk.Read(1024).size(), 30u);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    int closed = 0;
+    for (platform::Socket socket : silent) {
+      closed += ReadAfterEnd(socket) == 0;
+      platform::CloseSocket(socket);
+    }
+    EXPECT_EQ(closed, 600);
+    EXPECT_TRUE(server.WaitForLog(" silent too long before signing on in the middle of a 100-byte request"));
+    EXPECT_GT(clerk.Read(1024).size(), 30u);
+  }
+  RemoveFolder(folder);
+}
+
+// A client over the cap reads the end of the stream, never a reset, even when it sent its
+// request at once.
+TEST(ActionServerConnectionsTest, AClientOverTheCapIsRefusedWithoutAReset) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    ServerProcess server(MakeSampleCompany(folder), {"--most-connections", "3"});
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(held[0]->SignOn("VIEWER", "viewer"));
+    const std::string text = "01WS1SO0000000000VIEWER viewer";
+    std::vector<uint8_t> request = Le32(static_cast<uint32_t>(text.size() + 4));
+    request.insert(request.end(), text.begin(), text.end());
+    for (int i = 0; i < 20; ++i) {
+      const platform::Socket socket = platform::ConnectTcp("127.0.0.1", server.port(), 10000);
+      platform::SendSocket(socket, request.data(), static_cast<int32_t>(request.size()));
+      EXPECT_EQ(ReadAfterEnd(socket), 0) << i;
+      platform::CloseSocket(socket);
+    }
+    EXPECT_TRUE(server.WaitForLog(" refused: 3 connections already"));
+    // Those served go on being served.
+    EXPECT_GT(held[0]->Read(1024).size(), 30u);
   }
   RemoveFolder(folder);
 }

@@ -5,7 +5,7 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
-#include "common/failure.h"
+#include "common/dbfiles/failure.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -23,7 +23,7 @@ constexpr uint32_t kDeepestLevel = 24;
 Node ReadWholeNode(Database& db, uint32_t offset) {
   Node node(kNodeSize);
   if (offset % kNodeSize != 0 || ReadAt(db, DbFile::Index, node.data(), kNodeSize, offset) < kNodeSize) {
-    FatalError("btree.acc node at %u lies outside the index", offset);
+    Fail("btree.acc node at %u lies outside the index", offset);
   }
   return node;
 }
@@ -34,12 +34,12 @@ Node ReadHeaderNode(Database& db) { return ReadWholeNode(db, 0); }
 // A node of the tree at the depth below the root, checked for what would make the walks
 // and inserts go wrong.
 Node ReadNode(Database& db, uint32_t offset, uint32_t depth) {
-  if (offset == 0) FatalError("btree.acc node at %u lies outside the index", offset);
-  if (depth > kDeepestLevel) FatalError("btree.acc node at %u is deeper than %u levels", offset, kDeepestLevel);
+  if (offset == 0) Fail("btree.acc node at %u lies outside the index", offset);
+  if (depth > kDeepestLevel) Fail("btree.acc node at %u is deeper than %u levels", offset, kDeepestLevel);
   Node node = ReadWholeNode(db, offset);
   // A count beyond what a node holds at rest would index past the node's slots.
   if (NodeCount(node.data()) >= kSplitCount) {
-    FatalError("btree.acc node at %u holds %u entries", offset, NodeCount(node.data()));
+    Fail("btree.acc node at %u holds %u entries", offset, NodeCount(node.data()));
   }
   return node;
 }
@@ -188,14 +188,14 @@ void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
 }
 
 void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
-  if (address == 0) FatalError("Bdelspecific with zero dadr key =%s", KeyText(key).c_str());
+  if (address == 0) Fail("Bdelspecific with zero dadr key =%s", KeyText(key).c_str());
   MapRange(db, key, key, false,
            [address](const uint8_t*, uint32_t found) { return found == address ? 0u : found; });
 }
 
 void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
               const VisitEntry& visit) {
-  if (!backward && db.btree < 0) FatalError("Btree not open");
+  if (!backward && db.btree < 0) Fail("Btree not open");
   const uint32_t root = GetU32(ReadHeaderNode(db).data());
   const WalkRange range{from, to, visit};
   if (backward) {

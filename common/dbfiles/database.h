@@ -1,6 +1,6 @@
 // The open version-3 database set (data, index and lock file) and the routines every
-// program uses to read, append, rewrite, delete and index its records. Failures that the
-// caller cannot act on end the process through FatalError.
+// program uses to read, append, rewrite, delete and index its records. What the layer
+// cannot do it reports as a dbfiles::Failure (common/dbfiles/failure.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -77,7 +77,7 @@ class DatabaseChange {
 
 // Reads capacity bytes at the address and checks size and checksum; the buffer is zeroed
 // past the record's size. On a bad record the message goes to *message and the answer is
-// false, or the process ends when message is null.
+// false, or it is reported as a failure when message is null.
 bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t address,
                     std::string* message = nullptr);
 // Stores size and checksum in the buffer and writes length bytes at the address.

@@ -9,8 +9,7 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/journal.h"
-#include "common/failure.h"
-#include "platform/base/lasterror.h"
+#include "common/dbfiles/failure.h"
 
 namespace dbfiles {
 
@@ -36,8 +35,7 @@ const char* Name(DbFile file) {
 }
 
 [[noreturn]] void SystemFailure(DbFile file, const char* what, int err) {
-  const uint32_t code = platform::SetLastFileError(err);
-  FatalError("%s %s failed %s", Name(file), what, ErrorName(static_cast<int32_t>(code)));
+  FailWithErrno(err, "%s %s failed", Name(file), what);
 }
 
 }  // namespace

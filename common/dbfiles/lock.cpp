@@ -7,9 +7,11 @@
 #include <cerrno>
 
 #include "common/dbfiles/database.h"
+#include "common/dbfiles/failure.h"
 #include "common/dbfiles/journal.h"
-#include "common/failure.h"
 #include "platform/base/lasterror.h"
+
+using namespace dbfiles;
 
 namespace {
 
@@ -18,51 +20,68 @@ int SetRange(int fd, short type, uint64_t start, int command = F_OFD_SETLK) {
   region.l_type = type;
   region.l_whence = SEEK_SET;
   region.l_start = static_cast<off_t>(start);
-  region.l_len = static_cast<off_t>(dbfiles::kLockRangeLength);
+  region.l_len = static_cast<off_t>(kLockRangeLength);
   return fcntl(fd, command, &region);
 }
 
-[[noreturn]] void LockFailed(int err) {
-  const uint32_t code = platform::SetLastFileError(err);
-  FatalError("lock failed %s", ErrorName(static_cast<int32_t>(code)));
+// Waits in the kernel for a range, woken as soon as its holder lets it go; answers 0 or
+// the errno of the failure.
+int WaitForRange(Database& db, uint64_t start) {
+  while (SetRange(db.lock, F_WRLCK, start, F_OFD_SETLKW) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
-// Waits in the kernel for a range, woken as soon as its holder lets it go.
-void WaitForRange(Database& db, uint64_t start) {
-  while (SetRange(db.lock, F_WRLCK, start, F_OFD_SETLKW) != 0) {
-    if (errno != EINTR) LockFailed(errno);
+// After a failure inside a change, or a change given up: rolls it back and lets the lock
+// go. Should the rollback fail too, the change stays open in the journal and the next
+// program that takes the lock rolls it back; nothing is thrown from here.
+void GiveUpChange(Database& db) noexcept {
+  try {
+    RollBackOpenChange(db);
+  } catch (...) {
   }
+  SetRange(db.lock, F_UNLCK, kLockRangeStart);
 }
 
 }  // namespace
 
 void LockDatabase(Database& db) {
-  WaitForRange(db, dbfiles::kQueueRangeStart);
-  WaitForRange(db, dbfiles::kLockRangeStart);
-  if (SetRange(db.lock, F_UNLCK, dbfiles::kQueueRangeStart) != 0) LockFailed(errno);
-  dbfiles::RollBackOpenChange(db);
+  if (const int err = WaitForRange(db, kQueueRangeStart)) FailWithErrno(err, "lock failed");
+  const int err = WaitForRange(db, kLockRangeStart);
+  SetRange(db.lock, F_UNLCK, kQueueRangeStart);
+  if (err != 0) FailWithErrno(err, "lock failed");
+  try {
+    RollBackOpenChange(db);
+  } catch (...) {
+    SetRange(db.lock, F_UNLCK, kLockRangeStart);
+    throw;
+  }
 }
 
 void UnlockDatabase(Database& db) {
-  if (SetRange(db.lock, F_UNLCK, dbfiles::kLockRangeStart) != 0) {
+  if (SetRange(db.lock, F_UNLCK, kLockRangeStart) != 0) {
     platform::SetLastFileError(errno);
-    FatalError("UnlockFile failed for lock.acc");
+    Fail("UnlockFile failed for lock.acc");
   }
 }
 
 DatabaseChange::DatabaseChange(Database& db) : db_(db) {
   LockDatabase(db_);
-  dbfiles::BeginChange(db_);
+  try {
+    BeginChange(db_);
+  } catch (...) {
+    GiveUpChange(db_);
+    throw;
+  }
 }
 
 DatabaseChange::~DatabaseChange() {
-  if (!held_) return;
-  dbfiles::RollBackOpenChange(db_);
-  UnlockDatabase(db_);
+  if (held_) GiveUpChange(db_);
 }
 
 void DatabaseChange::Commit() {
+  EndChange(db_);
   held_ = false;
-  dbfiles::EndChange(db_);
   UnlockDatabase(db_);
 }

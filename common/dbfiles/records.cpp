@@ -7,7 +7,7 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
-#include "common/failure.h"
+#include "common/dbfiles/failure.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -17,11 +17,11 @@ using namespace dbfiles;
 namespace {
 
 void RequireOpenForRead(const Database& db) {
-  if (db.data < 0) FatalError("Read called with tarvo database not opened");
+  if (db.data < 0) Fail("Read called with tarvo database not opened");
 }
 
 void RequireOpenForWrite(const Database& db) {
-  if (db.data < 0) FatalError("Write called with tarvo database not opened");
+  if (db.data < 0) Fail("Write called with tarvo database not opened");
 }
 
 bool EntityIsBlank(const Database& db) { return std::memcmp(db.entity, "    ", 4) == 0; }
@@ -82,14 +82,14 @@ bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t a
     std::snprintf(text, sizeof text, "Bad record checksum at %u, record type %s.", address,
                   key.c_str());
   }
-  if (message == nullptr) FatalError("%s", text);
+  if (message == nullptr) Fail("%s", text);
   *message = text;
   return false;
 }
 
 void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t address) {
   RequireOpenForWrite(db);
-  if (address == 0) FatalError("Attempt to write to address 0 in data.acc");
+  if (address == 0) Fail("Attempt to write to address 0 in data.acc");
   SealRecord(buffer, length);
   WriteAt(db, DbFile::Data, buffer, length, AddressToOffset(db.variant, address));
 }

@@ -1,6 +1,8 @@
-// The database builtins' keywords, registered with the interpreter.
+// The database builtins' keywords, registered with the interpreter. A failure of the
+// database files ends the run with its text, as every fatal failure does.
 #include "zov/database/databasebuiltins.h"
 
+#include "common/dbfailure.h"
 #include "zov/core/builtinregistry.h"
 
 namespace {
@@ -48,3 +50,7 @@ const BuiltinBinding kDatabaseBuiltins[] = {
 }  // namespace
 
 BuiltinModule DatabaseBuiltinModule(kDatabaseBuiltins);
+
+namespace {
+[[maybe_unused]] const bool kFailuresEndTheRun = (EndOnDatabaseFailures(), true);
+}  // namespace

@@ -1,6 +1,6 @@
 // The database file layer on real files in private folders: record checks, append and
-// index, rewrites, deletes, walks, searches, node splits, both file sets, and the fatal
-// failures.
+// index, rewrites, deletes, walks, searches, node splits, both file sets, and the failures
+// the layer reports.
 #include "common/dbfiles/database.h"
 
 #include <fcntl.h>
@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "common/dbfiles/failure.h"
+#include "common/dbfiles/journal.h"
 #include "common/dbfiles/tests/testsupport.h"
 #include "platform/base/bytes.h"
 
@@ -458,34 +462,96 @@ TEST(DatabaseSetTest, A34AddressesCountFourByteUnits) {
             "ok: 2 records,");
 }
 
-TEST(DatabaseFatalTest, MisuseEndsTheProcessWithItsMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The text of the failure the call reports, or "" when it reports none.
+std::string FailureOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+// A program that installs no handler gets the failure thrown, with the text a program
+// that ends on it shows.
+TEST(DatabaseFailureTest, MisuseAndDamageAreReportedWithTheirTexts) {
   Database closed;
   uint8_t buffer[kMaxRecordSize] = {};
-  EXPECT_EXIT(ReadDataRecord(closed, buffer, 100, 1024), ::testing::ExitedWithCode(1),
-              "Read called with tarvo database not opened");
-  EXPECT_EXIT(WriteDataRecord(closed, buffer, 100, 1024), ::testing::ExitedWithCode(1),
-              "Write called with tarvo database not opened");
-  EXPECT_EXIT(MapRange(closed, buffer, buffer, false, {}), ::testing::ExitedWithCode(1),
-              "Btree not open");
   TempFolder folder;
   ASSERT_TRUE(CreateDatabase(folder.path(), Variant::Acc));
   Database db;
   ASSERT_EQ(OpenDatabase(db, folder.path()), "");
-  EXPECT_EXIT(WriteDataRecord(db, buffer, 100, 0), ::testing::ExitedWithCode(1),
-              "Attempt to write to address 0 in data.acc");
   std::memcpy(buffer, "HJ0109KEY", 9);
-  EXPECT_EXIT(Bdelspecific(db, buffer, 0), ::testing::ExitedWithCode(1),
-              "Bdelspecific with zero dadr key =HJ0109KEY");
-  EXPECT_EXIT(ReadDataRecord(db, buffer, 8192, 5000), ::testing::ExitedWithCode(1),
-              "Read - record too small at 5000");
+  struct Case {
+    const char* text;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"Read called with tarvo database not opened", [&] { ReadDataRecord(closed, buffer, 100, 1024); }},
+      {"Write called with tarvo database not opened", [&] { WriteDataRecord(closed, buffer, 100, 1024); }},
+      {"Btree not open", [&] { MapRange(closed, buffer, buffer, false, {}); }},
+      {"Attempt to write to address 0 in data.acc", [&] { WriteDataRecord(db, buffer, 100, 0); }},
+      {"Bdelspecific with zero dadr key =HJ0109KEY", [&] { Bdelspecific(db, buffer, 0); }},
+      {"Read - record too small at 5000, record type , declared size 8192, size read 0.",
+       [&] { ReadDataRecord(db, buffer, 8192, 5000); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureOf(c.call), c.text);
+  // A failed system call carries its error, which the program names.
+  Database broken;
+  broken.data = broken.btree = broken.lock = 1000;
+  try {
+    ReadAdminRecord(broken, buffer);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Message([](int32_t code) { return code == 6 ? "ERROR_INVALID_HANDLE" : "?"; }),
+              "data.acc read failed ERROR_INVALID_HANDLE");
+  }
+  CloseDatabase(db);
+}
+
+// A change cut short by a damaged index node is rolled back and the lock let go before the
+// failure leaves the layer: the files are as before and another open set may write.
+TEST(DatabaseFailureTest, AChangeCutShortIsRolledBackAndTheLockFreed) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDatabase(folder.path(), Variant::Acc));
+  Database db;
+  ASSERT_EQ(OpenDatabase(db, folder.path()), "");
+  std::memcpy(db.entity, "HJ01", 4);
+  std::vector<uint8_t> record(100, 'r');
+  AppendRecord(db, record.data(), 100, "09");
   uint8_t count[4];
   PutU32(count, 5000);  // a damaged root node
   const int fd = open((folder / "btree.acc").c_str(), O_WRONLY);
   ASSERT_EQ(pwrite(fd, count, 4, 8192 + 60), 4);
   close(fd);
-  EXPECT_EXIT(FirstEqual(db, buffer), ::testing::ExitedWithCode(1), "btree.acc node at 8192 holds 5000 entries");
+  const std::string data = ReadText(folder / "data.acc");
+  EXPECT_EQ(FailureOf([&] { AppendRecord(db, record.data(), 100, "09"); }), "btree.acc node at 8192 holds 5000 entries");
+  EXPECT_EQ(ReadText(folder / "data.acc"), data);
+  Database other;
+  ASSERT_EQ(OpenDatabase(other, folder.path()), "");
+  EXPECT_FALSE(ChangeLeftOpen(other));
+  struct flock region = {};
+  region.l_type = F_WRLCK;
+  region.l_len = static_cast<off_t>(kLockRangeLength);
+  EXPECT_EQ(fcntl(other.lock, F_OFD_SETLK, &region), 0) << "the lock is still held";
+  CloseDatabase(other);
   CloseDatabase(db);
+}
+
+// A program that ends on failures installs its handler, which gets the failure first.
+TEST(DatabaseFailureTest, TheProgramsHandlerGetsTheFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetFailureHandler([](const Failure& failure) {
+          std::fprintf(stderr, "ended: %s\n", failure.what());
+          std::_Exit(3);
+        });
+        Database closed;
+        uint8_t buffer[100] = {};
+        ReadDataRecord(closed, buffer, 100, 1024);
+      },
+      ::testing::ExitedWithCode(3), "ended: Read called with tarvo database not opened");
 }
 
 TEST(DatabaseLockTest, AnAppendWaitsWhileAnotherOpenSetHoldsTheLock) {
