@@ -16,6 +16,10 @@ struct Company {
   Database db;
   // The database layer keeps no locks between threads: one request at a time uses it.
   std::mutex lock;
+  // Requests that change the files hold this from before they wait for the database lock
+  // until their change is over, so that they wait for it one at a time without holding
+  // lock; the change's journal is theirs alone.
+  std::mutex writers;
   // Group and company of the company's records (the first four characters of its code).
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
 };

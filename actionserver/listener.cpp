@@ -1,5 +1,6 @@
 // Accepting clients. A signal only writes to a pipe that the accept loop watches; the loop
-// then takes the company lock, so the server stops between requests, never inside a write.
+// then takes the company's writer and request locks, so the server stops between
+// requests, never inside a write.
 #include "actionserver/listener.h"
 
 #include <fcntl.h>
@@ -98,11 +99,10 @@ class RefusedConnections {
     for (size_t i = from; i < watched.size() && entry != entries_.end(); ++i) {
       bool ended = entry->until <= now;
       if (watched[i].revents != 0) {
+        // One read per wake, so that a client that keeps sending cannot hold the loop.
         uint8_t dropped[4096];
-        int32_t got = 0;
-        while ((got = platform::ReceiveSocket(entry->socket, dropped, sizeof dropped)) > 0) {
-        }
-        ended = ended || got == 0 || platform::GetLastError() != platform::kWsaEwouldblock;
+        const int32_t got = platform::ReceiveSocket(entry->socket, dropped, sizeof dropped);
+        ended = ended || got == 0 || (got < 0 && platform::GetLastError() != platform::kWsaEwouldblock);
       }
       entry = ended ? Close(entry) : std::next(entry);
     }
@@ -165,6 +165,7 @@ int RunServer(Company& company, const ListenOptions& options) {
       --connections;
     }).detach();
   }
+  company.writers.lock();
   company.lock.lock();
   LogLine("stopped");
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,19 @@ std::vector<uint8_t> KeyData(const uint8_t* request, uint32_t result, const uint
   return Reply(request, result, part, kKeyPartSize);
 }
 
+// The authority a request that changes the files needs, 0 for one that only reads.
+int32_t ChangeAuthority(uint8_t code) {
+  if (code == NRV_NEW || code == NRV_WRITE) return kWriteAuthority;
+  return code == NRV_DEL ? kDeleteAuthority : 0;
+}
+
+// Answers one request. A request that changes the files gets the change it runs in, begun
+// before the company lock was taken; the others get none.
 class Handler {
  public:
-  Handler(Company& company, const Session& session, const uint8_t* request, const Header& header)
-      : company_(company), db_(company.db), session_(session), request_(request), h_(header) {}
+  Handler(Company& company, const Session& session, const uint8_t* request, const Header& header,
+          DatabaseChange* change)
+      : company_(company), db_(company.db), session_(session), request_(request), h_(header), change_(change) {}
 
   Answer Run() {
     switch (h_.code) {
@@ -143,13 +153,13 @@ class Handler {
   Answer NewRecord() {
     Answer refusal;
     std::vector<uint8_t> record;
-    if (!Allowed(kWriteAuthority, &refusal) || !RecordPart(record, &refusal)) return refusal;
+    if (!Allowed(ChangeAuthority(NRV_NEW), &refusal) || !RecordPart(record, &refusal)) return refusal;
     // A key type of 0 marks a deleted record: a new record must have a key.
     if (IsDeletedRecord(record.data())) return Refused("a new record's key type is 0");
     const std::string userRefusal = SignOnFieldsRefusal(nullptr, record.data(), static_cast<uint32_t>(record.size()));
     if (!userRefusal.empty()) return Refused(userRefusal);
-    std::memcpy(db_.entity, record.data() + kKeyOffset, 4);
-    const uint32_t address = AppendRecord(db_, record.data(), static_cast<uint32_t>(record.size()));
+    const uint32_t address = AppendInChange(db_, record.data(), static_cast<uint32_t>(record.size()));
+    change_->Commit();
     return {NoData(request_, address), LoggedKey(record.data() + kKeyOffset) + " new at " + std::to_string(address)};
   }
 
@@ -158,8 +168,7 @@ class Handler {
   Answer WriteRecord() {
     Answer refusal;
     std::vector<uint8_t> record;
-    if (!Allowed(kWriteAuthority, &refusal) || !RecordPart(record, &refusal)) return refusal;
-    DatabaseChange change(db_);
+    if (!Allowed(ChangeAuthority(NRV_WRITE), &refusal) || !RecordPart(record, &refusal)) return refusal;
     std::vector<uint8_t> old(kMaxRecordSize);
     if (!RecordThere(old.data()) || IsDeletedRecord(old.data())) return Refused("no record there");
     const uint32_t size = static_cast<uint32_t>(record.size());
@@ -169,7 +178,7 @@ class Handler {
     const std::string userRefusal = SignOnFieldsRefusal(old.data(), stored.data(), storedSize);
     if (!userRefusal.empty()) return Refused(userRefusal);
     const uint32_t address = ReplaceRecord(db_, h_.address, old.data(), record.data(), size);
-    change.Commit();
+    change_->Commit();
     return {NoData(request_, address), LoggedKey(record.data() + kKeyOffset) + " written at " + std::to_string(address)};
   }
 
@@ -212,8 +221,7 @@ class Handler {
   Answer Delete() {
     Answer refusal;
     const uint8_t* key = Keys(kKeyPartSize, &refusal);
-    if (key == nullptr || !Allowed(kDeleteAuthority, &refusal)) return refusal;
-    DatabaseChange change(db_);
+    if (key == nullptr || !Allowed(ChangeAuthority(NRV_DEL), &refusal)) return refusal;
     std::vector<uint8_t> old(kMaxRecordSize);
     const bool there = RecordThere(old.data());
     if (!there || (!IsDeletedRecord(old.data()) && std::memcmp(old.data() + kKeyOffset, key, kKeySize) != 0))
@@ -223,7 +231,7 @@ class Handler {
     const std::string userRefusal = SignOnFieldsRefusal(old.data(), zeros.data(), size);
     if (!userRefusal.empty()) return {NoData(request_, 0), LoggedKey(key) + " refused: " + userRefusal};
     ReplaceRecord(db_, h_.address, old.data(), zeros.data(), size);
-    change.Commit();
+    change_->Commit();
     return {NoData(request_, h_.address), LoggedKey(key) + " deleted at " + std::to_string(h_.address)};
   }
 
@@ -267,6 +275,7 @@ class Handler {
   const Session& session_;
   const uint8_t* request_;
   Header h_;
+  DatabaseChange* change_;
 };
 
 }  // namespace
@@ -281,10 +290,19 @@ Answer AnswerRecordRequest(Company& company, const Session& session, const uint8
   header.replyMax = GetU32(request + 22);
   header.data = request + kRecordHeaderSize;
   header.dataLength = length - kRecordHeaderSize;
-  std::lock_guard<std::mutex> hold(company.lock);
+  // A change waits for the database lock before it takes the company lock, so that reads
+  // go on while another program holds the files; the server's own writers queue first.
+  const int32_t changeAuthority = ChangeAuthority(header.code);
+  std::unique_lock<std::mutex> writing(company.writers, std::defer_lock);
+  std::optional<DatabaseChange> change;
   Answer answer;
   try {
-    answer = Handler(company, session, request, header).Run();
+    if (changeAuthority > 0 && session.authority >= changeAuthority) {
+      writing.lock();
+      change.emplace(company.db);
+    }
+    std::lock_guard<std::mutex> hold(company.lock);
+    answer = Handler(company, session, request, header, change ? &*change : nullptr).Run();
   } catch (const dbfiles::Failure& failure) {
     // The database files failed this request (a change it began is rolled back): this
     // client gets the failure answer, every other one goes on being served.

@@ -2,7 +2,7 @@
 // shorter, longer and of the same size, deletions): after every kill the independent
 // checker passes on the files exactly as the kill left them, and every write the server
 // acknowledged is there when the set is opened again. A write in flight at the kill may
-// be there or not.
+// be there or not. And the server and another program rewriting the same records at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "actionserver/tests/serverfixture.h"
@@ -24,7 +25,7 @@ using namespace platform::bytes;
 
 namespace {
 
-constexpr uint8_t kNew = 1, kWrite = 2, kDelete = 9;
+constexpr uint8_t kNew = 1, kWrite = 2, kFind = 8, kDelete = 9;
 
 // A client that speaks the requests itself, so that a server killed mid-request is an
 // answer (none) instead of the end of the test.
@@ -214,6 +215,82 @@ TEST(ActionServerCrashTest, KilledWhileClientsWriteItLosesNoAcknowledgedWrite) {
     EXPECT_GT(acknowledged, 0) << where;
   }
   std::printf("%d kills, %ld acknowledged writes\n", kills, writes.load());
+  RemoveFolder(folder);
+}
+
+// The server for one client and another program rewrite the same records at once, each
+// at least 1,000 times, moving them longer and writing them shorter in place: the checker
+// passes, every key keeps one record, and each reads as the last write of one of the two.
+TEST(ActionServerConcurrencyTest, TheServerAndAnotherProgramRewriteTheSameRecords) {
+  constexpr int kRecords = 10;
+  constexpr int kRounds = 100;
+  const std::string folder = MakeTemporaryFolder();
+  const std::string company = MakeSampleCompany(folder);
+  const std::string stop = folder + "/stop";
+  const std::string rounds = folder + "/rounds.txt";
+  {
+    ServerProcess server(company);
+    RawClient client(server.port());
+    ASSERT_TRUE(client.SignOn());
+    std::vector<std::string> keys;
+    for (int k = 0; k < kRecords; ++k) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%03d", k);
+      keys.push_back(SampleKey("ZR", text));
+      ASSERT_NE(client.Record(kNew, 0, SampleRecord(keys.back(), 60)).value_or(0), 0u);
+    }
+    // The other program goes on until the server's rewrites are over.
+    const std::string helper = std::string(std::getenv("TARVO_TEST_BIN")) + "/dbrewrite \"" + company + "\" " +
+                               std::to_string(kRecords) + " " + std::to_string(kRounds) + " \"" + stop + "\" > \"" +
+                               rounds + "\"";
+    int helperResult = -1;
+    std::thread other([&] { helperResult = std::system(helper.c_str()); });
+    for (int round = 0; round < kRounds; ++round) {
+      for (const std::string& key : keys) {
+        std::vector<uint8_t> record = SampleRecord(key, round % 2 == 0 ? 260 : 100);
+        const std::string tag = "S" + std::to_string(round);
+        std::memcpy(record.data() + 60, tag.c_str(), tag.size() + 1);
+        std::vector<uint8_t> keyPart = {60, 0, 0, 0};
+        keyPart.insert(keyPart.end(), key.begin(), key.end());
+        // The other program may move the record between the find and the write (the write
+        // to its old place is refused), and a find, which reads without the database lock,
+        // may miss the record while the other program is in the middle of moving it: both
+        // are tried again.
+        for (int attempt = 0;; ++attempt) {
+          ASSERT_LT(attempt, 1000) << key;
+          const uint32_t address = client.Record(kFind, 0, keyPart).value_or(0);
+          if (address != 0 && client.Record(kWrite, address, record).value_or(0) != 0) break;
+        }
+      }
+    }
+    std::fclose(std::fopen(stop.c_str(), "w"));
+    other.join();
+    ASSERT_EQ(helperResult, 0);
+  }
+  const std::string check = CheckDatabase(company);
+  EXPECT_EQ(check.substr(0, 3), "ok:") << check;
+  std::FILE* out = std::fopen(rounds.c_str(), "r");
+  int lastRound = -1;
+  ASSERT_TRUE(out != nullptr && std::fscanf(out, "%d", &lastRound) == 1);
+  std::fclose(out);
+  EXPECT_GE(lastRound, kRounds - 1);
+  Database db;
+  ASSERT_EQ(OpenDatabase(db, company), "");
+  std::memcpy(db.entity, "HJ01", 4);
+  std::vector<uint8_t> record(dbfiles::kMaxRecordSize);
+  for (int k = 0; k < kRecords; ++k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", k);
+    uint8_t key[dbfiles::kKeySize + 1];
+    MakeKey(db, key, "ZR", text);
+    const uint32_t address = FirstEqual(db, key);
+    ASSERT_NE(address, 0u) << text;
+    EXPECT_EQ(NextEqual(db, key, address), 0u) << text << " has a second entry";
+    ASSERT_TRUE(ReadDataRecord(db, record.data(), dbfiles::kMaxRecordSize, address));
+    const std::string tag(reinterpret_cast<const char*>(record.data() + 60));
+    EXPECT_TRUE(tag == "S" + std::to_string(kRounds - 1) || tag == "P" + std::to_string(lastRound)) << text << " " << tag;
+  }
+  CloseDatabase(db);
   RemoveFolder(folder);
 }
 

@@ -91,11 +91,14 @@ uint32_t DBasePointer(const uint8_t* admin);
 // but never indexed.
 bool IsDeletedRecord(const uint8_t* record);
 
-// Under the lock: stamps entity (and key type when given) into the record, writes it at
-// the end of the data, advances the end pointer, then indexes its key unless indexed is
-// false or the record is deleted. Answers the address.
+// Under one hold of the lock: stamps entity (and key type when given) into the record and
+// appends it (AppendInChange). Answers the address.
 uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length,
                       const char* keyType = nullptr, bool indexed = true);
+// Inside a change: writes the record at the end of the data, advances the end pointer,
+// then indexes its key unless indexed is false or the record is deleted. Answers the
+// address.
+uint32_t AppendInChange(Database& db, uint8_t* record, uint32_t length, bool indexed = true);
 // Inside a change: replaces the record at the address, whose image as read inside the
 // change is old, by the record. A record that fits the old size is written in place, padded
 // with zeros to that size; a longer one moves to the end of the data and the old place

@@ -31,9 +31,11 @@ void StampKey(const Database& db, uint8_t* record, const char* keyType) {
   if (keyType != nullptr) std::memcpy(record + 8, keyType, 2);
 }
 
-// Writes the record at the end pointer and advances the pointer, then indexes it: an
-// index entry never names a record beyond the end pointer. The caller holds the lock.
-uint32_t AppendLocked(Database& db, uint8_t* record, uint32_t length, bool indexed) {
+}  // namespace
+
+// Writes the record at the end pointer and advances the pointer, then indexes it: an index
+// entry never names a record beyond the end pointer.
+uint32_t AppendInChange(Database& db, uint8_t* record, uint32_t length, bool indexed) {
   uint8_t admin[kAdminSize];
   ReadAdminRecord(db, admin);
   const uint32_t address = DBasePointer(admin);
@@ -43,6 +45,8 @@ uint32_t AppendLocked(Database& db, uint8_t* record, uint32_t length, bool index
   if (indexed && !IsDeletedRecord(record)) BtreeInsert(db, record + kKeyOffset, address);
   return address;
 }
+
+namespace {
 
 bool SameKey(const uint8_t* a, const uint8_t* b) {
   return std::memcmp(a + kKeyOffset, b + kKeyOffset, kKeySize) == 0;
@@ -112,7 +116,7 @@ uint32_t AppendRecord(Database& db, uint8_t* record, uint32_t length, const char
                       bool indexed) {
   StampKey(db, record, keyType);
   DatabaseChange change(db);
-  const uint32_t address = AppendLocked(db, record, length, indexed);
+  const uint32_t address = AppendInChange(db, record, length, indexed);
   change.Commit();
   return address;
 }
@@ -124,7 +128,7 @@ uint32_t ReplaceRecord(Database& db, uint32_t address, const uint8_t* old, uint8
   const bool newIndexed = !IsDeletedRecord(record);
   const bool keyChanged = !SameKey(old, record);
   if (length > oldSize) {
-    const uint32_t moved = AppendLocked(db, record, length, true);
+    const uint32_t moved = AppendInChange(db, record, length);
     if (oldIndexed) Bdelspecific(db, old + kKeyOffset, address);
     ZeroInPlace(db, address, oldSize);
     return moved;
