@@ -177,12 +177,15 @@ class FormCacheTest : public FormSourceTest {
 
   static DumpRun Run(const std::string& folder) { return forms_->Dump(folder, {}, "cached.qfm"); }
 
-  // The server's log text of a first chunk (mode 0) or of file information (mode 2).
+  // The server's log text of a first chunk (mode 0) or of file information (mode 2). The log
+  // escapes a backslash as two, so a name from a client cannot pass for an escaped byte.
   static std::string Asked(const std::string& name, int mode) {
     std::string served = name;
     std::replace(served.begin(), served.end(), '\\', '/');
     const uintmax_t size = fs::file_size(forms_->FormPath(served));
-    return "\"" + name + "\" offset 0 mode " + std::to_string(mode) + ": " +
+    std::string logged;
+    for (const char c : name) logged += c == '\\' ? std::string(2, c) : std::string(1, c);
+    return "\"" + logged + "\" offset 0 mode " + std::to_string(mode) + ": " +
            std::to_string(mode == 2 ? size : std::min<uintmax_t>(size, 32764)) + " bytes";
   }
 
