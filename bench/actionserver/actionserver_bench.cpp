@@ -10,7 +10,6 @@
 // Then the client's key scan (ScanKeys) over 10^5 keys of their own: keys per second, and
 // the scan requests the server logged against the ceil(10^5 / 511) expected.
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,70 +20,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/actionserver/benchclient.h"
 #include "bench/rounds.h"
 #include "common/tdp.h"
 #include "platform/sockets/socket.h"
 #include "tarvowin/qfm/keyoperations.h"
 #include "tarvowin/qfm/recordrequests.h"
 
-extern char** environ;
-
 namespace {
-
-pid_t Start(const std::vector<std::string>& args, const std::string& input, int* out) {
-  int in[2];
-  int pipeOut[2];
-  if (pipe(in) != 0 || pipe(pipeOut) != 0) std::exit(1);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeOut[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, pipeOut[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0].c_str());
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(pipeOut[1]);
-  [[maybe_unused]] ssize_t n = write(in[1], input.data(), input.size());
-  close(in[1]);
-  *out = pipeOut[0];
-  return pid;
-}
-
-int RunToEnd(const std::vector<std::string>& args, const std::string& input) {
-  int out = -1;
-  const pid_t pid = Start(args, input, &out);
-  char buffer[4096];
-  while (read(out, buffer, sizeof buffer) > 0) {
-  }
-  close(out);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadLine(int fd) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-  return line;
-}
 
 uint16_t FreePort() {
   platform::Socket s = platform::ListenTcp("127.0.0.1", 0, 1);
@@ -93,90 +42,6 @@ uint16_t FreePort() {
   const uint16_t port = platform::AddressPort(address);
   platform::CloseSocket(s);
   return port;
-}
-
-bool SendAll(platform::Socket s, const std::string& bytes) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    const int32_t n = platform::SendSocket(s, bytes.data() + sent, static_cast<int32_t>(bytes.size() - sent));
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string Le32(uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-}
-uint32_t GetLe32(const char* p) {
-  return static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8 | static_cast<uint8_t>(p[2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24;
-}
-
-// One connection's replies: each receive takes whatever has arrived, up to 64 KiB, and the
-// replies are cut from what was received.
-class Replies {
- public:
-  explicit Replies(platform::Socket s) : s_(s) {}
-
-  // At least n bytes received and not yet taken; false when the peer closes first.
-  bool Want(size_t n) {
-    while (bytes_.size() - start_ < n) {
-      if (start_ > 0) {
-        bytes_.erase(0, start_);
-        start_ = 0;
-      }
-      char chunk[65536];
-      const int32_t got = platform::ReceiveSocket(s_, chunk, sizeof chunk);
-      if (got <= 0) return false;
-      bytes_.append(chunk, static_cast<size_t>(got));
-    }
-    return true;
-  }
-  // Takes n bytes that Want made available.
-  std::string Take(size_t n) {
-    std::string taken = bytes_.substr(start_, n);
-    start_ += n;
-    return taken;
-  }
-  // Takes a line up to and without its CRLF.
-  bool Line(std::string* line) {
-    for (size_t looked = 0;;) {
-      const size_t end = bytes_.find('\n', start_ + looked);
-      if (end != std::string::npos) {
-        *line = Take(end + 1 - start_);
-        line->resize(line->size() >= 2 ? line->size() - 2 : 0);
-        return true;
-      }
-      looked = bytes_.size() - start_;
-      if (!Want(looked + 1)) return false;
-    }
-  }
-  const char* Peek() const { return bytes_.data() + start_; }
-
- private:
-  platform::Socket s_;
-  std::string bytes_;
-  size_t start_ = 0;
-};
-
-// One Tdp message out, one back: the reply, or empty when the connection failed.
-std::string Transact(platform::Socket s, Replies& replies, const std::string& request) {
-  if (!SendAll(s, request) || !replies.Want(4)) return "";
-  const uint32_t length = GetLe32(replies.Peek());
-  if (length < 4 || !replies.Want(length)) return "";
-  return replies.Take(length);
-}
-
-std::string RecordRequest(uint8_t code, uint32_t address, const std::string& data) {
-  std::string body = std::string("02BN\0" "00", 7) + static_cast<char>(code) + std::string(2, '\0') + Le32(0) +
-                     Le32(address) + Le32(8192) + data;
-  return Le32(static_cast<uint32_t>(body.size() + 4)) + body;
-}
-
-std::string SignOnRequest() {
-  const std::string body = std::string("01BN ") + "SO" + "0000000000" + "viewer viewer";
-  return Le32(static_cast<uint32_t>(body.size() + 4)) + body;
 }
 
 std::string Resp(const std::vector<std::string>& words) {
@@ -197,29 +62,6 @@ bool ReadBulk(Replies& replies, std::string* value) {
   *value = replies.Take(static_cast<size_t>(n) + 2);
   value->resize(static_cast<size_t>(n));
   return true;
-}
-
-// CPU seconds (user and system) a process has used so far.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  // After the name: state, then fields 4 to 13, then utime and stime.
-  for (int i = 3; i <= 13; ++i) fields >> field;
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Peak resident memory of a process so far, in MiB.
-double PeakMiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string word;
-  while (in >> word) {
-    if (word == "VmHWM:" && in >> word) return std::atof(word.c_str()) / 1024.0;
-  }
-  return 0;
 }
 
 // One server's share of a round.
@@ -294,8 +136,7 @@ uint32_t CountKey(const uint8_t*, uint32_t address) { return address; }
 ScanRate KeyScanRate(uint16_t port, int keys, int runs, const std::atomic<long>& scanRequests) {
   TdpStartup();
   TdpConnect(0, "127.0.0.1", port, 0, 1);
-  const std::string signOn = std::string("01BN ") + "SO" + "0000000000" + "manager manager";
-  const std::string request = Le32(static_cast<uint32_t>(signOn.size() + 4)) + signOn;
+  const std::string request = SignOnRequest("manager");
   std::vector<uint8_t> reply(8192);
   int32_t received = 0;
   TdpTransact(TdpClientSocket(), request.data(), static_cast<int32_t>(request.size()), reply.data(),
@@ -344,16 +185,11 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/actionserver-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string company = folder + "/company";
-  if (RunToEnd({bin + "/makesample", company, "--size", "10x"}, "") != 0 ||
-      RunToEnd({bin + "/actionserver", "--set-password", company, "viewer"}, "viewer\n") != 0 ||
-      RunToEnd({bin + "/actionserver", "--set-password", company, "manager"}, "manager\n") != 0) {
-    std::fprintf(stderr, "cannot make the sample company\n");
-    return 1;
-  }
-  int serverOut = -1;
-  const pid_t server = Start({bin + "/actionserver", "--port", "0", "--bind", "127.0.0.1", company}, "", &serverOut);
-  const std::string serving = ReadLine(serverOut);
-  const uint16_t port = static_cast<uint16_t>(std::atoi(serving.c_str() + serving.rfind(':') + 1));
+  MakeCompany(bin, company, "10x", {"viewer", "manager"});
+  const ServerStart started = StartServer(bin, company);
+  const pid_t server = started.pid;
+  const uint16_t port = started.port;
+  const int serverOut = started.log;
   // The log goes on being written; drain it so the server never waits on the pipe, and
   // count the key scan requests in it.
   std::atomic<long> scanRequests{0};
@@ -377,7 +213,7 @@ int main(int argc, char** argv) {
   std::string low = std::string("HJ0109") + std::string(50, ' ');
   std::string high = std::string("HJ0109") + std::string(50, '~');
   Replies probeReplies(probe);
-  Transact(probe, probeReplies, SignOnRequest());
+  Transact(probe, probeReplies, SignOnRequest("viewer"));
   const std::string scan = Transact(probe, probeReplies, RecordRequest(11, 0, Le32(116) + low + high));
   const uint32_t n = GetLe32(scan.data() + 18);
   std::vector<uint32_t> addresses;
@@ -418,7 +254,7 @@ int main(int argc, char** argv) {
         [&] {
           platform::Socket s = platform::ConnectTcp("127.0.0.1", port, 10000);
           Replies replies(s);
-          Transact(s, replies, SignOnRequest());
+          Transact(s, replies, SignOnRequest("viewer"));
           return s;
         },
         [&](platform::Socket s, Replies& replies, int c, int i) {
