@@ -31,6 +31,7 @@
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/keyboard_builtins.h"
 #include "zov/builtins/mouse_builtins.h"
+#include "zov/builtins/name_services.h"
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/output_selection.h"
@@ -39,6 +40,7 @@
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/scale_values.h"
+#include "zov/builtins/serial_builtins.h"
 #include "zov/builtins/serverreport.h"
 #include "zov/builtins/shared_memory_builtins.h"
 #include "zov/builtins/socketclient.h"
@@ -91,6 +93,7 @@ const BuiltinBinding kBuiltins[] = {
     {"cammap", CamMapNode},
     {"choosecolor", ChooseColorNode},
     {"close", CloseNode},
+    {"closecomms", CloseCommsNode},
     {"closeetrstore", CloseEtrStoreNode},
     {"col", ColNode},
     {"command", CommandNode},
@@ -110,6 +113,8 @@ const BuiltinBinding kBuiltins[] = {
     {"decodebase64", DecodeBase64Node},
     {"delete_dir", DeleteDirNode},
     {"dirlist", DirListNode},
+    {"dnsquery", DnsQueryNode},
+    {"dnsupdate", DnsUpdateNode},
     {"dword", DwordNode},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
@@ -196,6 +201,7 @@ const BuiltinBinding kBuiltins[] = {
     {"listen", ListenNode},
     {"lookup", LookupNode},
     {"lookupdns", LookupDnsNode},
+    {"macaddress", MacAddressNode},
     {"manifest", ManifestNode},
     {"member", MemberNode},
     {"memberprefix", MemberPrefixNode},
@@ -213,6 +219,7 @@ const BuiltinBinding kBuiltins[] = {
     {"output", OutputNode},
     {"passdata", PassdataNode},
     {"pen", PenNode},
+    {"ping", PingNode},
     {"polygon", PolygonNode},
     {"popsel", PopselNode},
     {"processid", ProcessIdNode},
@@ -239,6 +246,7 @@ const BuiltinBinding kBuiltins[] = {
     {"removeoccurance", RemoveOccuranceNode},
     {"reverse", ReverseNode},
     {"roundrect", RoundRectNode},
+    {"rs232c", Rs232cNode},
     {"rtf", RtfNode},
     {"run", RunNode},
     {"runaswait", RunAsWaitNode},
@@ -255,6 +263,11 @@ const BuiltinBinding kBuiltins[] = {
     {"senderrors", SendErrorsNode},
     {"sendpacket", SendPacketNode},
     {"sendshared", SendsharedNode},
+    {"serialflush", SerialFlushNode},
+    {"serialin", SerialInNode},
+    {"seriallines", SerialLinesNode},
+    {"serialout", SerialOutNode},
+    {"serialtraffic", SerialTrafficNode},
     {"serverreport", ServerReportNode},
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
