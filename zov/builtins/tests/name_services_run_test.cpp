@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -122,6 +123,72 @@ TEST(NameServicesRun, AServerThatDoesNotAnswerTimesOut) {
                                {{"TARVO_DNS_SERVER", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))}});
   close(silent);
   EXPECT_EQ(run.out, "ERROR_TIMEOUT\r\n") << run.err;
+}
+
+// A server that answers every query with its question and one answer record of the
+// given type and data bytes, the record's name pointing at the question.
+class DamagedAnswers {
+ public:
+  DamagedAnswers(uint16_t type, std::vector<uint8_t> data, bool cut) : socket_(BindLoopback(0)) {
+    thread_ = std::thread([this, type, data, cut] {
+      while (!stop_) {
+        pollfd wait{socket_, POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0) continue;
+        uint8_t query[512];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(socket_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 12) continue;
+        std::vector<uint8_t> reply(query, query + got);
+        reply[2] = 0x81;
+        reply[3] = 0x80;
+        reply[7] = 1;  // one answer
+        const uint8_t record[] = {0xc0, 12, static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), 0, 1, 0, 0, 0, 60,
+                                  static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+        reply.insert(reply.end(), record, record + sizeof record);
+        if (!cut) reply.insert(reply.end(), data.begin(), data.end());
+        sendto(socket_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+      }
+    });
+  }
+  ~DamagedAnswers() {
+    stop_ = true;
+    thread_.join();
+    close(socket_);
+  }
+  std::string server() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  }
+
+ private:
+  int socket_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST(NameServicesRun, DamagedAnswersAreRefused) {
+  struct Case {
+    const char* query;
+    uint16_t type;
+    std::vector<uint8_t> data;
+    bool cut;  // the record's data left out although its length is given
+  };
+  const Case cases[] = {
+      {"dnsquery (\"a.test\", 1)", 1, {1, 2, 3}, false},             // an address of three bytes
+      {"dnsquery (\"a.test\", 1)", 1, {1, 2, 3, 4}, true},           // the answer ends early
+      {"dnsquery (\"mail.test\", 15)", 15, {0, 10}, false},          // an exchange without a name
+      {"dnsquery (\"mail.test\", 15)", 15, {0, 10, 0xc0, 0xff}, false},  // a name pointing past the end
+  };
+  for (const Case& c : cases) {
+    DamagedAnswers server(c.type, c.data, c.cut);
+    ZovSandbox sandbox;
+    ZovRun run = sandbox.RunText(c.query, {{"TARVO_DNS_SERVER", server.server()}});
+    EXPECT_EQ(run.exitCode, 0) << c.query << "\n" << run.err << sandbox.ErrorLog();
+    EXPECT_EQ(run.out, "DNS_ERROR_BAD_PACKET\r\n") << c.query;
+  }
 }
 
 TEST(NameServicesRun, AnswersWithoutAService) {
