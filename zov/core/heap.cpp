@@ -21,7 +21,6 @@ constexpr int64_t kInitialLargeLimit = 5000000;
 constexpr int64_t kSmallLimitStep = 500000;
 constexpr int64_t kLargeLimitStep = 2500000;
 
-bool compiling = true;
 bool collectOnEveryAllocation = false;
 std::thread::id interpreterThread = std::this_thread::get_id();
 // Live blocks larger than kSmallBlockLimit, doubly linked; small blocks are found through
@@ -34,7 +33,10 @@ void* freeLists[kSmallBlockLimit];
 // after every sweep.
 uint32_t unmarkedMark = 0;
 uint32_t liveMark = 1;
+// freeBytes and freeCount are not kept here: every small block ever cut is either handed
+// out or on a free list, so they follow from what was cut (see GetHeapStatistics).
 HeapStatistics stats = {0, 0, 0, 0, 0, 0, 0, kInitialSmallLimit, kInitialLargeLimit};
+int64_t cutBytes = 0, cutCount = 0;
 std::vector<RootMarker> rootMarkers;
 ValueMarker valueMarkers[ARRAY_RV + 1];
 
@@ -173,6 +175,8 @@ void* CutSmallBlock(uint32_t total) {
   if (cutNext[total - 1] == cutEnd[total - 1]) StartPage(total);
   char* block = cutNext[total - 1];
   cutNext[total - 1] += CutSize(total);
+  cutBytes += total;
+  cutCount++;
   SetHandedOut(block);
   return block;
 }
@@ -189,8 +193,6 @@ inline void* TakeSmallBlock(uint32_t total) {
   void* next = NextFree(block);
   freeLists[total - 1] = next;
   if (next) __builtin_prefetch(next, 1);
-  stats.freeCount--;
-  stats.freeBytes -= total;
   SetHandedOut(block);
   return block;
 }
@@ -222,8 +224,6 @@ void ReleaseSmallBlock(void* block) {
   size_t granule = GranuleOf(block);
   MapOf(block)->handedOut[granule / 64] &= ~BitOf(granule);
   PushFree(block, total);
-  stats.freeBytes += total;
-  stats.freeCount++;
   stats.allocBytes -= total;
   stats.allocCount--;
 }
@@ -379,13 +379,18 @@ void DrainMarkStack() {
 
 }  // namespace
 
-void SetCompiling(bool on) { compiling = on; }
-bool IsCompiling() { return compiling; }
+bool HeapCompiling = true;
+void SetCompiling(bool on) { HeapCompiling = on; }
 void SetInterpreterThread() { interpreterThread = std::this_thread::get_id(); }
 void SetCollectOnEveryAllocation(bool on) { collectOnEveryAllocation = on; }
 void AddRootMarker(RootMarker marker) { rootMarkers.push_back(marker); }
 void SetValueMarker(int32_t type, ValueMarker marker) { valueMarkers[type] = marker; }
-HeapStatistics GetHeapStatistics() { return stats; }
+HeapStatistics GetHeapStatistics() {
+  HeapStatistics now = stats;
+  now.freeBytes = cutBytes - stats.allocBytes;
+  now.freeCount = cutCount - stats.allocCount;
+  return now;
+}
 
 namespace {
 
@@ -393,7 +398,7 @@ namespace {
 [[gnu::noinline]] void* AllocSlowly(int32_t size) {
   if (size < 4) FatalError("Alloc size %d < 4", size);
   uint32_t total = static_cast<uint32_t>(size) + kCountedHeaderSize;
-  if (compiling) {
+  if (HeapCompiling) {
     auto* header = static_cast<BlockHeader*>(Allocate(static_cast<int32_t>(PhysicalSize(total))));
     header->total = total;
     header->mark = kPermanentMark;
@@ -414,7 +419,7 @@ namespace {
 
 void* Alloc(int32_t size) {
   uint32_t total = static_cast<uint32_t>(size) + kCountedHeaderSize;
-  if (size < 4 || total > kSmallBlockLimit || compiling || collectOnEveryAllocation ||
+  if (size < 4 || total > kSmallBlockLimit || HeapCompiling || collectOnEveryAllocation ||
       stats.allocBytes > stats.smallLimit || stats.externalBytes > stats.largeLimit)
     return AllocSlowly(size);
   return TakeSmallBlock(total);
@@ -497,8 +502,6 @@ void GcSweep() {
   for (int32_t i = 0; i < rangeCount; i++)
     for (char* chunk = ranges[i].start; chunk != ranges[i].start + ranges[i].used; chunk += kChunkSize)
       releasedCount += SweepChunk(chunk, releasedBytes);
-  stats.freeBytes += releasedBytes;
-  stats.freeCount += releasedCount;
   stats.allocBytes -= releasedBytes;
   stats.allocCount -= releasedCount;
   for (BlockHeader* header = largeBlocks; header;) {

@@ -49,7 +49,9 @@ bool IsPermanentBlock(const void* payload);
 
 // Compile mode: set from start until the parse of the script returns.
 void SetCompiling(bool compiling);
-bool IsCompiling();
+extern bool HeapCompiling;  // read through IsCompiling
+// Inline: every scope that ends asks it before handing its bindings back.
+inline bool IsCompiling() { return HeapCompiling; }
 // The collector runs only on the thread that start-up names here.
 void SetInterpreterThread();
 // For tests: collect before every allocation.
