@@ -22,6 +22,7 @@ bool AssignmentTarget = false;
 int32_t StatementLine = 0;
 const char* StatementFile = "";
 uint64_t EnvironmentCaptures = 0;
+uint64_t BindingCellHandOuts = 0;
 // Until start-up sets the base, every check takes the slow path, which sets it once.
 uintptr_t EvaluationStackLimit = UINTPTR_MAX;
 
@@ -93,11 +94,16 @@ bool TupleElements(Operand* argument, int32_t count, Operand** elements) {
 
 // Binds names to the cells a written tuple argument's elements evaluate to, in the
 // caller's environment and in the order TupleNode evaluates them, without the tuple and
-// cells that nothing would hold once the names are bound.
-void BindElements(NameList* names, Operand* const* elements, Binding* captured) {
+// cells that nothing would hold once the names are bound. Sets bit k of madeCells when
+// the cell of the k-th newest binding was made here.
+void BindElements(NameList* names, Operand* const* elements, Binding* captured, uint32_t& madeCells) {
   Lv lvs[kMostDirectElements];
   int32_t count = names->count;
-  for (int32_t i = 0; i < count; i++) lvs[i] = AsLv(Protect(EvalLValue(elements[i])));
+  for (int32_t i = 0; i < count; i++) {
+    bool made;
+    lvs[i] = AsLv(Protect(EvalLValueMade(elements[i], made)));
+    if (made) madeCells |= 1u << (count - 1 - i);
+  }
   CurrentEnvironment = captured;
   int32_t i = 0;
   for (NameNode* name = names->first; name; name = name->next) BindNames(name->symbol, lvs[i++]);
@@ -108,10 +114,10 @@ void BindElements(NameList* names, Operand* const* elements, Binding* captured) 
 // names (two or more); false, with nothing evaluated, otherwise. Out of line, so the
 // arrays it needs do not widen the frame of every call: the native stack bounds how
 // deep scripts can recurse.
-[[gnu::noinline]] bool BindWrittenTuple(NameList* names, Operand* argument, Binding* captured) {
+[[gnu::noinline]] bool BindWrittenTuple(NameList* names, Operand* argument, Binding* captured, uint32_t& madeCells) {
   Operand* elements[kMostDirectElements];
   if (names->count < 2 || !argument || !TupleElements(argument, names->count, elements)) return false;
-  BindElements(names, elements, captured);
+  BindElements(names, elements, captured, madeCells);
   return true;
 }
 
@@ -132,24 +138,39 @@ void BindTupleArgument(NameList* names, int32_t count, Operand* argument, RV arg
   if (count > 0) BindToElements(names, tuple);
 }
 
+// Frees the cells of the parameter bindings from newest that madeCells marks (bit k: the
+// k-th newest binding).
+void FreeMadeCells(Binding* newest, uint32_t madeCells) {
+  for (; madeCells; madeCells >>= 1, newest = newest->next)
+    if (madeCells & 1) GcFree(newest->lv);
+}
+
 RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
   int32_t count = names ? names->count : 0;
   SaveEnvironment();
   uint64_t captures = EnvironmentCaptures;
   Binding* captured = lambda->environment;
+  // The parameters' cells made for this call, which nothing but their bindings holds yet.
+  uint32_t madeCells = 0;
   if (count == 1) {
-    Lv lv = argument ? EvalLValue(argument) : MakeLv(argumentValue);
+    bool made = true;
+    Lv lv = argument ? EvalLValueMade(argument, made) : MakeLv(argumentValue);
     CurrentEnvironment = captured;
     BindNames(names->first->symbol, lv);
-  } else if (!names || !BindWrittenTuple(names, argument, captured)) {
+    madeCells = made;
+  } else if (!names || !BindWrittenTuple(names, argument, captured, madeCells)) {
     BindTupleArgument(names, count, argument, argumentValue, captured);
   }
   Binding* parameters = CurrentEnvironment;
+  uint64_t handOuts = BindingCellHandOuts;
   Operand* body = lambda->body;
   RV result = body->kind == OperandSubExpression ? EvalNode(body->node) : EvalOperand(body);
   RestoreEnvironment();
-  ReleaseBindings(parameters, captured, captures);
+  if (EnvironmentCaptures == captures) {
+    if (madeCells && BindingCellHandOuts == handOuts && !IsCompiling()) FreeMadeCells(parameters, madeCells);
+    FreeBindings(parameters, captured);
+  }
   return result;
 }
 
@@ -293,20 +314,28 @@ RV EvalOperand(Operand* operand) {
   return value;
 }
 
-Lv EvalLValue(Operand* operand) {
+Lv EvalLValueMade(Operand* operand, bool& made) {
   operand = PrimaryOf(operand);
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);
       if (!binding) UndefinedTarget(operand);
+      BindingCellHandOuts++;
+      made = false;
       return binding->lv;
     }
     case OperandSubExpression: {
       RV value = EvalNode(operand->node);
-      return value->type == LV_RV ? AsLv(value) : MakeLv(value);
+      made = value->type != LV_RV;
+      return made ? MakeLv(value) : AsLv(value);
     }
-    default: return MakeLv(EvalOperand(operand));
+    default: made = true; return MakeLv(EvalOperand(operand));
   }
+}
+
+Lv EvalLValue(Operand* operand) {
+  bool made;
+  return EvalLValueMade(operand, made);
 }
 
 RV EvalOperandNode(Operand* primary, Operand*) { return EvalOperand(primary); }

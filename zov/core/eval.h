@@ -29,6 +29,9 @@ inline RV ValueOfNode(ExprNode* node) {
 }
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
+// EvalLValue that also answers whether the cell was made for this evaluation (the operand
+// gave a value that was no cell yet), so nothing else holds it.
+Lv EvalLValueMade(Operand* operand, bool& made);
 // The operand inside the grammar's wrapping nodes (which only evaluate what they wrap).
 inline Operand* PrimaryOf(Operand* operand) {
   while (operand->kind == OperandSubExpression && operand->node->function == EvalOperandNode)
@@ -58,6 +61,10 @@ void FreeBindings(Binding* newest, Binding* kept);
 inline void ReleaseBindings(Binding* newest, Binding* kept, uint64_t capturesBefore) {
   if (EnvironmentCaptures == capturesBefore) FreeBindings(newest, kept);
 }
+// Counts every hand-out of a binding's own cell (EvalLValue of a variable, lookup by
+// name): a cell that a call made for its parameter and that no hand-out reached while the
+// call ran is held by the parameter's binding alone, and is freed with it.
+extern uint64_t BindingCellHandOuts;
 // The binding of symbol nearest the head of the current environment, or null. Inline:
 // every use of a variable looks it up.
 inline Binding* FindBinding(Symbol* symbol) {

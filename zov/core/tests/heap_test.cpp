@@ -228,6 +228,16 @@ TEST(Heap, ValueHeldByALambdasEnvironmentSurvives) {
   Pop();
 }
 
+// A call gives back its parameters' bindings and the cells it made for them when it ends:
+// a recursion a thousand calls deep that hands no cell out leaves nothing to collect.
+TEST(Heap, CallsThatHandNoCellOutLeaveNoGarbage) {
+  HeapStatistics before = GetHeapStatistics();
+  RunScript("let rec down n = n = 0 -> 0 | down (n - 1) in down 1000");
+  HeapStatistics after = GetHeapStatistics();
+  ASSERT_EQ(after.garbageCount, before.garbageCount);
+  EXPECT_LT(after.allocCount - before.allocCount, 20);
+}
+
 TEST(Heap, CollectingOnEveryAllocationKeepsAProtectedTupleBeingBuilt) {
   SetCollectOnEveryAllocation(true);
   RV tuple = Protect(MakeTuple());

@@ -16,14 +16,14 @@ TEST(HeapStatistics, KnownScriptCountsAsBefore) {
       "let s = \"\" and t = () in "
       "valof (for i = 1 to 3000 in (s := s . \"x\"; t := t aug 2.5); res (walk (make 12, 12), s, t))");
   HeapStatistics stats = GetHeapStatistics();
-  EXPECT_EQ(stats.allocBytes, 2444520);
-  EXPECT_EQ(stats.allocCount, 73318);
+  EXPECT_EQ(stats.allocBytes, 2090728);
+  EXPECT_EQ(stats.allocCount, 62262);
   EXPECT_EQ(stats.externalBytes, 3021);
   EXPECT_EQ(stats.externalCount, 1);
-  EXPECT_EQ(stats.freeBytes, 198086);
-  EXPECT_EQ(stats.freeCount, 3516);
+  EXPECT_EQ(stats.freeBytes, 198374);
+  EXPECT_EQ(stats.freeCount, 3525);
   EXPECT_EQ(stats.garbageCount, 2);
-  EXPECT_EQ(stats.smallLimit, 2795952);
+  EXPECT_EQ(stats.smallLimit, 3211008);
   EXPECT_EQ(stats.largeLimit, 5000000);
 }
 

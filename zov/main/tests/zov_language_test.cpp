@@ -302,6 +302,25 @@ TEST(ZovRun, OperandsOfEveryShapeReadAsBefore) {
   ExpectPrinted(cases, std::size(cases));
   ExpectPrinted(cases, std::size(cases), true);
 }
+// A call frees the cells it made for its parameters when it ends, unless the cell was
+// handed out while it ran (to a tuple, a res, another call, lookup, a lambda's
+// environment): a freed cell that something still held would show the value of a later
+// call that reused it.
+TEST(ZovRun, ParameterCellsHandedOutOutliveTheirCall) {
+  const Case cases[] = {
+      {"let f x = (x, 0) in let t = f (1 + 1) in let u = f (5 + 5) in (t, u)", "((2, 0), (10, 0))"},
+      {"let g (a, b) = (b, a) in let t = g (1 + 1, 2 + 2) in let u = g (5 + 5, 6 + 6) in (t, u)",
+       "((4, 2), (12, 10))"},
+      {"let f x = lookup \"x\" in let c = f (3 + 0) in let d = f (4 + 0) in (c, d)", "(3, 4)"},
+      {"let f x = valof (res x) in let a = f (1 + 1) in let b = f (2 + 2) in (a, b)", "(2, 4)"},
+      {"let keep c = (c, 0) in let f x = keep x in let t = f (1 + 1) in let u = f (7 + 0) in (t, u)",
+       "((2, 0), (7, 0))"},
+      {"let f x = fn y . x + y in let a = f (1 + 1) in let b = f (5 + 5) in (a 0, b 0)", "(2, 10)"},
+      {"let f x = valof (x := x + 1; res x) in (f (1 + 0), f (5 + 0))", "(2, 6)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
 
 // A tuple written as the argument of a call of several names binds the names straight to
 // its elements' cells: a parenthesised tuple element stays one nested element, the
