@@ -32,8 +32,10 @@ void* MapHugePages(size_t length) {
 // part of it writable charges that part, and fails when the system cannot give it.
 void* ReserveHugePageRange(size_t length) { return MapAligned(length, PROT_NONE); }
 
+bool CommitSmallPages(void* start, size_t length) { return mprotect(start, length, PROT_READ | PROT_WRITE) == 0; }
+
 bool CommitHugePages(void* start, size_t length) {
-  if (mprotect(start, length, PROT_READ | PROT_WRITE) != 0) return false;
+  if (!CommitSmallPages(start, length)) return false;
   madvise(start, length, MADV_HUGEPAGE);
   return true;
 }

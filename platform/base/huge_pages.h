@@ -22,5 +22,8 @@ void* ReserveHugePageRange(size_t length);
 // writable memory advised to use huge pages, as MapHugePages gives; false when the system
 // has no memory for it.
 bool CommitHugePages(void* start, size_t length);
+// CommitHugePages without the advice: small pages, each zeroed and resident only once it
+// is first touched.
+bool CommitSmallPages(void* start, size_t length);
 
 }  // namespace platform

@@ -52,9 +52,10 @@ uint32_t PhysicalSize(uint32_t total) { return total - kCountedHeaderSize + kBlo
 // at the start of its chunk. A cell, an Lv or an integer takes only its own bytes.
 // Chunks are carved in order from a reserved address range, so an address tells a small
 // block from a block with a header. Each chunk is committed whole, aligned to and
-// as large as one huge page and advised to use one: it arrives zero-filled, and a run that
-// builds tens of megabytes of values takes one page fault per chunk instead of one per
-// small page (on a virtual machine those faults cost more than building the values).
+// as large as one huge page and, from the second on, advised to use one: it arrives
+// zero-filled, and a run that builds tens of megabytes of values takes one page fault per
+// chunk instead of one per small page (on a virtual machine those faults cost more than
+// building the values).
 constexpr size_t kChunkSize = platform::kHugePageSize;
 constexpr size_t kPageSize = 4096;
 constexpr size_t kPagesPerChunk = kChunkSize / kPageSize;
@@ -155,7 +156,11 @@ void AddChunk() {
   if (rangeCount == 0 || ranges[rangeCount - 1].used == ranges[rangeCount - 1].length) ReserveRange();
   ChunkRange& range = ranges[rangeCount - 1];
   char* chunk = range.start + range.used;
-  if (!platform::CommitHugePages(chunk, kChunkSize)) ChunkFailed();
+  // The first chunk stays on small pages: a short script touches a few of them, and
+  // neither waits for a whole huge page to be zeroed nor keeps one resident.
+  bool first = newestChunk == nullptr;
+  if (!(first ? platform::CommitSmallPages(chunk, kChunkSize) : platform::CommitHugePages(chunk, kChunkSize)))
+    ChunkFailed();
   range.used += kChunkSize;
   newestChunk = chunk;
   nextPage = kFirstBlockPage;
