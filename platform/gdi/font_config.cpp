@@ -24,6 +24,7 @@ constexpr char kConfiguration[] = R"(<?xml version="1.0"?>
   <alias binding="same"><family>Arial</family><prefer><family>Liberation Sans</family></prefer></alias>
   <alias binding="same"><family>Courier New</family><prefer><family>Liberation Mono</family></prefer></alias>
   <alias binding="same"><family>Times New Roman</family><prefer><family>Liberation Serif</family></prefer></alias>
+  <alias binding="same"><family>Arial Narrow</family><prefer><family>Liberation Sans Narrow</family></prefer></alias>
   <alias binding="same"><family>Lucida Console</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
   <match target="pattern">
     <edit name="family" mode="append_last"><string>Liberation Sans</string></edit>
@@ -77,6 +78,8 @@ ResolvedFace Match(FcConfig* config, const FaceRequest& request) {
   if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch) {
     resolved.family = reinterpret_cast<const char*>(family);
   }
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) resolved.file = reinterpret_cast<const char*>(file);
   resolved.face = cairo_ft_font_face_create_for_pattern(found);
   FcPatternDestroy(found);
   if (cairo_font_face_status(resolved.face) != CAIRO_STATUS_SUCCESS) {

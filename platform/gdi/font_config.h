@@ -16,6 +16,7 @@ struct FaceRequest {
 struct ResolvedFace {
   cairo_font_face_t* face = nullptr;  // one reference for the caller; null when nothing matched
   std::string family;                 // family of the file that was found
+  std::string file;                   // path of that file
 };
 
 // Resolves through a cache keyed by the request, so each distinct face is matched once.

@@ -40,6 +40,7 @@ TEST(Fonts, FaceNamesResolveThroughThePinnedConfiguration) {
       {"Courier New", "Liberation Mono", false, false},
       {"Times New Roman", "Liberation Serif", false, false},
       {"Lucida Console", "DejaVu Sans Mono", false, false},
+      {"Arial Narrow Italic", "Liberation Sans Narrow", false, true},
       {"Arial Bold Italic", "Liberation Sans", true, true},
       {"courier new bold", "Liberation Mono", true, false},
       {"No Such Face", "Liberation Sans", false, false},
