@@ -35,6 +35,8 @@
 #include "zov/builtins/network_builtins.h"
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/output_selection.h"
+#include "zov/builtins/page_settings.h"
+#include "zov/builtins/pdf_writer.h"
 #include "zov/builtins/process_state.h"
 #include "zov/builtins/processes.h"
 #include "zov/builtins/registry_builtins.h"
@@ -153,6 +155,7 @@ const BuiltinBinding kBuiltins[] = {
     {"getfont", GetFontNode},
     {"getjustification", GetJustificationNode},
     {"getlayer", GetLayerNode},
+    {"getpage", GetPageNode},
     {"getpen", GetPenNode},
     {"getselect", GetselectNode},
     {"getspecialpath", GetSpecialPathNode},
@@ -217,6 +220,7 @@ const BuiltinBinding kBuiltins[] = {
     {"openetrstore", OpenEtrStoreNode},
     {"order", OrderNode},
     {"output", OutputNode},
+    {"page", PageNode},
     {"passdata", PassdataNode},
     {"pen", PenNode},
     {"ping", PingNode},
@@ -256,6 +260,7 @@ const BuiltinBinding kBuiltins[] = {
     {"runwait", RunWaitNode},
     {"runwxy", RunWxyNode},
     {"save", SaveNode},
+    {"savepdf", SavePdfNode},
     {"segment", SegmentNode},
     {"select", SelectNode},
     {"send", SendNode},
@@ -301,6 +306,7 @@ const BuiltinBinding kBuiltins[] = {
     {"unamp", UnampNode},
     {"underlinetext", UnderlineTextNode},
     {"union", UnionNode},
+    {"url", UrlNode},
     {"wmcommand", WmCommandNode},
     {"wmtraffic", WmTrafficNode},
     {"mouseactive", MouseActiveNode},

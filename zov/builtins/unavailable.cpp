@@ -8,7 +8,6 @@ namespace {
 
 constexpr const char* kUnavailableKeywords[] = {
     "menu", "enable", "disable", "clear", "cleari",
-    "page",
     "shortcut",
     "vscroll", "hscroll", "wsize",
     "set_title", "get_title", "click",
@@ -42,7 +41,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "columnwidth",
     "tooltip", "intersectrect",
     "getwindowflag2", "getdefaultprinter",
-    "setdefaultprinter", "savepdf", "rawprint",
+    "setdefaultprinter", "rawprint",
     "dragacceptfiles",
     "dragfiles", "dragpoint",
     "qfk",
@@ -58,7 +57,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "scrollwindow", "shiftwindow", "createzone", "embedhtml",
     "windowinfo", "mapisend", "setrichpara", "copys", "b2emf",
     "horizontal", "pdfgetpagetext", "childsize", "faxprinter",
-    "zoom", "freeze", "url",
+    "zoom", "freeze",
     "monitorsize",
     "bringwindowtotop", "setactive",
     "isremotesession", "printertray",
@@ -66,7 +65,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "certify",
     "screencoordinates", "windowrect", "isiconic",
     "virtualmonitor", "sftpauthenticate", "sftpdirectory",
-    "sftpget", "sftpput", "sftpend", "sftprename", "getpage", "graphic",
+    "sftpget", "sftpput", "sftpend", "sftprename", "graphic",
     "invalidatereactive", "pdfunlockstring", "pdfmergefiles",
 };
 
