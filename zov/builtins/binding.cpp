@@ -36,6 +36,7 @@
 #include "zov/builtins/numbers.h"
 #include "zov/builtins/output_selection.h"
 #include "zov/builtins/page_settings.h"
+#include "zov/builtins/pdf_builtins.h"
 #include "zov/builtins/pdf_writer.h"
 #include "zov/builtins/process_state.h"
 #include "zov/builtins/processes.h"
@@ -222,6 +223,15 @@ const BuiltinBinding kBuiltins[] = {
     {"output", OutputNode},
     {"page", PageNode},
     {"passdata", PassdataNode},
+    {"pdfclosefile", PdfCloseFileNode},
+    {"pdfextractpagetext", PdfExtractPageTextNode},
+    {"pdfgetpagetext", PdfGetPageTextNode},
+    {"pdfmergefiles", PdfMergeFilesNode},
+    {"pdfopenfile", PdfOpenFileNode},
+    {"pdfout", PdfOutNode},
+    {"pdfpagecontent", PdfPageContentNode},
+    {"pdfunlock", PdfUnlockNode},
+    {"pdfunlockstring", PdfUnlockStringNode},
     {"pen", PenNode},
     {"ping", PingNode},
     {"polygon", PolygonNode},

@@ -47,16 +47,15 @@ constexpr const char* kUnavailableKeywords[] = {
     "qfk",
     "ask", "clipcopyfile",
     "clip", "enumfonts",
-    "browseforfolder", "pdfopenfile", "pdfclosefile", "pdfpagecontent",
-    "pdfextractpagetext", "getforegroundwindow",
-    "username", "ldap", "pdfout", "pdfunlock",
+    "browseforfolder", "getforegroundwindow",
+    "username", "ldap",
     "printermargin",
     "windowmove", "getrichtext", "putrichtext", "win64",
     "setrichfont", "getrichfont", "duplex",
     "clienttoscreen", "richposition",
     "scrollwindow", "shiftwindow", "createzone", "embedhtml",
     "windowinfo", "mapisend", "setrichpara", "copys", "b2emf",
-    "horizontal", "pdfgetpagetext", "childsize", "faxprinter",
+    "horizontal", "childsize", "faxprinter",
     "zoom", "freeze",
     "monitorsize",
     "bringwindowtotop", "setactive",
@@ -66,7 +65,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "screencoordinates", "windowrect", "isiconic",
     "virtualmonitor", "sftpauthenticate", "sftpdirectory",
     "sftpget", "sftpput", "sftpend", "sftprename", "graphic",
-    "invalidatereactive", "pdfunlockstring", "pdfmergefiles",
+    "invalidatereactive",
 };
 
 }  // namespace

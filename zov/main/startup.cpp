@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "zov/builtins/fields.h"
 #include "zov/builtins/graphic_values.h"
+#include "zov/builtins/pdf_builtins.h"
 #include "zov/core/compile.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
@@ -187,6 +188,7 @@ void RunZov(int argc, char** argv, const std::vector<NamedPrimitive>& primitives
   mainWindow->justification = static_cast<uint16_t>((mainWindow->justification | kJustifySet) & ~kJustifyClear);
   RegisterGraphicValuePrinters();
   RegisterFieldValues();
+  RegisterPdfValues();
   static RunWindowSink sink(!platform::ScreenFromEnvironment());
   SetOutputSink(&sink);
   SetEndOutputCloser(CloseMainWindow);

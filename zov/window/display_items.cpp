@@ -78,8 +78,8 @@ const char* KindName(uint8_t kind) {
 
 std::string Quoted(const std::string& text);
 
-// What the dump shows of bitmaps, pixel images and icons: the file, the pixels' size and
-// the key colour.
+// What the dump shows of bitmaps, pixel images, icons and PDF pages: the file, the pixels'
+// size and the key colour, the page.
 std::string DescribePicture(const DisplayItem* item) {
   char text[160];
   if (const auto* bitmap = std::get_if<BitmapEntry*>(&item->data)) return " file=" + Quoted((*bitmap)->name);
@@ -94,6 +94,10 @@ std::string DescribePicture(const DisplayItem* item) {
   }
   if (const auto* icon = std::get_if<IconData>(&item->data)) {
     std::snprintf(text, sizeof text, " pixels=%dx%d", icon->icon.width(), icon->icon.height());
+    return text;
+  }
+  if (const auto* pdf = std::get_if<PdfPageData>(&item->data)) {
+    std::snprintf(text, sizeof text, " page=%d", pdf->page);
     return text;
   }
   return "";

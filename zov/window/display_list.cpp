@@ -418,6 +418,14 @@ int32_t FieldTextWidth(OWindow* w, const FieldData& field, const std::string& te
   return width;
 }
 
+void AddPdfItem(OWindow* w, int32_t page, int32_t x, int32_t y) {
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemPdf);
+  item->rect = {x, y, AddInt32(x, kPdfPageSquare), AddInt32(y, kPdfPageSquare)};
+  item->data = PdfPageData{page};
+  FinishAdd(w, item, x, y);
+}
+
 TwidRect PolygonBounds(const std::vector<platform::Point>& points) {
   TwidRect r{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
   for (const platform::Point& p : points) {

@@ -123,6 +123,13 @@ struct IconData {
   platform::Bitmap icon;
 };
 
+// The height of an A4 page, the square a PDF page item takes.
+constexpr int32_t kPdfPageSquare = 14025;
+// A page of the loaded PDF document, counting from 1.
+struct PdfPageData {
+  int32_t page = 0;
+};
+
 struct DisplayItem {
   DisplayItem* next = nullptr;
   TwidRect rect;
@@ -130,7 +137,7 @@ struct DisplayItem {
   uint16_t flags = 0;
   int32_t mouse_id = 0;
   std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData, BitmapEntry*,
-               ImageData, IconData>
+               ImageData, IconData, PdfPageData>
       data;
 };
 
@@ -177,6 +184,8 @@ enum class ImageSource { kPictureLibrary, kPngDecoder, kPictureObject };
 // the caller's key.
 void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platform::Colour key, ImageSource source);
 void AddIconItem(OWindow* w, const platform::Bitmap& icon);
+// A page of the loaded PDF document at (x, y), in a square of an A4 page's height.
+void AddPdfItem(OWindow* w, int32_t page, int32_t x, int32_t y);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
 DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);

@@ -2,6 +2,7 @@
 #include "zov/window/paint.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
@@ -189,7 +190,21 @@ void PaintIcon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
 
 bool Intersects(const TwidRect& a, const TwidRect& b) { return !platform::IntersectRects(a, b).IsEmpty(); }
 
+std::atomic<PdfPageRenderer> pdf_page_renderer{nullptr};
+
+// The page at the item's corner, at the device's pixels per point.
+void PaintPdfPage(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  PdfPageRenderer render = pdf_page_renderer;
+  if (!render) return;
+  platform::Bitmap page = render(std::get<PdfPageData>(item->data).page, cv.size(w, 1200) / 72.0);
+  if (page.IsEmpty()) return;
+  int32_t x = cv.x(w, item->rect.left), y = cv.y(w, item->rect.top);
+  dc.StretchBitmap(page, {0, 0, page.width(), page.height()}, {x, y, x + page.width(), y + page.height()});
+}
+
 }  // namespace
+
+void SetPdfPageRenderer(PdfPageRenderer renderer) { pdf_page_renderer = renderer; }
 
 void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& convert) {
   switch (item->kind) {
@@ -204,6 +219,7 @@ void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
     case kItemBitmap: PaintBitmap(item, w, dc, convert); break;
     case kItemImage: PaintImage(item, w, dc, convert); break;
     case kItemIcon: PaintIcon(item, w, dc, convert); break;
+    case kItemPdf: PaintPdfPage(item, w, dc, convert); break;
     default: break;
   }
   dc.SetRop2(platform::kR2CopyPen);

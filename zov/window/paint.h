@@ -7,6 +7,12 @@
 
 void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& convert);
 
+// Draws a page (from 1) of the loaded PDF document at a scale in pixels per point, white
+// where the page has nothing; an empty bitmap when there is no such page. The PDF builtins
+// install it; until then PDF page items draw nothing.
+using PdfPageRenderer = platform::Bitmap (*)(int32_t page, double scale);
+void SetPdfPageRenderer(PdfPageRenderer renderer);
+
 // Paints the part of the window's client area (pixels) into its surface and shows it.
 // Takes the paint lock and the display lock, so it never walks a list that is changing.
 void PaintWindow(OWindow* w, const platform::Rect& update, bool erase);
