@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/actionserver/benchclient.h"
-#include "bench/rounds.h"
+#include "bench/timedrun.h"
 #include "common/tdp.h"
 #include "platform/sockets/socket.h"
 #include "tarvowin/qfm/keyoperations.h"

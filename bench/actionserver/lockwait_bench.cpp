@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "bench/actionserver/benchclient.h"
-#include "bench/rounds.h"
 #include "bench/timedrun.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bench/rounds.h"
+#include "bench/timedrun.h"
 #include "zov/stores/b64tree.h"
 #include "zov/stores/bstartree.h"
 
