@@ -6,6 +6,7 @@
 #include "platform/desktop/process_presence.h"
 #include "platform/threads/thread.h"
 #include "platform/window/caret.h"
+#include "platform/window/controls.h"
 #include "platform/window/cursor.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/message_box.h"
@@ -61,8 +62,9 @@ std::string Unescape(const std::string& text) {
 std::string WindowsReply() {
   std::string out;
   for (HWND hwnd : ProcessWindows()) {
+    std::string state = ControlStateText(hwnd);
     out += std::to_string(hwnd) + "\t" + std::to_string(GetParent(hwnd)) + "\t" + GetClassName(hwnd) + "\t" +
-           GetWindowText(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\n";
+           GetWindowText(hwnd) + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + (state.empty() ? "" : "\t" + state) + "\n";
   }
   return out + "ok\n";
 }

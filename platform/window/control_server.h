@@ -2,7 +2,8 @@
 // the desktop folder, a stream socket of text lines, one request a line. A reply is any
 // number of data lines and then "ok" (maybe followed by a value) or "error TEXT".
 //   windows                  one line a window of the process: hwnd, parent, class, title,
-//                            visible (tab-separated; handles in decimal)
+//                            visible (tab-separated; handles in decimal), and for a control
+//                            its state ("check N", "sel A B" or "sel N", then "focus 0|1")
 //   post HWND MSG WPARAM LPARAM, send HWND MSG WPARAM LPARAM   ("ok RESULT" for send)
 //   type HWND TEXT           types the text (\n \r \t \\ \xHH escapes) as key presses
 //   key HWND VK [KEYS]       presses and releases one key; KEYS: shift, ctrl held around it

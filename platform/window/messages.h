@@ -176,6 +176,7 @@ enum : uint32_t {
   kErrorInvalidWindowHandle = 1400,
   kErrorCannotFindWndClass = 1407,
   kErrorClassAlreadyExists = 1410,
+  kErrorClassDoesNotExist = 1411,
   kErrorInvalidThreadId = 1444,
   kErrorNotEnoughQuota = 1816,
 };

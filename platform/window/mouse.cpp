@@ -84,6 +84,25 @@ bool IsChildWindow(HWND hwnd) {
   return GetParent(hwnd) != 0 && (static_cast<uint32_t>(GetWindowLongPtr(hwnd, GWL_STYLE)) & WS_CHILD) != 0;
 }
 
+// The visible, enabled control drawn into the window that lies under a point of its client
+// area, the one made last on top, going down into controls within controls; the window
+// itself when none does.
+HWND ControlUnder(HWND hwnd, Point point) {
+  HWND found = 0;
+  for (HWND child : ProcessWindows()) {
+    Rect place;
+    if (GetParent(child) != hwnd || !IsChildWindow(child) || GetWindowBackend(child) || !IsWindowVisible(child) ||
+        !IsWindowEnabled(child) || !GetWindowRect(child, &place)) {
+      continue;
+    }
+    if (point.x >= place.left && point.x < place.right && point.y >= place.top && point.y < place.bottom) found = child;
+  }
+  if (found == 0) return hwnd;
+  Rect place;
+  GetWindowRect(found, &place);
+  return ControlUnder(found, {point.x - place.left, point.y - place.top});
+}
+
 }  // namespace
 
 bool ClientToScreen(HWND hwnd, Point* point) {
@@ -112,7 +131,7 @@ bool PostMouseInput(HWND hwnd, const MouseInput& input) {
   const uint32_t thread = GetWindowThreadProcessId(hwnd, nullptr);
   MouseState& m = TheMouse();
   HWND target = CaptureOfThread().Get(thread);
-  if (target == 0 || !IsWindow(target)) target = hwnd;
+  if (target == 0 || !IsWindow(target)) target = ControlUnder(hwnd, input.point);
   Point client = screen;
   ScreenToClient(target, &client);
   const bool doubleClicks = WantsDoubleClicks(target);

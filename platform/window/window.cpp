@@ -4,6 +4,7 @@
 
 #include "platform/base/cp1252.h"
 #include "platform/base/lasterror.h"
+#include "platform/window/control_support.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/process_link.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct Windows {
   std::mutex& mutex = WindowRecordsMutex();
-  std::vector<WindowClass> classes;
+  std::vector<WindowClass> classes = SystemClasses();
   std::unordered_map<HWND, std::shared_ptr<WindowRecord>> records;
   WindowBackendFactory factory;
 };
@@ -97,8 +98,43 @@ bool CarriesPointer(uint32_t message) {
     case WM_COPYDATA:
       return true;
     default:
-      return false;
+      return ControlMessageCarriesPointer(message);
   }
+}
+
+// A child without a picture of its own: it draws into its parent's.
+bool DrawnIntoParent(const WindowRecord& r) { return r.parent != 0 && (r.style & WS_CHILD) && !r.backend; }
+
+// Repaints the part of the parent that a control drawn into it covered.
+void UncoverInParent(const std::shared_ptr<WindowRecord>& record) {
+  HWND parent;
+  Rect area;
+  {
+    std::lock_guard<std::mutex> lock(WindowRecordsMutex());
+    if (!DrawnIntoParent(*record) || !(record->style & WS_VISIBLE)) return;
+    parent = record->parent;
+    area = record->rect;
+  }
+  auto parentRecord = Local(parent);
+  if (!parentRecord) return;
+  {
+    std::lock_guard<std::mutex> lock(WindowRecordsMutex());
+    if (parentRecord->destroying) return;
+  }
+  InvalidateRect(parent, &area, true);
+}
+
+// The visible children drawn into the window whose rectangles meet the area.
+std::vector<HWND> ChildrenDrawnIn(HWND hwnd, const Rect& area) {
+  std::vector<HWND> children;
+  std::lock_guard<std::mutex> lock(WindowRecordsMutex());
+  for (auto& [handle, child] : TheWindows().records) {
+    if (child->parent == hwnd && DrawnIntoParent(*child) && (child->style & WS_VISIBLE) &&
+        !IntersectRects(child->rect, area).IsEmpty()) {
+      children.push_back(handle);
+    }
+  }
+  return children;
 }
 
 void HandleSentMessages(MessageQueue& queue) {
@@ -282,6 +318,18 @@ bool RegisterClass(const WindowClass& windowClass) {
   return true;
 }
 
+bool GetClassInfo(const std::string& name, WindowClass* windowClass) {
+  std::lock_guard<std::mutex> lock(TheWindows().mutex);
+  for (const WindowClass& c : TheWindows().classes) {
+    if (SameText(c.name, name)) {
+      *windowClass = c;
+      return true;
+    }
+  }
+  SetLastError(kErrorClassDoesNotExist);
+  return false;
+}
+
 HWND CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& title, uint32_t style,
                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, int64_t menuOrId,
                     void* createParams) {
@@ -379,6 +427,7 @@ bool DestroyWindow(HWND hwnd) {
   }
   for (HWND child : children) DestroyWindow(child);
   CallProc(hwnd, WM_NCDESTROY, 0, 0);
+  UncoverInParent(record);
   RemoveRecord(record);
   return true;
 }
@@ -641,6 +690,8 @@ PaintInfo BeginPaint(HWND hwnd) {
     std::lock_guard<std::mutex> lock(TheWindows().mutex);
     info.area = ClientRectOf(*record);
   }
+  // The children drawn into this picture paint over what this paint puts there.
+  for (HWND child : ChildrenDrawnIn(hwnd, info.area)) InvalidateRect(child, nullptr, false);
   return info;
 }
 
@@ -702,6 +753,7 @@ bool ShowWindow(HWND hwnd, int32_t command) {
   auto record = LocalOrFail(hwnd);
   if (!record) return false;
   bool show = command != SW_HIDE;
+  if (!show) UncoverInParent(record);
   bool wasVisible;
   bool topLevel;
   std::shared_ptr<WindowBackend> backend;
@@ -726,11 +778,13 @@ bool ShowWindow(HWND hwnd, int32_t command) {
 bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) {
   auto record = LocalOrFail(hwnd);
   if (!record) return false;
+  UncoverInParent(record);
   std::shared_ptr<WindowBackend> backend;
   {
     std::lock_guard<std::mutex> lock(TheWindows().mutex);
     record->rect = Rect{x, y, x + width, y + height};
     backend = record->backend;
+    if (DrawnIntoParent(*record)) repaint = true;
   }
   Publish(record);
   if (backend) backend->Resized(hwnd, width, height);

@@ -49,9 +49,14 @@ bool HasWindowBackendFactory();
 void SetWindowBackend(HWND hwnd, std::shared_ptr<WindowBackend> backend);
 std::shared_ptr<WindowBackend> GetWindowBackend(HWND hwnd);
 
-// Classes belong to the process. Fails with 1410 when the name is taken, 87 without a name
-// or procedure.
+// Classes belong to the process, which starts with the system classes of the standard
+// controls (controls.h). Fails with 1410 when the name is taken, 87 without a name or
+// procedure.
 bool RegisterClass(const WindowClass& windowClass);
+// A registered class by name (case-insensitive); false with last error 1411 when there is
+// none. A copy registered under another name with a procedure that passes on to the
+// original's makes a class of its own.
+bool GetClassInfo(const std::string& name, WindowClass* windowClass);
 
 // Makes a window on the calling thread: WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE are
 // sent, then WM_SHOWWINDOW when the style holds WS_VISIBLE. 0 on failure (1407 for an
@@ -59,6 +64,9 @@ bool RegisterClass(const WindowClass& windowClass);
 HWND CreateWindowEx(uint32_t exStyle, const std::string& className, const std::string& title, uint32_t style,
                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, int64_t menuOrId,
                     void* createParams);
+// A child without a picture of its own (a control) is drawn into its parent's: it is
+// painted again after every paint of its parent that meets it, and its parent repaints
+// where it was when it is hidden, moved or destroyed.
 // Only the owning thread may destroy a window (last error 5 otherwise). WM_DESTROY goes to
 // the window, then its children are destroyed, then WM_NCDESTROY.
 bool DestroyWindow(HWND hwnd);

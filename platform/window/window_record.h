@@ -30,6 +30,7 @@ struct WindowRecord {
   bool destroying = false;
   std::shared_ptr<WindowBackend> backend;
   ScrollInfo bars[2];  // SB_HORZ, SB_VERT
+  std::shared_ptr<void> classState;  // what the window's class keeps with it
 };
 
 // The mutex every record's fields are read and written under.
