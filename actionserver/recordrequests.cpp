@@ -37,11 +37,11 @@ struct Header {
 // The reply: the request's header with the result at 18, then the data part, which begins
 // with its own length word (for a read, the record's size word and a zero checksum).
 std::vector<uint8_t> Reply(const uint8_t* request, uint32_t result, const uint8_t* dataPart, uint32_t dataLength) {
-  std::vector<uint8_t> reply(kRecordHeaderSize + dataLength);
-  std::memcpy(reply.data() + 4, request + 4, kRecordHeaderSize - 4);
+  std::vector<uint8_t> reply(kNrvHeaderSize + dataLength);
+  std::memcpy(reply.data() + 4, request + 4, kNrvHeaderSize - 4);
   PutU32(reply.data(), static_cast<uint32_t>(reply.size()));
   PutU32(reply.data() + 18, result);
-  std::memcpy(reply.data() + kRecordHeaderSize, dataPart, dataLength);
+  std::memcpy(reply.data() + kNrvHeaderSize, dataPart, dataLength);
   return reply;
 }
 
@@ -281,15 +281,15 @@ class Handler {
 }  // namespace
 
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length) {
-  if (length < kRecordHeaderSize + 4) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
+  if (length < kNrvHeaderSize + 4) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
   Header header;
   header.code = request[11];
   header.match = request[13];
   header.sequence = static_cast<int32_t>(GetU32(request + 14));
   header.address = GetU32(request + 18);
   header.replyMax = GetU32(request + 22);
-  header.data = request + kRecordHeaderSize;
-  header.dataLength = length - kRecordHeaderSize;
+  header.data = request + kNrvHeaderSize;
+  header.dataLength = length - kNrvHeaderSize;
   // A change waits for the database lock before it takes the company lock, so that reads
   // go on while another program holds the files; the server's own writers queue first.
   const int32_t changeAuthority = ChangeAuthority(header.code);

@@ -8,6 +8,4 @@
 #include "actionserver/company.h"
 #include "actionserver/session.h"
 
-constexpr uint32_t kRecordHeaderSize = 26;
-
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length);
