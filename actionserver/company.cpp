@@ -11,8 +11,8 @@ using namespace platform::bytes;
 using namespace dbfiles;
 
 namespace {
-constexpr uint32_t kUserAuthorityOffset = 128;
-constexpr uint32_t kUserRecordMinimum = kUserAuthorityOffset + 4;
+constexpr uint32_t kUserAuthorityOffset = 74;
+constexpr uint32_t kUserRecordMinimum = kUserAuthorityOffset + 1;
 constexpr char kUserKeyType[] = "08";
 }  // namespace
 
@@ -68,5 +68,6 @@ bool IsUserRecord(const Company& company, const uint8_t* record) {
 
 int32_t StoredAuthority(const uint8_t* record, uint32_t size) {
   if (size < kUserRecordMinimum) return -1;
-  return static_cast<int32_t>(GetU32(record + kUserAuthorityOffset));
+  const uint8_t digit = record[kUserAuthorityOffset];
+  return digit >= '0' && digit <= '9' ? digit - '0' : -1;
 }

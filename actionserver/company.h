@@ -31,8 +31,8 @@ std::string OpenCompany(Company& company, const std::string& folder);
 // authority of a User record.
 constexpr int32_t kUserAdministrator = 9;
 
-// The stored authority of a user (its User record, key type "08"), or -1 when the company
-// has no such user. The caller holds the company lock.
+// The stored authority of a user (the digit of its User record, key type "08"), or -1 when
+// the company has no such user or the digit is not one. The caller holds the company lock.
 int32_t UserAuthority(Company& company, const std::string& userCode);
 
 // Whether a record image is one of the company's User records, whose key and authority

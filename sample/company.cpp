@@ -128,13 +128,29 @@ struct User {
   const char* name;
   int32_t authority;
   bool checkPage;
+  const char* email;
 };
 
 const User kUsers[] = {
-    {"MANAGER", "Margaret Hale", 9, false},
-    {"CLERK", "Colin Reid", 5, false},
-    {"VIEWER", "Vera Long", 2, false},
-    {"CHECKER", "Chen Wu", 5, true},
+    {"MANAGER", "Margaret Hale", 9, false, "margaret@harbourjoinery.example"},
+    {"CLERK", "Colin Reid", 5, false, "colin@harbourjoinery.example"},
+    {"VIEWER", "Vera Long", 2, false, "vera@harbourjoinery.example"},
+    {"CHECKER", "Chen Wu", 5, true, "chen@harbourjoinery.example"},
+};
+
+// The counter accounts the client's documents start on: one order each, no postings, and
+// each with its own way of getting documents.
+struct CounterAccount {
+  const char* key;
+  const char* name;
+  const char* deliveryCode;
+};
+
+const CounterAccount kCounterAccounts[] = {
+    {"C101", "Cedar Point Cafe", "EMAIL"},
+    {"C102", "Coastal Joinery Repairs", "FAX"},
+    {"C103", "Curlew Bay Motel", "POST"},
+    {"C104", "Cliffside Bakery", ""},
 };
 
 class Company {
@@ -160,6 +176,7 @@ class Company {
     }
     Products();
     Parties();
+    ClientRecords();
   }
 
  private:
@@ -183,7 +200,8 @@ class Company {
     Write(SampleRecord("CompanyData")
               .Set("Group", "HJ").Set("Company", "01").Set("Name", "Harbour Joinery")
               .Set("NameKey", "HARBOUR").Set("Abn", "51824753556").Set("Period", kPeriod)
-              .Set("Switch", "N").Set("Email", "accounts@harbourjoinery.example"),
+              .Set("Switch", "N").Set("Email", "accounts@harbourjoinery.example").Set("SalesPages", 4)
+              .Set("FaxServer", "faxserver").Set("Option947", "N"),
           "    ");
     Write(SampleRecord("NameAddress")
               .Set("NameKey", "HARBOUR").Set("Name", "Harbour Joinery Pty Ltd").Set("Street", "2 Slipway Road")
@@ -194,7 +212,8 @@ class Company {
     for (const User& user : kUsers) {
       Write(SampleRecord("User")
                 .Set("UserCode", user.code).Set("Period", kPeriod).Set("WorkingDate", DayNumber(2021, 3, 17))
-                .Set("FormFile", "tarvo.qfm").Set("Authority", user.authority).Set("FullName", user.name));
+                .Set("FormFile", "tarvo.qfm").Set("Authority", std::string(1, static_cast<char>('0' + user.authority)))
+                .Set("Email", user.email).Set("FullName", user.name));
       Write(SampleRecord("UserParameters")
                 .Set("UserCode", user.code).Set("FromPeriod", "202101").Set("ToPeriod", kPeriod)
                 .Set("CheckPage", user.checkPage ? 1 : 0));
@@ -293,7 +312,7 @@ class Company {
                   .Set("EmployeeCode", employee).Set("WeekEnding", weekEnding).Set("PayCycle", "W1")
                   .Set("LastTaxable", Money(gross)).Set("LastTax", Money(tax)).Set("LastNett", Money(gross - tax))
                   .Set("YearTaxable", Money(yearTaxable)).Set("YearTax", Money(yearTax))
-                  .Set("YearNett", Money(yearTaxable - yearTax)).Set("WeekEnding", weekEnding).Set("PayCycle", "W1"));
+                  .Set("YearNett", Money(yearTaxable - yearTax)).Set("PaidWeekEnding", weekEnding).Set("PaidPayCycle", "W1"));
         const int32_t day = DayNumber(2021, 3, week);
         Post("PAYROLL", employee, kPeriod, "PY", "PAY", gross, day, std::string("    W1"));
         Post("WAGES", "GENERAL", kPeriod, "PY", "PAY", gross, day);
@@ -360,6 +379,7 @@ class Company {
         Write(SampleRecord("Order_Line")
                   .Set("CustomerKey", debtor).Set("OrderNumber", order).Set("Line", lineText)
                   .Set("ProductCode", Serial(item.code, copy)).Set("Ordered", ordered)
+                  .Set("Price", Money(item.priceCents)).Set("Amount", ordered * Money(item.priceCents))
                   .Set("InProgress", n % 4 == 1 ? 1.0 : 0.0).Set("Shipped", shipped)
                   .Set("Cancelled", 0.0).Set("MaterialCode", item.group));
       }
@@ -405,6 +425,60 @@ class Company {
       }
       for (const Party& person : kStaff) NameRecord(Serial(person.key, copy), person);
     }
+  }
+
+  // The records the desktop client's documents, menus and settings open on, once at any scale.
+  void ClientRecords() {
+    Write(SampleRecord("NameAddress").Set("NameKey", "SMIJOH").Set("Name", "Smith John").Set("Street", "9 Tern Street")
+              .Set("Suburb", "Sandy Cove").Set("State", "NSW").Set("Postcode", "2999"));
+    int orderNumber = 2000;
+    for (const CounterAccount& account : kCounterAccounts) {
+      Write(SampleRecord("NameAddress").Set("NameKey", account.key).Set("Name", account.name)
+                .Set("Street", "1 Esplanade").Set("Suburb", "Port Melville").Set("State", "NSW").Set("Postcode", "2999"));
+      Write(SampleRecord("Debtor").Set("DebtorKey", account.key).Set("Terms", 14).Set("CreditLimit", 5000.0)
+                .Set("Salesperson", "CLERK").Set("Since", DayNumber(2021, 2, 1)).Set("DeliveryCode", account.deliveryCode));
+      const std::string order = "SO" + std::to_string(++orderNumber);
+      const int lines = orderNumber == 2001 ? 3 : 0;
+      int64_t goods = 0;
+      for (int line = 1; line <= lines; ++line) {
+        const Item& item = kProducts[line * 6];
+        char lineText[16];
+        std::snprintf(lineText, sizeof lineText, "%06d", line);
+        goods += int64_t{item.priceCents} * line;
+        Write(SampleRecord("Order_Line")
+                  .Set("CustomerKey", account.key).Set("OrderNumber", order).Set("Line", lineText)
+                  .Set("ProductCode", item.code).Set("Ordered", static_cast<double>(line))
+                  .Set("Price", Money(item.priceCents)).Set("Amount", Money(int64_t{item.priceCents} * line))
+                  .Set("InProgress", 0.0).Set("Shipped", 0.0).Set("Cancelled", 0.0).Set("MaterialCode", item.group));
+      }
+      Write(SampleRecord("Order_Head")
+                .Set("CustomerKey", account.key).Set("OrderNumber", order).Set("OrderDate", DayNumber(2021, 3, 16))
+                .Set("Reference", "Counter order").Set("Goods", Money(goods)).Set("Tax", Money(goods / 10))
+                .Set("Total", Money(goods + goods / 10)));
+    }
+    Write(SampleRecord("Drawing")
+              .Set("DrawingKey", "KITCHEN").Set("CameraDistance", 30000).Set("TranslateX", 5000).Set("TranslateZ", 2500)
+              .Set("BrushColour", 0xFFFFFF).Set("AreaLeft", 1000).Set("AreaTop", 1000).Set("AreaRight", 11000)
+              .Set("AreaBottom", 6000).Set("AreaUpper", 3600).Set("AreaLower", 6000).Set("TurnAngle", 340)
+              .Set("View", 6043).Set("CameraHeight", 10000).Set("PenThickness", 0.35).Set("UnitsPerInch", 1200));
+    Write(SampleRecord("SelectedReport").Set("ReportName", "Reports_Debtors").Set("Authority", 2));
+    Write(SampleRecord("GroupFeature").Set("Name", "CAD SYMBOL MENU").Set("Value", 1));
+    ClerkSettings();
+  }
+
+  // The clerk's own settings records; user names in the e-mail and elevation keys are
+  // padded with zero bytes, as the client builds those keys.
+  void ClerkSettings() {
+    const std::string zeroPadded("CLERK\0\0\0\0\0\0\0", 12);
+    Write(SampleRecord("EmailSettings")
+              .Set("UserName", zeroPadded).Set("Address", "colin@harbourjoinery.example")
+              .Set("Server", "mail.harbourjoinery.example").Set("Account", "colin").Set("ReplyTo", "orders")
+              .Set("Signature", "Colin Reid, Harbour Joinery").Set("Port", 587).Set("Security", 1).Set("Copies", 1));
+    Write(SampleRecord("FormPrinter").Set("UserName", "CLERK").Set("Printer", "Invoice Printer").Set("Paper", 9)
+              .Set("OffsetX", 20).Set("OffsetY", -15));
+    Write(SampleRecord("Elevation").Set("UserName", zeroPadded).Set("Level", 1));
+    Write(SampleRecord("Shortcut").Set("UserCode", "CLERK").Set("Free", "1").Set("Name", "Sales_Orders"));
+    Write(SampleRecord("DocumentMark").Set("UserCode", "CLERK").Set("Free", "1").Set("Name", "Sales_Invoices"));
   }
 
   int scale_;

@@ -1,5 +1,5 @@
 // makesample: writes the sample company into a new database folder through the database
-// file layer, with its manifest of known figures and its web folder.
+// file layer, with its manifest of known figures, its web folder and the client's files.
 //   makesample [--size 1x|10x|100x|1000x] FOLDER
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include "common/dbfailure.h"
 #include "common/failure.h"
 #include "platform/base/lasterror.h"
+#include "sample/clientfiles.h"
 #include "sample/company.h"
 #include "sample/webfolder.h"
 
@@ -72,10 +73,11 @@ int main(int argc, char** argv) {
   }, manifest);
   CloseDatabase(db);
 
-  const std::string webFailure = WriteWebFolder(folder);
-  if (!webFailure.empty()) {
-    std::fprintf(stderr, "makesample: %s\n", webFailure.c_str());
-    return 1;
+  for (const std::string& failure : {WriteWebFolder(folder), WriteClientFiles(folder)}) {
+    if (!failure.empty()) {
+      std::fprintf(stderr, "makesample: %s\n", failure.c_str());
+      return 1;
+    }
   }
 
   const std::string manifestPath = folder + "/manifest.txt";

@@ -12,6 +12,15 @@ extern const char kRecordDefinitionsText[];
 
 namespace {
 
+// The record attributes of the form language that the definitions may give a record.
+bool IsRecordAttribute(const std::string& word) {
+  for (const char* attribute : {"readonly", "uks", "wellformed", "namesearch", "payload", "audit", "control",
+                                "relation", "zovupdate", "deleteputter"}) {
+    if (word == attribute) return true;
+  }
+  return false;
+}
+
 bool KindOf(const std::string& word, FieldKind& kind, uint32_t& width) {
   if (word == "text") kind = FieldKind::Text;
   else if (word == "int") kind = FieldKind::Int, width = 4;
@@ -21,7 +30,8 @@ bool KindOf(const std::string& word, FieldKind& kind, uint32_t& width) {
   return true;
 }
 
-std::string Overlap(const RecordDef& record) {
+// Two fields of a record never share bytes or a name (the form file names each one).
+std::string LayoutFault(const RecordDef& record) {
   std::vector<const FieldDef*> all;
   for (const FieldDef& f : record.keys) all.push_back(&f);
   for (const FieldDef& f : record.fields) all.push_back(&f);
@@ -29,6 +39,7 @@ std::string Overlap(const RecordDef& record) {
     for (size_t j = i + 1; j < all.size(); ++j) {
       const FieldDef& a = *all[i];
       const FieldDef& b = *all[j];
+      if (a.name == b.name) return record.name + " has two fields named " + a.name;
       if (a.offset < b.offset + b.width && b.offset < a.offset + a.width) {
         return record.name + " fields " + a.name + " and " + b.name + " overlap";
       }
@@ -56,14 +67,18 @@ std::vector<RecordDef> ParseRecordDefinitions(const std::string& text, std::stri
     if (word == "record") {
       RecordDef record{};
       if (!(words >> record.type >> record.name >> record.size)) return fail("record needs TYPE NAME SIZE");
+      for (std::string attribute; words >> attribute;) {
+        if (!IsRecordAttribute(attribute)) return fail("unknown record attribute " + attribute);
+        record.attributes.push_back(attribute);
+      }
       if (record.type < 1 || record.type > 775) return fail("record type out of range");
       if (record.size < dbfiles::kMinRecordSize || record.size > dbfiles::kMaxRecordSize) {
         return fail("record size out of range");
       }
       record.keyType = dbfiles::KeyTypeCode(record.type);
       if (!records.empty()) {
-        const std::string overlap = Overlap(records.back());
-        if (!overlap.empty()) return fail(overlap);
+        const std::string fault = LayoutFault(records.back());
+        if (!fault.empty()) return fail(fault);
       }
       records.push_back(record);
       continue;
@@ -93,8 +108,8 @@ std::vector<RecordDef> ParseRecordDefinitions(const std::string& text, std::stri
     }
   }
   if (!records.empty()) {
-    const std::string overlap = Overlap(records.back());
-    if (!overlap.empty()) return fail(overlap);
+    const std::string fault = LayoutFault(records.back());
+    if (!fault.empty()) return fail(fault);
   }
   return records;
 }

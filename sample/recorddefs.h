@@ -21,6 +21,7 @@ struct RecordDef {
   uint32_t size;
   std::vector<FieldDef> keys;    // text fields from record offset 10, in key order
   std::vector<FieldDef> fields;  // body fields
+  std::vector<std::string> attributes;  // record attributes of the form file
 };
 
 // Parses the definitions text; on a fault answers an empty list and sets error to

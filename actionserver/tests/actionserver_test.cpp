@@ -449,10 +449,7 @@ TEST(ActionServerUsersTest, OnlyAnAdministratorChangesAnotherUsersSignOnFields) 
       record[2] = record[3] = 0;  // the read gives the size and a zero checksum
       return record;
     };
-    auto setAuthority = [](std::vector<uint8_t>& r, uint32_t level) {
-      const std::vector<uint8_t> word = Le32(level);
-      std::copy(word.begin(), word.end(), r.begin() + 128);
-    };
+    auto setAuthority = [](std::vector<uint8_t>& r, uint32_t level) { r[74] = static_cast<uint8_t>('0' + level); };
     struct Case {
       const char* what;
       Client* writer;
@@ -463,9 +460,9 @@ TEST(ActionServerUsersTest, OnlyAnAdministratorChangesAnotherUsersSignOnFields) 
         {"clerk raises itself", &clerk, "CLERK", [&](auto& r) { setAuthority(r, 9); }, false},
         {"clerk lowers the manager", &clerk, "MANAGER", [&](auto& r) { setAuthority(r, 0); }, false},
         {"clerk renames itself", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 10, "CLERKX", 6); }, false},
-        {"clerk cuts its authority off", &clerk, "CLERK", [](auto& r) { r.resize(100); r[0] = 100; r[1] = 0; },
+        {"clerk cuts its authority off", &clerk, "CLERK", [](auto& r) { r.resize(70); r[0] = 70; r[1] = 0; },
          false},
-        {"clerk changes its full name", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 132, "Clerk Two", 9); },
+        {"clerk changes its full name", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 188, "Clerk Two", 9); },
          true},
         {"manager lowers itself", &manager, "MANAGER", [&](auto& r) { setAuthority(r, 5); }, false},
         {"manager raises the clerk", &manager, "CLERK", [&](auto& r) { setAuthority(r, 7); }, true},

@@ -14,6 +14,7 @@
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/tests/testsupport.h"
 #include "platform/base/bytes.h"
+#include "sample/clientfiles.h"
 #include "sample/recorddefs.h"
 
 using namespace platform::bytes;
@@ -144,12 +145,14 @@ TEST_F(SampleTest, LedgerEntriesAddUpToTheManifestBalances) {
 TEST_F(SampleTest, DebtorBalancesAndStockMatchTheManifest) {
   const auto balances = ManifestLines(Manifest(), "balance");
   const auto debtors = RecordsOf("09");
-  EXPECT_EQ(debtors.size(), 12u);
+  EXPECT_EQ(debtors.size(), 16u);
   for (const auto& debtor : debtors) {
     std::string key = TextAt(&debtor[10], 12);
     key.erase(key.find_last_not_of(' ') + 1);
-    EXPECT_EQ(std::llround(RealAt(&debtor[76]) * 100), std::llround(std::stod(balances.at("DEBTORS " + key)) * 100))
-        << key;
+    // The counter accounts have no postings, so no balance in the manifest.
+    const auto balance = balances.find("DEBTORS " + key);
+    const std::string expected = balance == balances.end() ? "0" : balance->second;
+    EXPECT_EQ(std::llround(RealAt(&debtor[76]) * 100), std::llround(std::stod(expected) * 100)) << key;
   }
   const auto stock = ManifestLines(Manifest(), "stock");
   for (const auto& product : RecordsOf("11")) {
@@ -166,7 +169,7 @@ TEST_F(SampleTest, UsersCarryTheirAuthorityAndNoPassword) {
   for (const auto& user : users) {
     std::string code = TextAt(&user[10], 12);
     code.erase(code.find_last_not_of(' ') + 1);
-    EXPECT_EQ(static_cast<int32_t>(GetU32(&user[128])), authority.at(code));
+    EXPECT_EQ(user[74], '0' + authority.at(code)) << code;
     EXPECT_EQ(TextAt(&user[60], 6), "202103");
   }
   for (const auto& parameters : RecordsOf("FB")) {
@@ -176,6 +179,58 @@ TEST_F(SampleTest, UsersCarryTheirAuthorityAndNoPassword) {
   for (const char* password : {"manager", "clerk", "viewer", "checker"}) {
     EXPECT_EQ(data.find(password), std::string::npos) << password;
   }
+}
+
+// The records the client's documents open on: the counter accounts with their delivery
+// codes and one order each, the first with three lines, and the name record SMIJOH.
+TEST_F(SampleTest, TheCounterAccountsCarryTheirDeliveryCodesAndOrders) {
+  std::map<std::string, std::string> delivery;
+  for (const auto& debtor : RecordsOf("09")) delivery[TextAt(&debtor[10], 4)] = TextAt(&debtor[392], 6);
+  EXPECT_EQ(delivery["C101"], "EMAIL ");
+  EXPECT_EQ(delivery["C102"], "FAX   ");
+  EXPECT_EQ(delivery["C103"], "POST  ");
+  EXPECT_EQ(delivery["C104"], "      ");
+  std::vector<std::string> heads;
+  for (const auto& head : RecordsOf("12")) heads.push_back(TextAt(&head[10], 4) + " " + TextAt(&head[22], 6));
+  EXPECT_EQ(heads, (std::vector<std::string>{"C101 SO2001", "C102 SO2002", "C103 SO2003", "C104 SO2004"}));
+  int lines = 0;
+  for (const auto& line : RecordsOf("13")) lines += TextAt(&line[22], 6) == "SO2001";
+  EXPECT_EQ(lines, 3);
+  bool smith = false;
+  for (const auto& name : RecordsOf("02")) smith = smith || TextAt(&name[10], 12) == "SMIJOH      ";
+  EXPECT_TRUE(smith);
+}
+
+TEST_F(SampleTest, TheClientFilesAndTheServersTablesAreWritten) {
+  const std::string company = *folder_ / "company";
+  EXPECT_NE(ReadText(company + "/files/tarvo.qfm").find("\ninclude forms\\records\n"), std::string::npos);
+  std::string error;
+  EXPECT_EQ(ReadText(company + "/files/forms/records.qfm"), RecordsForm(RecordDefinitions(), error));
+  EXPECT_EQ(ReadText(company + "/files/reports.txt").substr(0, 16), "Reports_Debtors\n");
+  const std::string dictionary = ReadText(company + "/client/Dictionary.txt");
+  EXPECT_EQ(dictionary.substr(0, 12), "Architrave\r\n");
+  EXPECT_FALSE(ReadText(company + "/client/Documents/OrderSummary.zov").empty());
+  for (const char* table : {"actions.txt", "writeauthority.txt", "fieldrequests.txt"})
+    EXPECT_FALSE(ReadText(company + "/" + table).empty()) << table;
+}
+
+TEST(ClientFilesTest, TheRecordsFormKeepsEveryOffsetAndNumber) {
+  std::string error;
+  const auto records = ParseRecordDefinitions(
+      "record 2 Name 70 namesearch\nkey NameKey 12\nfield Label 61 text 3\nfield Count 64 int 4\n"
+      "record 4 Entry 90\nkey Ledger 12\nkey Line 6\nfield Amount 72 real 8\nfield Day 80 day 4\n",
+      error);
+  ASSERT_EQ(records.size(), 2u) << error;
+  const std::string form = RecordsForm(records, error);
+  EXPECT_EQ(form.substr(form.find("reserve")),
+            "reserve\n"
+            "Name namesearch\n{\n NameKey 12\n Filler60 1\n Label 3\n Count ref 10\n Filler68 2\n}\n\n"
+            "reserve\n"
+            "Entry\n{\n Key\n {\n  Ledger 12\n  Line 6\n }\n Filler60 12\n Amount num 12 2\n Day ref date\n"
+            " Filler84 6\n}\n\n");
+  const auto odd = ParseRecordDefinitions("record 2 Name 70\nkey NameKey 12\nfield Count 61 int 4\n", error);
+  EXPECT_EQ(RecordsForm(odd, error), "");
+  EXPECT_EQ(error, "Name field Count is a number at the odd offset 61");
 }
 
 TEST(MakeSampleTest, RefusesAFolderThatHoldsADatabase) {
@@ -194,7 +249,7 @@ TEST(MakeSampleTest, TheSizeOptionScalesTheBusiness) {
   const ProgramRun run = RunProgram(SuiteProgram("makesample"), {"--size", "10x", folder / "big"}, folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const auto counts = ManifestLines(folder / "big/manifest.txt", "count");
-  EXPECT_EQ(counts.at("Debtor"), "120");
+  EXPECT_EQ(counts.at("Debtor"), "124");  // the four counter accounts stay four
   EXPECT_EQ(counts.at("Invoice_Total"), "400");
   EXPECT_EQ(counts.at("CompanyData"), "1");
   EXPECT_EQ(RunProgram(TestProgram("dbcheck"), {folder / "big"}, folder.path()).exitCode, 0);
@@ -208,6 +263,8 @@ TEST(RecordDefinitionsTest, FaultsNameTheirLine) {
       {"record 9 Debtor 59\n", "line 1: record size out of range"},
       {"field A 60 text 2\n", "line 1: field before the first record"},
       {"record 9 Debtor 100\nfield A 60 int 8\n", "line 2: bad kind or width"},
+      {"record 9 Debtor 100 hidden\n", "line 1: unknown record attribute hidden"},
+      {"record 9 Debtor 100\nkey A 4\nfield A 60 text 4\nrecord 10 B 100\n", "line 4: Debtor has two fields named A"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;

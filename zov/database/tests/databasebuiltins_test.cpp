@@ -401,7 +401,8 @@ const std::string kDebtorNames =
 TEST_F(SampleCompany, DebtorNamesInKeyOrder) {
   ZovRun run = sandbox_.RunText(kDebtorNames);
   ASSERT_EQ(run.exitCode, 0) << run.err << sandbox_.ErrorLog();
-  const char* names[] = {"Bayside Builders", "Cove Kitchens", "Dunmore Homes", "Ellis & Daughters",
+  const char* names[] = {"Bayside Builders", "Cedar Point Cafe", "Coastal Joinery Repairs", "Curlew Bay Motel",
+                         "Cliffside Bakery", "Cove Kitchens", "Dunmore Homes", "Ellis & Daughters",
                          "Fairlight Renovations", "Grange Property Group", "Hartley Architects",
                          "Ironbark Constructions", "Jetty Cafe", "Kestrel School", "Lantern Hotel",
                          "Mariner Apartments"};
