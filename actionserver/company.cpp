@@ -14,19 +14,22 @@ namespace {
 constexpr uint32_t kUserAuthorityOffset = 74;
 constexpr uint32_t kUserRecordMinimum = kUserAuthorityOffset + 1;
 constexpr char kUserKeyType[] = "08";
+constexpr char kCompanyKeyType[] = "01";
 }  // namespace
 
 std::string OpenCompany(Company& company, const std::string& folder) {
   company.folder = folder;
   company.filesFolder = folder + "/files";
   company.usersFile = folder + "/actionserver.users";
-  std::string failure = OpenDatabase(company.db, folder);
+  std::string failure = ReadCompanyTables(folder, company.tables);
+  if (!failure.empty()) return failure;
+  failure = OpenDatabase(company.db, folder);
   if (!failure.empty()) return failure;
   // The company record has a blank entity and key type "01"; its key fields begin with
   // the company code, whose first four characters are the entity of every other record.
   uint8_t from[kKeySize + 1];
   uint8_t to[kKeySize + 1];
-  MakeKey(company.db, from, "01", "");
+  MakeKey(company.db, from, kCompanyKeyType, "");
   std::memcpy(to, from, sizeof to);
   std::memset(to + 6, 0x7f, kKeyTextSize);
   bool found = false;
@@ -70,4 +73,21 @@ int32_t StoredAuthority(const uint8_t* record, uint32_t size) {
   if (size < kUserRecordMinimum) return -1;
   const uint8_t digit = record[kUserAuthorityOffset];
   return digit >= '0' && digit <= '9' ? digit - '0' : -1;
+}
+
+bool IsCompanyKey(const uint8_t* key) {
+  return std::memcmp(key, "    ", 4) == 0 && std::memcmp(key + 4, kCompanyKeyType, 2) == 0;
+}
+
+bool IsOwnUserRecord(const Company& company, const std::string& userCode, const uint8_t* record) {
+  if (userCode.empty()) return false;
+  uint8_t own[kKeySize + 1];
+  UserKey(company, userCode, own);
+  return std::memcmp(record + kKeyOffset, own, kKeySize) == 0;
+}
+
+int32_t TableWriteAuthority(const Company& company, const std::string& userCode, const uint8_t* record) {
+  if (IsOwnUserRecord(company, userCode, record)) return company.tables.ownUserWriteAuthority;
+  const auto rule = company.tables.writeAuthority.find(std::string(reinterpret_cast<const char*>(record) + 8, 2));
+  return rule == company.tables.writeAuthority.end() ? 0 : rule->second;
 }

@@ -1,10 +1,12 @@
 // The company folder the server serves: its open database set, the one lock that orders
-// every request's use of it, and where the server's own files (users, downloads) live.
+// every request's use of it, its rules, and where the server's own files (users, downloads,
+// scans, notes) live.
 #pragma once
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "actionserver/tables.h"
 #include "common/dbfiles/database.h"
 
 struct Company {
@@ -22,6 +24,7 @@ struct Company {
   std::mutex writers;
   // Group and company of the company's records (the first four characters of its code).
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
+  CompanyTables tables;
 };
 
 // Opens the folder's database set and finds the company's entity; "" or the failure.
@@ -42,3 +45,13 @@ bool IsUserRecord(const Company& company, const uint8_t* record);
 int32_t StoredAuthority(const uint8_t* record, uint32_t size);
 // The key of the company's User record of a user code.
 void UserKey(const Company& company, const std::string& userCode, uint8_t* key);
+// Whether a record image is the User record of that user.
+bool IsOwnUserRecord(const Company& company, const std::string& userCode, const uint8_t* record);
+
+// The company record (blank entity, key type "01"): the one record a connection may read
+// before it signs on.
+bool IsCompanyKey(const uint8_t* key);
+
+// The authority the company's write table asks of a writer of this record (by its key
+// type; a user's own User record by the own-user rule), 0 when the table names none.
+int32_t TableWriteAuthority(const Company& company, const std::string& userCode, const uint8_t* record);

@@ -5,16 +5,19 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "actionserver/actionrequests.h"
+#include "actionserver/clientrequests.h"
 #include "actionserver/filerequests.h"
 #include "actionserver/progress.h"
 #include "actionserver/recordrequests.h"
 #include "actionserver/requestlog.h"
 #include "actionserver/searchrequests.h"
 #include "actionserver/session.h"
+#include "actionserver/transfers.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -24,6 +27,8 @@ namespace {
 constexpr uint32_t kSmallestRequest = 6;
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<uint64_t> last_connection{0};
 
 // Reads exactly length bytes; false when the peer closed, the receive failed or the
 // deadline passed first.
@@ -52,19 +57,17 @@ bool SendAll(platform::Socket socket, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-std::string Printable(const uint8_t* bytes, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i) text += bytes[i] >= ' ' && bytes[i] <= '~' ? static_cast<char>(bytes[i]) : '?';
-  return text;
-}
-
 Answer Dispatch(Company& company, Session& session, const std::vector<uint8_t>& message, Progress& progress) {
   const uint32_t length = static_cast<uint32_t>(message.size());
   const std::string code = Printable(message.data() + 4, 2);
   if (code == "01") return AnswerActionRequest(company, session, message.data(), length);
   if (code == "02") return AnswerRecordRequest(company, session, message.data(), length);
   if (code == "03") return AnswerFileRequest(company, message.data(), length);
+  if (code == "04") return AnswerFieldRequest(company, session, message.data(), length);
   if (code == "05" || code == "16") return AnswerSearchRequest(company, session, message.data(), length, progress);
+  if (code == "06") return AnswerReportRun(company, session, message.data(), length);
+  if (code == "07") return AnswerNote(company, session, message.data(), length);
+  if (code == "11" || code == "12" || code == "13") return AnswerTransferRequest(company, session, message.data(), length);
   return EmptyAnswer("unknown request code");
 }
 
@@ -72,6 +75,7 @@ Answer Dispatch(Company& company, Session& session, const std::vector<uint8_t>& 
 
 void ServeConnection(Company& company, platform::Socket socket, const std::string& peer, const ServeOptions& options) {
   Session session;
+  session.id = ++last_connection;
   session.peer = peer;
   LogLine(peer + " connected");
   bool sendFailed = false;
@@ -105,5 +109,6 @@ void ServeConnection(Company& company, platform::Socket socket, const std::strin
       break;
     }
   }
+  AbandonTransfer(session);
   platform::CloseSocket(socket);
 }

@@ -122,8 +122,8 @@ bool FirstWithPrefix(Database& db, const uint8_t* key, KeyEntry* found) {
   return have;
 }
 
-std::vector<KeyEntry> KeyWindow(Database& db, const uint8_t* key, uint32_t match, int32_t before, uint32_t count,
-                                const std::function<void(int32_t)>& progress) {
+std::vector<KeyEntry> KeyWindow(Database& db, const uint8_t* key, uint32_t address, uint32_t match, int32_t before,
+                                uint32_t count, const std::function<void(int32_t)>& progress) {
   match = std::min(match, kKeySize);
   WalkKey from;
   WalkKey to;
@@ -138,27 +138,30 @@ std::vector<KeyEntry> KeyWindow(Database& db, const uint8_t* key, uint32_t match
   const WalkKey low = from;
   const WalkKey high = to;
   bool done = count == 0;
-  MapRange(db, from.bytes, to.bytes, false, [&](const uint8_t* entryKey, uint32_t address) {
-    if (done) return address;
+  bool passed = address == 0;
+  MapRange(db, from.bytes, to.bytes, false, [&](const uint8_t* entryKey, uint32_t entryAddress) {
+    if (done) return entryAddress;
     progress(KeyPercent(low.bytes, high.bytes, entryKey));
-    if (CompareKeys(entryKey, key) < 0) {
+    const int32_t order = CompareKeys(entryKey, key);
+    passed = passed || order > 0 || entryAddress == address;
+    if (order < 0 || !passed) {
       if (keep > 0) {
-        ahead.push_back(Entry(entryKey, address));
+        ahead.push_back(Entry(entryKey, entryAddress));
         if (ahead.size() > keep) ahead.pop_front();
       }
-      return address;
+      return entryAddress;
     }
     if (skip > 0) {
       --skip;
-      return address;
+      return entryAddress;
     }
-    after.push_back(Entry(entryKey, address));
+    after.push_back(Entry(entryKey, entryAddress));
     if (ahead.size() + after.size() > count) ahead.pop_front();
     if (ahead.size() + after.size() >= count) {
       done = true;
       to.bytes[0] = kLowestByte;
     }
-    return address;
+    return entryAddress;
   });
   std::vector<KeyEntry> window(ahead.begin(), ahead.end());
   window.insert(window.end(), after.begin(), after.end());

@@ -29,6 +29,7 @@ bool FirstWithPrefix(Database& db, const uint8_t* key, KeyEntry* found);
 
 // Up to count entries among those sharing the key's first match bytes, starting before
 // entries ahead of the first entry at or after the key (a negative before skips entries
-// after it). progress receives the walk's estimated percent as it goes.
-std::vector<KeyEntry> KeyWindow(Database& db, const uint8_t* key, uint32_t match, int32_t before, uint32_t count,
-                                const std::function<void(int32_t)>& progress);
+// after it). With an address, the entries of the key itself met before the one at that
+// address count as ahead of it. progress receives the walk's estimated percent as it goes.
+std::vector<KeyEntry> KeyWindow(Database& db, const uint8_t* key, uint32_t address, uint32_t match, int32_t before,
+                                uint32_t count, const std::function<void(int32_t)>& progress);

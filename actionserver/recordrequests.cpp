@@ -90,10 +90,28 @@ class Handler {
 
  private:
   bool Allowed(int32_t needed, Answer* refusal) {
-    if (session_.authority >= needed) return true;
-    *refusal = {NoData(request_, 0), session_.user.empty() ? "refused: not signed on"
-                                                           : "refused: authority " + std::to_string(session_.authority)};
+    if (session_.SignedOn() && session_.authority >= needed) return true;
+    *refusal = {NoData(request_, 0), !session_.SignedOn() ? "refused: not signed on"
+                                                          : "refused: authority " + std::to_string(session_.authority)};
     return false;
+  }
+
+  // Reads need a sign-on, but for the company record, which the client reads at start-up.
+  bool ReadAllowed(const uint8_t* key, Answer* refusal) {
+    return (!session_.SignedOn() && key != nullptr && IsCompanyKey(key)) || Allowed(kReadAuthority, refusal);
+  }
+
+  // A change needs the general level and what the company's write table asks for each
+  // record it touches (the record replaced and the one stored).
+  bool ChangeAllowed(int32_t general, const uint8_t* replaced, const uint8_t* stored, Answer* refusal) {
+    int32_t needed = general;
+    for (const uint8_t* record : {replaced, stored})
+      if (record != nullptr) needed = std::max(needed, TableWriteAuthority(company_, session_.user, record));
+    if (!Allowed(needed, refusal)) {
+      refusal->log += " of " + std::to_string(needed) + " needed";
+      return false;
+    }
+    return true;
   }
 
   Answer Refused(const std::string& why) { return {NoData(request_, 0), "refused: " + why}; }
@@ -129,11 +147,7 @@ class Handler {
     return ReadDataRecord(db_, buffer, kMaxRecordSize, h_.address, &message);
   }
 
-  bool OwnUserRecord(const uint8_t* record) {
-    uint8_t own[kKeySize + 1];
-    UserKey(company_, session_.user, own);
-    return std::memcmp(record + kKeyOffset, own, kKeySize) == 0;
-  }
+  bool OwnUserRecord(const uint8_t* record) { return IsOwnUserRecord(company_, session_.user, record); }
 
   // Users sign on by the key and the authority of their User record. A write that would
   // change those (a new User record, a changed key or authority, a deleted User record) is
@@ -153,7 +167,9 @@ class Handler {
   Answer NewRecord() {
     Answer refusal;
     std::vector<uint8_t> record;
-    if (!Allowed(ChangeAuthority(NRV_NEW), &refusal) || !RecordPart(record, &refusal)) return refusal;
+    if (!Allowed(ChangeAuthority(NRV_NEW), &refusal) || !RecordPart(record, &refusal) ||
+        !ChangeAllowed(ChangeAuthority(NRV_NEW), nullptr, record.data(), &refusal))
+      return refusal;
     // A key type of 0 marks a deleted record: a new record must have a key.
     if (IsDeletedRecord(record.data())) return Refused("a new record's key type is 0");
     const std::string userRefusal = SignOnFieldsRefusal(nullptr, record.data(), static_cast<uint32_t>(record.size()));
@@ -175,6 +191,7 @@ class Handler {
     const uint32_t storedSize = std::max(size, GetU16(old.data()));
     std::vector<uint8_t> stored(record);
     stored.resize(storedSize, 0);
+    if (!ChangeAllowed(ChangeAuthority(NRV_WRITE), old.data(), stored.data(), &refusal)) return refusal;
     const std::string userRefusal = SignOnFieldsRefusal(old.data(), stored.data(), storedSize);
     if (!userRefusal.empty()) return Refused(userRefusal);
     const uint32_t address = ReplaceRecord(db_, h_.address, old.data(), record.data(), size);
@@ -184,9 +201,10 @@ class Handler {
 
   Answer ReadRecord() {
     Answer refusal;
-    if (!Allowed(kReadAuthority, &refusal)) return refusal;
     std::vector<uint8_t> record(kMaxRecordSize);
-    if (!RecordThere(record.data())) return {NoData(request_, h_.address), "no record there"};
+    const bool there = RecordThere(record.data());
+    if (!ReadAllowed(there ? record.data() + kKeyOffset : nullptr, &refusal)) return refusal;
+    if (!there) return {NoData(request_, h_.address), "no record there"};
     const uint32_t size = GetU16(record.data());
     PutU16(record.data() + 2, 0);  // the size and a zero checksum read as the data length
     return {Reply(request_, h_.address, record.data(), size), std::to_string(size) + " bytes"};
@@ -209,7 +227,7 @@ class Handler {
   Answer Find() {
     Answer refusal;
     const uint8_t* key = Keys(kKeyPartSize, &refusal);
-    if (key == nullptr || !Allowed(kReadAuthority, &refusal)) return refusal;
+    if (key == nullptr || !ReadAllowed(key, &refusal)) return refusal;
     uint8_t terminated[kKeySize + 1] = {};
     std::memcpy(terminated, key, kKeySize);
     const uint32_t address = FirstEqual(db_, terminated);
@@ -226,6 +244,8 @@ class Handler {
     const bool there = RecordThere(old.data());
     if (!there || (!IsDeletedRecord(old.data()) && std::memcmp(old.data() + kKeyOffset, key, kKeySize) != 0))
       return {NoData(request_, 0), LoggedKey(key) + " refused: the record there has another key"};
+    if (!ChangeAllowed(ChangeAuthority(NRV_DEL), IsDeletedRecord(old.data()) ? nullptr : old.data(), nullptr, &refusal))
+      return refusal;
     const uint32_t size = GetU16(old.data());
     std::vector<uint8_t> zeros(size, 0);
     const std::string userRefusal = SignOnFieldsRefusal(old.data(), zeros.data(), size);

@@ -53,3 +53,9 @@ std::string LoggedKey(const uint8_t* key) {
   while (!text.empty() && (text.back() == ' ' || text.back() == 0)) text.pop_back();
   return "\"" + text + "\"";
 }
+
+std::string Printable(const uint8_t* bytes, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) text += bytes[i] >= ' ' && bytes[i] <= '~' ? static_cast<char>(bytes[i]) : '?';
+  return text;
+}

@@ -1,5 +1,6 @@
 // The server's log: one line per event on standard output, whole lines from every thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,3 +17,7 @@ std::string FailureText(const dbfiles::Failure& failure);
 
 // A 56-byte key as the log shows it: quoted, trailing blanks and zero bytes left out.
 std::string LoggedKey(const uint8_t* key);
+
+// Bytes from a request as plain text of one line (a name, a note): anything outside
+// printable ASCII shown as '?'.
+std::string Printable(const uint8_t* bytes, size_t length);

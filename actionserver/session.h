@@ -5,15 +5,18 @@
 #include <vector>
 
 // Authority a connection needs, from the signed-on user's stored level: any signed-on user
-// reads, levels above 2 write records, levels above 6 delete them.
-constexpr int32_t kReadAuthority = 1;
+// reads, levels above 2 write records, levels above 6 delete them. The company's write
+// table may ask more for a record type.
+constexpr int32_t kReadAuthority = 0;
 constexpr int32_t kWriteAuthority = 3;
 constexpr int32_t kDeleteAuthority = 7;
 
 struct Session {
+  uint64_t id = 0;        // the connection's number, unique while the server runs
   std::string peer;       // "address:port"
   std::string user;       // empty until a sign-on succeeds
   int32_t authority = 0;  // 0 until a sign-on succeeds
+  bool SignedOn() const { return !user.empty(); }
 };
 
 // A handler's answer: the reply message (length word included) and the end of the

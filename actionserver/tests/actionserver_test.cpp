@@ -26,27 +26,11 @@ std::string KeyAt(const std::vector<uint8_t>& reply, size_t at) {
   return std::string(reinterpret_cast<const char*>(reply.data() + at), 56);
 }
 
-class ActionServerTest : public testing::Test {
+class ActionServerTest : public SampleServerTest {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new std::string(MakeTemporaryFolder());
-    company_ = new std::string(MakeSampleCompany(*folder_));
+    SampleServerTest::SetUpTestSuite();
     std::filesystem::create_directories(*company_ + "/files/ftproot");
-    server_ = new ServerProcess(*company_);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    RemoveFolder(*folder_);
-    delete company_;
-    delete folder_;
-  }
-
-  static std::unique_ptr<Client> SignedOn(const std::string& user) {
-    auto client = std::make_unique<Client>(server_->port());
-    std::string password = user;
-    std::transform(password.begin(), password.end(), password.begin(), ::tolower);
-    EXPECT_TRUE(client->SignOn(user, password));
-    return client;
   }
 
   // Every (key, address) entry of the key range, through the reports' scan rule: a full
@@ -70,15 +54,7 @@ class ActionServerTest : public testing::Test {
       resume = ReadLe32(reply, 30 + 64 * 511 + 56);
     }
   }
-
-  static std::string* folder_;
-  static std::string* company_;
-  static ServerProcess* server_;
 };
-
-std::string* ActionServerTest::folder_ = nullptr;
-std::string* ActionServerTest::company_ = nullptr;
-ServerProcess* ActionServerTest::server_ = nullptr;
 
 TEST_F(ActionServerTest, SignOnChecksUserAndPassword) {
   // The password is the whole rest of the line, blanks inside it included.
@@ -113,7 +89,7 @@ TEST_F(ActionServerTest, UnknownActionGetsTheRefusalReply) {
   const std::vector<uint8_t> reply = client.Action("ZZ", "anything");
   ASSERT_EQ(ReadLe32(reply, 0), reply.size());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + 4), 4), "NAK ");
-  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 56), "Unknown action ZZ");
+  EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 54), "Unknown action ZZ");
 }
 
 TEST_F(ActionServerTest, CreateReadFindAndStepToTheNext) {

@@ -2,7 +2,9 @@
 // shorter, longer and of the same size, deletions): after every kill the independent
 // checker passes on the files exactly as the kill left them, and every write the server
 // acknowledged is there when the set is opened again. A write in flight at the kill may
-// be there or not. And the server and another program rewriting the same records at once.
+// be there or not. The same for the client's other writes: notes, report run numbers and
+// transfers into work/scans. And the server and another program rewriting the same records
+// at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +51,25 @@ class RawClient {
     reply.resize(std::max<uint32_t>(GetU32(reply.data()), 4));
     if (!Receive(reply.data() + 4, reply.size() - 4)) return std::nullopt;
     return reply;
+  }
+
+  // A request of the code with the body after it: the status word of the reply ("ACK ",
+  // "NAK "), or none when the server went away first.
+  std::optional<std::string> Status(const std::string& code, const std::string& body) {
+    const std::string text = "0000" + code + body;
+    const auto reply = Transact(std::vector<uint8_t>(text.begin(), text.end()));
+    if (!reply || reply->size() < 8) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(reply->data() + 4), 4);
+  }
+
+  // "06": the run number given, or none.
+  std::optional<int> RunNumber() {
+    std::string text = "0000" "06Reports_Debtors";
+    text.resize(186, '\0');
+    std::memcpy(text.data() + 150, "0000", 4);
+    const auto reply = Transact(std::vector<uint8_t>(text.begin(), text.end()));
+    if (!reply || reply->size() != 186) return std::nullopt;
+    return std::atoi(reinterpret_cast<const char*>(reply->data() + 150));
   }
 
   bool SignOn() {
@@ -291,6 +315,99 @@ TEST(ActionServerConcurrencyTest, TheServerAndAnotherProgramRewriteTheSameRecord
     EXPECT_TRUE(tag == "S" + std::to_string(kRounds - 1) || tag == "P" + std::to_string(lastRound)) << text << " " << tag;
   }
   CloseDatabase(db);
+  RemoveFolder(folder);
+}
+
+// The header of "11", "12" and "13" and the data part's length word, then the data.
+std::string TransferBody(const std::string& data) {
+  std::string body = std::string(8, ' ') + std::string(12, '\0');
+  uint8_t length[4];
+  PutU32(length, static_cast<uint32_t>(data.size() + 4));
+  return body + std::string(reinterpret_cast<const char*>(length), 4) + data;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ClientWrites {
+  std::vector<std::string> notes;                 // acknowledged note texts
+  std::vector<int> runs;                          // run numbers given
+  std::map<std::string, std::string> scans;       // acknowledged transfers: name -> bytes
+};
+
+// Notes, run numbers and transfers, one after the other, until the server goes away.
+void SendUntilKilled(uint16_t port, const std::string& prefix, ClientWrites& writes, std::atomic<int>& signedOn,
+                     std::atomic<long>& acknowledged) {
+  RawClient client(port);
+  const bool ready = client.SignOn();
+  ++signedOn;
+  if (!ready) return;
+  for (int n = 0;; ++n) {
+    const std::string note = "07NT " + prefix + " note " + std::to_string(n);
+    const auto noted = client.Status("", note);
+    if (!noted) return;
+    ASSERT_EQ(*noted, "ACK ");
+    writes.notes.push_back(note);
+    const auto run = client.RunNumber();
+    if (!run) return;
+    writes.runs.push_back(*run);
+    const std::string name = prefix + "_" + std::to_string(n) + ".txt";
+    const std::string pieces[] = {std::string(3000 + n % 7, 'a' + n % 26), "\r\n" + std::to_string(n)};
+    if (client.Status("11", TransferBody("\\work\\scans\\" + name)) != "ACK ") return;
+    for (const std::string& piece : pieces)
+      if (client.Status("12", TransferBody(piece)) != "ACK ") return;
+    if (client.Status("13", TransferBody("")) != "ACK ") return;
+    writes.scans[name] = pieces[0] + pieces[1];
+    acknowledged += 3;
+  }
+}
+
+TEST(ActionServerCrashTest, KilledWhileClientsSendNotesRunsAndScansItLosesNoneAcknowledged) {
+  const std::string folder = MakeTemporaryFolder();
+  const std::string company = MakeSampleCompany(folder);
+  std::mt19937 random(std::random_device{}());
+  std::vector<ClientWrites> all;
+  std::atomic<long> writes{0};
+  const int kills = KillCount();
+  for (int kill = 1; kill <= kills; ++kill) {
+    ClientWrites these;
+    {
+      ServerProcess server(company);
+      std::atomic<int> signedOn{0};
+      std::thread client(SendUntilKilled, server.port(), "K" + std::to_string(kill), std::ref(these),
+                         std::ref(signedOn), std::ref(writes));
+      const long before = writes;
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while ((signedOn < 1 || writes == before) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 500));
+      server.Kill();
+      client.join();
+    }
+    all.push_back(these);
+    const std::string where = "kill " + std::to_string(kill);
+    const std::string notes = FileText(company + "/notes.txt");
+    int lastRun = 0;
+    for (const ClientWrites& w : all) {
+      for (const std::string& note : w.notes) EXPECT_NE(notes.find(" MANAGER " + note + "\n"), std::string::npos) << where << note;
+      for (int run : w.runs) {
+        EXPECT_GT(run, lastRun) << where;
+        lastRun = run;
+      }
+      for (const auto& [name, bytes] : w.scans) EXPECT_EQ(FileText(company + "/work/scans/" + name), bytes) << where << name;
+    }
+    // Whatever the kill cut short, the next run number is above every one given.
+    ServerProcess server(company);
+    RawClient client(server.port());
+    ASSERT_TRUE(client.SignOn());
+    const auto next = client.RunNumber();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_GT(*next, lastRun) << where;
+    all.push_back(ClientWrites{{}, {*next}, {}});
+  }
+  std::printf("%d kills, %ld acknowledged notes, runs and transfers\n", kills, writes.load());
   RemoveFolder(folder);
 }
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -228,4 +230,29 @@ std::vector<uint8_t> SampleRecord(const std::string& key, uint32_t size) {
   record[1] = static_cast<uint8_t>(size >> 8);
   std::memcpy(record.data() + 4, key.data(), 56);
   return record;
+}
+
+std::string* SampleServerTest::folder_ = nullptr;
+std::string* SampleServerTest::company_ = nullptr;
+ServerProcess* SampleServerTest::server_ = nullptr;
+
+void SampleServerTest::SetUpTestSuite() {
+  folder_ = new std::string(MakeTemporaryFolder());
+  company_ = new std::string(MakeSampleCompany(*folder_));
+  server_ = new ServerProcess(*company_);
+}
+
+void SampleServerTest::TearDownTestSuite() {
+  delete server_;
+  RemoveFolder(*folder_);
+  delete company_;
+  delete folder_;
+}
+
+std::unique_ptr<Client> SampleServerTest::SignedOn(const std::string& user) {
+  auto client = std::make_unique<Client>(server_->port());
+  std::string password = user;
+  std::transform(password.begin(), password.end(), password.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_TRUE(client->SignOn(user, password)) << user;
+  return client;
 }

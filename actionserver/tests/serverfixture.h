@@ -2,10 +2,12 @@
 // makesample in a private folder, the real actionserver on a free loopback port with its
 // log collected, and a client that speaks the record, file, search and action requests.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,3 +82,16 @@ class Client {
 std::string SampleKey(const std::string& keyType, const std::string& text);
 // A record of the size with the key and its size word.
 std::vector<uint8_t> SampleRecord(const std::string& key, uint32_t size);
+
+// Tests of one suite share a sample company and its server, made when the suite starts.
+class SampleServerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  // A connection signed on as the sample user (its password is its name in lower case).
+  static std::unique_ptr<Client> SignedOn(const std::string& user);
+
+  static std::string* folder_;
+  static std::string* company_;
+  static ServerProcess* server_;
+};

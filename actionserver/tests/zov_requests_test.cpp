@@ -25,9 +25,10 @@ TEST(ZovRequests, ActionsFindsAndStepsThroughTheServer) {
         " actionnext (s, \"01\", \"HJ01\", a, 6), actionprev (s, \"01\", \"HJ01\", a), actionnext (s, \"01\", \"HJ01\", a))";
     const ZovRun run = sandbox.RunText(script);
     ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
-    // Refused before the sign-on; no request for a blank key; nothing before or after the
-    // company record within its key type; the next record overall is a name record.
-    const std::string expected = "(0, (ACK, 0, 00 ,  ,  ESigned on as MANAGER), (NAK, 0, 00 ,  ,   Unknown action XY), 1024, 0, 0, 0, ";
+    // The company record is found before the sign-on too; the script's replies have their
+    // second letter at 53; no request for a blank key; nothing before or after the company
+    // record within its key type; the next record overall is a name record.
+    const std::string expected = "(1024, (ACK, 0, 00 , E, Signed on as MANAGER), (NAK, 0, 00 ,  , Unknown action XY), 1024, 0, 0, 0, ";
     EXPECT_EQ(run.out.substr(0, expected.size()), expected) << run.out;
     EXPECT_NE(run.out.find(")\r\n"), std::string::npos);
     // Five record requests went out, numbered 0 to 4; the blank find sent nothing.
