@@ -1,6 +1,7 @@
 // The zov program running request builtins against the real actionserver on the sample
-// company: sign-on and unknown actions through actionbutton, finds and steps through the
-// record requests, with the server's log showing each request's sequence number.
+// company: sign-on, a table action and unknown actions through actionbutton, finds and
+// steps through the record requests, with the server's log showing each request's
+// sequence number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,8 @@ TEST(ZovRequests, ActionsFindsAndStepsThroughTheServer) {
         "let signon = actionbutton (s, \"SO\", \"manager manager\") in\n"
         "let a = actionfind (s, \"01\", \"HJ01\") in\n"
         "(before, signon, actionbutton (s, \"XY\", \"data\"), a, actionfind (s, \"01\", \"   \"),\n"
-        " actionnext (s, \"01\", \"HJ01\", a, 6), actionprev (s, \"01\", \"HJ01\", a), actionnext (s, \"01\", \"HJ01\", a))";
+        " actionnext (s, \"01\", \"HJ01\", a, 6), actionprev (s, \"01\", \"HJ01\", a), actionnext (s, \"01\", \"HJ01\", a),\n"
+        " actionbutton (s, \"SV\", \"SO000001\"))";
     const ZovRun run = sandbox.RunText(script);
     ASSERT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
     // The company record is found before the sign-on too; the script's replies have their
@@ -31,6 +33,8 @@ TEST(ZovRequests, ActionsFindsAndStepsThroughTheServer) {
     const std::string expected = "(1024, (ACK, 0, 00 , E, Signed on as MANAGER), (NAK, 0, 00 ,  , Unknown action XY), 1024, 0, 0, 0, ";
     EXPECT_EQ(run.out.substr(0, expected.size()), expected) << run.out;
     EXPECT_NE(run.out.find(")\r\n"), std::string::npos);
+    // An action of the company's table, in the script's layout.
+    EXPECT_NE(run.out.find(", (DAK, R, 00 , r, Order saved))\r\n"), std::string::npos) << run.out;
     // Five record requests went out, numbered 0 to 4; the blank find sent nothing.
     for (const char* line : {"NRV_FIND  seq 0 ", "NRV_FIND  seq 1 ", "NRV_NEXT  seq 2 ", "NRV_PREV  seq 3 ",
                              "NRV_NEXT  seq 4 "})
