@@ -28,8 +28,12 @@ int32_t TdpConnect(const char* host, int32_t port);
 // last failure fatal; with notify set, socket message 1030 on the window brings the
 // socket's data into TdpClientQueue. Also sets IsLAN when the server shares our network.
 int32_t TdpConnect(platform::HWND window, const char* host, int32_t port, int32_t notify, int32_t tries);
+// Windows socket security for the payment service's connection, asked for before a secure
+// connect: a service Linux lacks, so it always answers WSAEOPNOTSUPP.
+int32_t SecurePaymentSocket();
 // Connects without ending the process: "" on success, else the reason. tries 0 or 1: one
-// attempt. A nonzero event code asks for socket message 1030 on the window.
+// attempt. A nonzero event code asks for socket message 1030 on the window. A secure connect
+// makes no connection when SecurePaymentSocket refuses.
 const char* TdpClientConnect(platform::HWND window, const char* host, int32_t port, int32_t eventCode,
                              int32_t tries, int32_t secure);
 // The report programs' form: as their TdpConnect, its fatal text without the server hint.

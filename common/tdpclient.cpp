@@ -38,6 +38,7 @@ constexpr int32_t kNotInitialised = 10093;
 constexpr int32_t kConnectionReset = 10054;
 constexpr int32_t kNoBuffers = 10055;
 constexpr int32_t kWouldBlock = 10035;
+constexpr int32_t kOperationNotSupported = 10045;
 
 bool started = false;
 // Also cleared by the window thread when the peer of tarvo's or a report's socket closes.
@@ -164,6 +165,8 @@ void SelectClientNotifications(platform::HWND window) {
 
 void TdpStartup() { started = true; }
 
+int32_t SecurePaymentSocket() { return kOperationNotSupported; }
+
 uint32_t ResolveHost(const char* host) {
   std::vector<platform::SocketAddress> found = platform::ResolveAddress(host, "", AF_INET, SOCK_STREAM);
   if (found.empty()) return 0;
@@ -215,16 +218,20 @@ const char* TdpClientConnect(platform::HWND window, const char* host, int32_t po
   if (!HostAddress(host, &networkAddress)) {
     return ConnectError("Internet Domain Name Server lookup for %s failed because %s", host);
   }
-  // Payment connections need the secure socket layer, which this system does not have: a
-  // secure connect is one plain attempt reported as the secure connect's failure.
-  Attempt result = ConnectAttempts(networkAddress, port, secure != 0 ? 1 : tries);
+  // A secure connect never falls back to a plain one: without the protection nothing is sent.
+  if (secure != 0) {
+    if (const int32_t error = SecurePaymentSocket(); error != 0) {
+      platform::SetLastError(static_cast<uint32_t>(error));
+      return ConnectError("SecureSocket failed connecting to %s because %s", host);
+    }
+  }
+  Attempt result = ConnectAttempts(networkAddress, port, tries);
   if (result == Attempt::kNoSocket) {
     connect_error = std::string("Cannot create TdpServer because ") + LastSocketErrorName();
     return connect_error.c_str();
   }
   if (result == Attempt::kRefused) {
-    return ConnectError(secure != 0 ? "WSAConnect failed connecting to %s because %s" : "Cannot connect to %s because %s",
-                        host);
+    return ConnectError("Cannot connect to %s because %s", host);
   }
   if (eventCode != 0 &&
       !platform::AsyncSelect(client_socket, window, kClientSocketMessage, platform::FD_READ | platform::FD_CLOSE)) {

@@ -123,6 +123,30 @@ TdpSocketRecord TdpTakeRecordOf(int32_t socket, bool wait) {
   return TdpSocketRecord::kNone;
 }
 
+void TdpCollectRecordsOf(int32_t socket, std::string* queued) {
+  auto take = [&](const QueuedRecord& record) {
+    if (record.block == nullptr) return;
+    queued->append(reinterpret_cast<const char*>(record.block), static_cast<size_t>(record.length));
+    Deallocate(record.block);
+  };
+  for (auto held = held_records.begin(); held != held_records.end();) {
+    if (held->socket != socket) {
+      ++held;
+      continue;
+    }
+    take(*held);
+    held = held_records.erase(held);
+  }
+  while (PeekP()) {
+    QueuedRecord record = ConsumeRecord(ClientDataQueue);
+    if (record.socket == socket) {
+      take(record);
+    } else {
+      held_records.push_back(record);
+    }
+  }
+}
+
 bool TdpClientDataWaiting() { return !held_records.empty() || PeekP(); }
 
 uint8_t* TdpReadMessage(int32_t* socket, int32_t* length) {

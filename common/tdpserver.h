@@ -4,6 +4,7 @@
 // into whole messages per socket, and sends cut into 32768-byte fragments.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/procon.h"
 #include "platform/window/messages.h"
@@ -16,6 +17,8 @@ constexpr uint32_t kTdpListenMessage = 1028;
 constexpr uint32_t kTdpClientSocketMessage = 1030;
 constexpr uint32_t kTdpAcceptedSocketMessage = 1031;
 constexpr uint32_t kTdpShutdownSendMessage = 1038;
+// Posted to the listening window: wParam an accepted socket whose reading stops.
+constexpr uint32_t kTdpWithdrawSocketMessage = 1039;
 
 // The address the next TdpListen binds (network order; 0, the default, is every address).
 void SetTdpListenAddress(uint32_t networkAddress);
@@ -28,7 +31,7 @@ int32_t TdpListeningSocket();
 // The queue of accepted sockets, created by the first call (interpreter thread): sockets
 // accepted before it exists are not queued.
 ProCon* TdpAcceptQueue();
-// The handler of messages 1028, 1030, 1031 and 1038 (wParam the socket, lParam the event
+// The handler of messages 1028, 1030, 1031, 1038 and 1039 (wParam the socket, lParam the event
 // with its error in the high word); runs on the window's thread.
 void TdpSocketMessage(platform::HWND window, uint32_t message, int32_t socket, uint32_t eventWord);
 // Where the interpreter's window layer takes the event code of a client socket with data.
@@ -47,6 +50,15 @@ int32_t TdpReadChunk(ProCon* queue, int32_t* socket, int32_t* length, uint8_t* b
 // next reads. Without wait, kNone when the queue holds no record of the socket.
 enum class TdpSocketRecord { kNone, kData, kClose };
 TdpSocketRecord TdpTakeRecordOf(int32_t socket, bool wait);
+// An accepted socket taken over by a reader of its own (a TLS handshake must see every byte
+// the client sent): the window thread stops reading it, and the data it had queued for the
+// socket is appended to *queued, in order; the socket's close record, if queued, is dropped,
+// as the socket stays open. Records of other clients stay for the next reads. False, nothing
+// done, for a socket that is not an accepted one still read (interpreter thread).
+bool TdpWithdrawSocket(int32_t socket, std::string* queued);
+// Moves the socket's queued records out of the client-data queue as TdpWithdrawSocket tells,
+// without waiting.
+void TdpCollectRecordsOf(int32_t socket, std::string* queued);
 // True when a read of the client-data queue would not wait.
 bool TdpClientDataWaiting();
 

@@ -55,6 +55,22 @@ bool TdpOwnsSocket(int32_t socket) {
   return Owned().open.count(socket) > 0 && Owned().released.count(socket) == 0;
 }
 
+bool TdpReadsSocket(int32_t socket) {
+  std::lock_guard<std::mutex> hold(Owned().lock);
+  return Owned().open.count(socket) > 0 && Owned().accepted.count(socket) > 0;
+}
+
+bool TdpStopReading(int32_t socket) {
+  {
+    std::lock_guard<std::mutex> hold(Owned().lock);
+    if (Owned().open.count(socket) == 0 || Owned().released.count(socket) > 0 || Owned().accepted.erase(socket) == 0)
+      return false;
+    Owned().ended.erase(socket);
+  }
+  platform::SocketClosing(socket);
+  return true;
+}
+
 bool TdpSocketEnded(int32_t socket) {
   {
     std::lock_guard<std::mutex> hold(Owned().lock);

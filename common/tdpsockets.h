@@ -19,6 +19,13 @@ bool TdpOwnsSocket(int32_t socket);
 bool TdpSocketEnded(int32_t socket);
 // Closes a socket of the table and forgets it; false (nothing done) for any other number.
 bool TdpCloseSocket(int32_t socket);
+// True for an accepted socket whose input the window thread still reads into the client-data
+// queue.
+bool TdpReadsSocket(int32_t socket);
+// The window thread stops reading an accepted socket (on that thread): from now on it is a
+// socket of the table like a connected one, read by its new reader and closed at once when
+// the script is done with it. False, nothing done, for any other socket.
+bool TdpStopReading(int32_t socket);
 // A script is done with a socket of the table (false, nothing done, for any other number).
 // An accepted socket may still have records waiting in the client-data queue: it is shut
 // down and stays open until its close record is read, so its number cannot be handed to the

@@ -15,12 +15,19 @@
 #include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
 #include "platform/sockets/socket.h"
+#include "platform/threads/sync_objects.h"
+#include "platform/threads/waitable.h"
 #include "platform/window/socket_notifier.h"
+#include "platform/window/window.h"
 
 namespace {
 
 uint32_t listen_address = 0;
 int32_t listening_socket = 0;
+// The window whose thread accepts and reads the clients.
+std::atomic<platform::HWND> listening_window{0};
+// Released by the window thread once it stopped reading a withdrawn socket.
+platform::Semaphore stopped_reading(0, 1);
 std::atomic<ProCon*> accept_queue{nullptr};
 std::atomic<void (*)(platform::HWND, int32_t)> client_event_sink{nullptr};
 
@@ -57,10 +64,24 @@ void TdpListen(platform::HWND window, int32_t port) {
   }
   TdpOwnSocket(socket);
   listening_socket = socket;
+  listening_window = window;
   LocalHostName();
 }
 
 int32_t TdpListeningSocket() { return listening_socket; }
+
+bool TdpWithdrawSocket(int32_t socket, std::string* queued) {
+  if (!TdpReadsSocket(socket) ||
+      !platform::PostMessage(listening_window, kTdpWithdrawSocketMessage, static_cast<platform::WPARAM>(socket), 0))
+    return false;
+  // Until the window thread gets to the request it may still queue the socket's data, and
+  // may be waiting on a full queue: the records are taken as they come.
+  do {
+    TdpCollectRecordsOf(socket, queued);
+  } while (platform::WaitFor(stopped_reading, 1) != platform::kWaitObject0);
+  TdpCollectRecordsOf(socket, queued);
+  return true;
+}
 
 ProCon* TdpAcceptQueue() {
   if (accept_queue.load() == nullptr) accept_queue.store(CreateProCon());
@@ -137,6 +158,8 @@ void TdpSocketMessage(platform::HWND window, uint32_t message, int32_t socket, u
       }
       break;
     case kTdpAcceptedSocketMessage:
+      // A socket withdrawn meanwhile is read by its new reader alone.
+      if (!TdpReadsSocket(socket)) break;
       if (event == platform::FD_CLOSE ||
           (event == platform::FD_READ && !ReceiveChunk(ClientDataQueue, socket, kMissingClientQueue))) {
         QueueEnd(ClientDataQueue, socket, kMissingClientQueue);
@@ -144,6 +167,10 @@ void TdpSocketMessage(platform::HWND window, uint32_t message, int32_t socket, u
       break;
     case kTdpShutdownSendMessage:
       platform::ShutdownSocket(socket, platform::ShutdownHow::kSend);
+      break;
+    case kTdpWithdrawSocketMessage:
+      TdpStopReading(socket);
+      stopped_reading.Release();
       break;
     default:
       break;

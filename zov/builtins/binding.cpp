@@ -45,12 +45,14 @@
 #include "zov/builtins/scale_values.h"
 #include "zov/builtins/serial_builtins.h"
 #include "zov/builtins/serverreport.h"
+#include "zov/builtins/sftp_builtins.h"
 #include "zov/builtins/shared_memory_builtins.h"
 #include "zov/builtins/socketclient.h"
 #include "zov/builtins/socketserver.h"
 #include "zov/builtins/splitting.h"
 #include "zov/builtins/strings.h"
 #include "zov/builtins/text_readers.h"
+#include "zov/builtins/tls_builtins.h"
 #include "zov/builtins/tuples.h"
 #include "zov/builtins/twid_conversions.h"
 #include "zov/builtins/typetests.h"
@@ -93,6 +95,7 @@ const BuiltinBinding kBuiltins[] = {
     {"boundingrectangle", BoundingRectangleNode},
     {"brush", BrushNode},
     {"cam", CamFormNode},
+    {"certify", CertifyNode},
     {"cammap", CamMapNode},
     {"choosecolor", ChooseColorNode},
     {"close", CloseNode},
@@ -272,6 +275,7 @@ const BuiltinBinding kBuiltins[] = {
     {"save", SaveNode},
     {"savepdf", SavePdfNode},
     {"segment", SegmentNode},
+    {"secure", SecureNode},
     {"select", SelectNode},
     {"send", SendNode},
     {"sendasync", SendasyncNode},
@@ -288,6 +292,12 @@ const BuiltinBinding kBuiltins[] = {
     {"setcurdir", SetCurDirNode},
     {"setenvvar", SetEnvVarNode},
     {"setrop", SetRopNode},
+    {"sftpauthenticate", SftpAuthenticateNode},
+    {"sftpdirectory", SftpDirectoryNode},
+    {"sftpend", SftpEndNode},
+    {"sftpget", SftpGetNode},
+    {"sftpput", SftpPutNode},
+    {"sftprename", SftpRenameNode},
     {"shared2string", Shared2StringNode},
     {"sharedb", SharedbNode},
     {"sharedd", ShareddNode},

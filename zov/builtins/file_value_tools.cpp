@@ -18,6 +18,7 @@
 #include "platform/files/file.h"
 #include "platform/processes/thisprocess.h"
 #include "zov/builtins/shared_memory_builtins.h"
+#include "zov/builtins/tls_builtins.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
@@ -162,6 +163,7 @@ RV CloseNode(Operand* operand, Operand*) {
     }
     case FILEMAP_RV: CloseFileMap(operand, static_cast<FileMapValue*>(v)); break;
     case SHAREDMEMORY_RV: CloseSharedMemory(v); break;
+    case SSL_RV: CloseTls(v); break;
     default: Fail(operand, "close requires file object");
   }
   return UnitValue;

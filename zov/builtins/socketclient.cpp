@@ -18,6 +18,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
+#include "zov/builtins/tls_builtins.h"
 #include "zov/core/arguments.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int32_t kLookAheadSize = 8192;
 constexpr int32_t kPacketReceive = 8192;
 constexpr int32_t kByteReceive = 10485760;
+constexpr int32_t kTlsReceive = 100000;
 constexpr uint32_t kWouldBlock = 10035;
 constexpr uint32_t kNotSocket = 10038;
 constexpr uint32_t kConnectionAborted = 10053;
@@ -59,6 +61,13 @@ int32_t SocketOperand(Operand* operand, const char* message) {
   RV value = EvalOperand(operand);
   if (value->type != REF_RV) ExecError(message, operand->file, operand->line);
   return IntegerOf(value);
+}
+
+// A socket (an integer) or a TLS connection (an ssl value).
+RV ConnectionOperand(Operand* operand, const char* message) {
+  RV value = EvalOperand(operand);
+  if (value->type != REF_RV && value->type != SSL_RV) ExecError(message, operand->file, operand->line);
+  return value;
 }
 
 RV Connect(Operand* operand, const char* name, int32_t secure) {
@@ -131,14 +140,25 @@ RV RecvChunkNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (args->type != TUPLE_RV || AsTuple(args)->order != 2)
     ExecError("%s line %d, recvchunk requires tuple of order 2", operand->file, operand->line);
-  if (TupleItem(args, 0)->held->type != REF_RV)
+  RV connection = TupleItem(args, 0)->held;
+  if (connection->type != REF_RV && connection->type != SSL_RV)
     ExecError("%s line %d, recvchunk requires socket or ssl as 1st arg", operand->file, operand->line);
   if (TupleItem(args, 1)->held->type != REF_RV)
     ExecError("%s line %d, recvchunk requires ref as 2nd arg", operand->file, operand->line);
-  const int32_t socket = IntegerOf(TupleItem(args, 0)->held);
   const int32_t n = std::max(IntegerOf(TupleItem(args, 1)->held), 0);
   std::vector<uint8_t> chunk(static_cast<size_t>(n));
   int32_t have = TakeLookAhead(chunk.data(), n);
+  if (connection->type == SSL_RV) {
+    while (have < n) {
+      const TlsTransfer read = TlsRead(connection, chunk.data() + have, n - have, false);
+      if (read.outcome == TlsOutcome::kFailed)
+        ExecError("%s line %d, recvchunk (ssl) %s", operand->file, operand->line, TlsFailureText());
+      if (read.outcome != TlsOutcome::kDone) return Unprotect1(MakeString(""));
+      have += read.result;
+    }
+    return Unprotect1(StringOf(chunk.data(), n));
+  }
+  const int32_t socket = IntegerOf(connection);
   while (have < n) {
     const int32_t got = platform::ReceiveSocket(socket, chunk.data() + have, n - have);
     if (got == 0) return Unprotect1(MakeString(""));
@@ -158,12 +178,17 @@ RV RecvChunkNode(Operand* operand, Operand*) {
 }
 
 RV RecvSocketNode(Operand* operand, Operand*) {
-  const int32_t socket = SocketOperand(operand, "%s line %d, recvsocket requires ref or ssl");
-  std::vector<uint8_t> bytes(kPacketReceive);
+  RV connection = ConnectionOperand(operand, "%s line %d, recvsocket requires ref or ssl");
+  std::vector<uint8_t> bytes(connection->type == SSL_RV ? kTlsReceive : kPacketReceive);
   if (look_ahead_count > 0) {
     const int32_t taken = TakeLookAhead(bytes.data(), look_ahead_count);
     return StringOf(bytes.data(), taken);
   }
+  if (connection->type == SSL_RV) {
+    const TlsTransfer read = TlsRead(connection, bytes.data(), kTlsReceive, false);
+    return read.outcome == TlsOutcome::kDone ? StringOf(bytes.data(), read.result) : MakeString("");
+  }
+  const int32_t socket = IntegerOf(connection);
   const int32_t got = ReceiveRetrying(socket, bytes.data(), kPacketReceive);
   if (got < 0) {
     const uint32_t error = platform::GetLastError();
@@ -175,12 +200,19 @@ RV RecvSocketNode(Operand* operand, Operand*) {
 
 RV RecvByteNode(Operand* operand, Operand*) {
   static std::vector<uint8_t> bytes;
-  const int32_t socket = SocketOperand(operand, "%s line %d, recvbyte requires ref or ssl");
+  RV connection = ConnectionOperand(operand, "%s line %d, recvbyte requires ref or ssl");
   if (bytes.empty()) bytes.resize(kByteReceive);
   if (look_ahead_count > 0) {
     const int32_t taken = TakeLookAhead(bytes.data(), look_ahead_count);
     return MakeByte(bytes.data(), taken);
   }
+  if (connection->type == SSL_RV) {
+    const TlsTransfer read = TlsRead(connection, bytes.data(), kByteReceive, false);
+    if (read.outcome == TlsOutcome::kFailed)
+      ExecError("%s line %d, recvbyte (ssl) %s", operand->file, operand->line, TlsFailureText());
+    return MakeByte(bytes.data(), read.outcome == TlsOutcome::kDone ? read.result : 0);
+  }
+  const int32_t socket = IntegerOf(connection);
   const int32_t got = ReceiveRetrying(socket, bytes.data(), kByteReceive);
   if (got < 0) {
     const uint32_t error = platform::GetLastError();
@@ -191,7 +223,7 @@ RV RecvByteNode(Operand* operand, Operand*) {
 }
 
 RV RecvLineNode(Operand* operand, Operand*) {
-  const int32_t socket = SocketOperand(operand, "%s line %d, recvline requires ref or ssl");
+  RV connection = ConnectionOperand(operand, "%s line %d, recvline requires ref or ssl");
   if (peer_closed) {
     peer_closed = false;
     return MakeString("");
@@ -207,7 +239,18 @@ RV RecvLineNode(Operand* operand, Operand*) {
       }
     }
     if (look_ahead_count == kLookAheadSize) break;
-    const int32_t got = platform::ReceiveSocket(socket, look_ahead + look_ahead_count, kLookAheadSize - look_ahead_count);
+    if (connection->type == SSL_RV) {
+      // A read that wants more data waits for it; a broken connection ends the line as a
+      // reset socket does.
+      const TlsTransfer read =
+          TlsRead(connection, look_ahead + look_ahead_count, kLookAheadSize - look_ahead_count, true);
+      if (read.outcome == TlsOutcome::kClosed) peer_closed = true;
+      if (read.outcome != TlsOutcome::kDone) break;
+      look_ahead_count += read.result;
+      continue;
+    }
+    const int32_t got =
+        platform::ReceiveSocket(IntegerOf(connection), look_ahead + look_ahead_count, kLookAheadSize - look_ahead_count);
     if (got == 0) {
       peer_closed = true;
       break;

@@ -3,6 +3,7 @@
 // their socket numbers, which come back in every result.
 #include "zov/builtins/socketserver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/threads/waitable.h"
 #include "platform/window/window.h"
 #include "zov/builtins/etr.h"
+#include "zov/builtins/tls_builtins.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/window/input_queues.h"
@@ -169,14 +171,21 @@ RV SendNode(Operand* operand, Operand*) {
   RV data = TupleItem(args, 1)->held;
   if (data->type != STRING_RV && data->type != BYTE_RV)
     ExecError("%s line %d, send requires tuple of form (ref_rv, string_rv)", operand->file, operand->line);
-  RV socketValue = TupleItem(args, 0)->held;
-  if (socketValue->type != REF_RV)
+  RV connection = TupleItem(args, 0)->held;
+  if (connection->type != REF_RV && connection->type != SSL_RV)
     ExecError("%s line %d, send requires ref or ssl 1st arg", operand->file, operand->line);
-  const int32_t socket = IntegerOf(socketValue);
   const bool isString = data->type == STRING_RV;
   const void* bytes = isString ? static_cast<const void*>(StringText(data)) : AsByte(data)->data;
   const int32_t length = isString ? StringLength(data) : AsByte(data)->length;
   Pop();
+  if (connection->type == SSL_RV) {
+    const int32_t result = length > 0 ? TlsWrite(connection, bytes, length).result : 0;
+    if (result > 0) return MakeString("");
+    char text[512];
+    std::snprintf(text, sizeof text, "%s line %d, send (ssl) error %d", operand->file, operand->line, result);
+    return MakeString(text);
+  }
+  const int32_t socket = IntegerOf(connection);
   if (length == 0) return MakeString("");
   // Numbers are descriptors here: one the script no longer owns may by now be a socket of
   // the program's own (the display, the desktop), which no script may write into.

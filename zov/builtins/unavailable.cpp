@@ -60,11 +60,8 @@ constexpr const char* kUnavailableKeywords[] = {
     "monitorsize",
     "bringwindowtotop", "setactive",
     "isremotesession", "printertray",
-    "secure",
-    "certify",
     "screencoordinates", "windowrect", "isiconic",
-    "virtualmonitor", "sftpauthenticate", "sftpdirectory",
-    "sftpget", "sftpput", "sftpend", "sftprename", "graphic",
+    "virtualmonitor", "graphic",
     "invalidatereactive",
 };
 

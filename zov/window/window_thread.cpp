@@ -116,6 +116,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     case kTdpClientSocketMessage:
     case kTdpAcceptedSocketMessage:
     case kTdpShutdownSendMessage:
+    case kTdpWithdrawSocketMessage:
       SocketWindowMessage(w, message, wParam, lParam);
       return 0;
     default: {

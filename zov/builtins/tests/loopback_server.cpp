@@ -1,4 +1,4 @@
-// Loopback client helpers for the server script tests.
+// Loopback peers for the socket script tests.
 #include "zov/builtins/tests/loopback_server.h"
 
 #include <netinet/in.h>
@@ -53,4 +53,21 @@ std::string ReceiveUntilClosed(platform::Socket socket) {
 
 void SendText(platform::Socket socket, const std::string& text) {
   platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
+}
+
+LoopbackPeer::LoopbackPeer(std::function<void(platform::Socket)> exchange) {
+  listening_ = platform::ListenTcp("127.0.0.1", 0, 1);
+  platform::SocketAddress local;
+  platform::LocalAddress(listening_, &local);
+  port_ = platform::AddressPort(local);
+  thread_ = std::thread([this, exchange] {
+    platform::Socket client = platform::AcceptSocket(listening_);
+    exchange(client);
+    platform::CloseSocket(client);
+  });
+}
+
+LoopbackPeer::~LoopbackPeer() {
+  thread_.join();
+  platform::CloseSocket(listening_);
 }

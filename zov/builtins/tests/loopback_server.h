@@ -1,8 +1,11 @@
-// The client side of server scripts run by the zov program: a loopback port held for the
-// script, a connection made once it listens, and what the client receives.
+// The peers of scripts run by the zov program: a loopback port held for a listening script,
+// a connection made once it listens, and what the client receives; a server for a connecting
+// script.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/sockets/socket.h"
 
@@ -30,3 +33,19 @@ std::string ReceiveExactly(platform::Socket socket, size_t length);
 // Everything until the peer closes.
 std::string ReceiveUntilClosed(platform::Socket socket);
 void SendText(platform::Socket socket, const std::string& text);
+
+// Accepts one connection on a free loopback port and runs the exchange on it in a thread; the
+// connection closes when the exchange returns.
+class LoopbackPeer {
+ public:
+  explicit LoopbackPeer(std::function<void(platform::Socket)> exchange);
+  ~LoopbackPeer();
+  std::string port() const { return std::to_string(port_); }
+  // The script's connect to the peer.
+  std::string Connect() const { return "connect (\"127.0.0.1\", \"" + port() + "\")"; }
+
+ private:
+  platform::Socket listening_;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};

@@ -4,49 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/bytes.h"
 #include "platform/sockets/socket.h"
+#include "zov/builtins/tests/loopback_server.h"
 #include "zov/main/tests/run_zov.h"
 
 namespace {
-
-// Accepts one connection on a free loopback port and runs the exchange on it in a thread.
-class Peer {
- public:
-  explicit Peer(std::function<void(platform::Socket)> exchange) {
-    listening_ = platform::ListenTcp("127.0.0.1", 0, 1);
-    platform::SocketAddress local;
-    platform::LocalAddress(listening_, &local);
-    port_ = platform::AddressPort(local);
-    thread_ = std::thread([this, exchange] {
-      platform::Socket client = platform::AcceptSocket(listening_);
-      exchange(client);
-      platform::CloseSocket(client);
-    });
-  }
-  ~Peer() {
-    thread_.join();
-    platform::CloseSocket(listening_);
-  }
-  std::string Connect() const { return "connect (\"127.0.0.1\", \"" + std::to_string(port_) + "\")"; }
-
- private:
-  platform::Socket listening_;
-  uint16_t port_ = 0;
-  std::thread thread_;
-};
-
-std::vector<uint8_t> ReceiveUntilClosed(platform::Socket socket) {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (int32_t n; (n = platform::ReceiveSocket(socket, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  return bytes;
-}
 
 bool ReceiveExactly(platform::Socket socket, uint8_t* bytes, size_t length) {
   for (size_t have = 0; have < length;) {
@@ -57,23 +23,19 @@ bool ReceiveExactly(platform::Socket socket, uint8_t* bytes, size_t length) {
   return true;
 }
 
-void SendText(platform::Socket socket, const std::string& text) {
-  platform::SendSocket(socket, text.data(), static_cast<int32_t>(text.size()));
-}
-
 TEST(SocketBuiltinsRun, SendPacketPutsTheLengthWordBeforeTheBytes) {
-  std::vector<uint8_t> wire;
+  std::string wire;
   {
-    Peer peer([&](platform::Socket s) { wire = ReceiveUntilClosed(s); });
+    LoopbackPeer peer([&](platform::Socket s) { wire = ReceiveUntilClosed(s); });
     ZovSandbox sandbox;
     const ZovRun run = sandbox.RunText("let s = " + peer.Connect() + " in sendpacket (s, \"abc\")");
     EXPECT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
   }
-  EXPECT_EQ(wire, (std::vector<uint8_t>{7, 0, 0, 0, 'a', 'b', 'c'}));
+  EXPECT_EQ(wire, std::string("\x07\0\0\0abc", 7));
 }
 
 TEST(SocketBuiltinsRun, LinesChunksAndTheLookAhead) {
-  Peer peer([](platform::Socket s) {
+  LoopbackPeer peer([](platform::Socket s) {
     SendText(s, "a\nb\nline\033cmd\nhi\nabcd");
     uint8_t go;
     ReceiveExactly(s, &go, 1);  // the script asks for the rest
@@ -96,7 +58,7 @@ TEST(SocketBuiltinsRun, LinesChunksAndTheLookAhead) {
 TEST(SocketBuiltinsRun, EtrPacketsGoInPiecesWithProgressAndComeBackWhole) {
   uint32_t size = 0;
   uint32_t received = 0;
-  Peer peer([&](platform::Socket s) {
+  LoopbackPeer peer([&](platform::Socket s) {
     // Receives the image the script sends, then sends it back.
     uint8_t word[4];
     ASSERT_TRUE(ReceiveExactly(s, word, 4));
@@ -134,7 +96,7 @@ TEST(SocketBuiltinsRun, EtrRecvPacketFailuresAreResults) {
       {std::string("\x10\0\0\0abcdefghijkl", 16), "TupleFromETR checksum failure"},
   };
   for (const Case& c : cases) {
-    Peer peer([&](platform::Socket s) { SendText(s, c.sent); });
+    LoopbackPeer peer([&](platform::Socket s) { SendText(s, c.sent); });
     ZovSandbox sandbox;
     const ZovRun run = sandbox.RunText("etrrecvpacket (" + peer.Connect() + ")");
     EXPECT_EQ(run.exitCode, 0) << run.err << sandbox.ErrorLog();
