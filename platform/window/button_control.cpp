@@ -142,139 +142,126 @@ LRESULT DialogCode(uint32_t kind) {
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetClassState(hwnd, std::make_shared<ButtonState>());
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  auto state = StateOf<ButtonState>(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  ButtonState& b = *state;
-  if (HandleCommonMessage(hwnd, b, message, wParam, lParam)) return 0;
-  switch (message) {
-    case WM_NCDESTROY:
-      SetClassState(hwnd, nullptr);
-      return 0;
-    case WM_PAINT:
-      PaintButton(hwnd, b);
-      return 0;
-    case WM_SETTEXT:
-      InvalidateRect(hwnd, nullptr, true);
-      return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_GETDLGCODE:
-      return DialogCode(Kind(hwnd));
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      b.focused = message == WM_SETFOCUS;
-      if (!b.focused) b.pushed = b.tracking = false;
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, true);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (Kind(hwnd) == BS_GROUPBOX) return 0;
-      SetFocus(hwnd);
-      b.pushed = b.tracking = true;
-      SetCapture(hwnd);
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (b.tracking) {
-        Rect client;
-        GetClientRect(hwnd, &client);
-        bool inside = XOfLParam(lParam) >= 0 && YOfLParam(lParam) >= 0 && XOfLParam(lParam) < client.right &&
-                      YOfLParam(lParam) < client.bottom;
-        if (inside != b.pushed) {
-          b.pushed = inside;
+  auto make = NewState<ButtonState>;
+  return ControlFrame<ButtonState>(hwnd, message, wParam, lParam, make, [&](ButtonState& b) -> LRESULT {
+    if (HandleCommonMessage(hwnd, b, message, wParam, lParam)) return 0;
+    switch (message) {
+      case WM_PAINT:
+        PaintButton(hwnd, b);
+        return 0;
+      case WM_SETTEXT:
+        InvalidateRect(hwnd, nullptr, true);
+        return DefWindowProc(hwnd, message, wParam, lParam);
+      case WM_GETDLGCODE:
+        return DialogCode(Kind(hwnd));
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        b.focused = message == WM_SETFOCUS;
+        if (!b.focused) b.pushed = b.tracking = false;
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, true);
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (Kind(hwnd) == BS_GROUPBOX) return 0;
+        SetFocus(hwnd);
+        b.pushed = b.tracking = true;
+        SetCapture(hwnd);
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case WM_MOUSEMOVE:
+        if (b.tracking) {
+          Rect client;
+          GetClientRect(hwnd, &client);
+          bool inside = XOfLParam(lParam) >= 0 && YOfLParam(lParam) >= 0 && XOfLParam(lParam) < client.right &&
+                        YOfLParam(lParam) < client.bottom;
+          if (inside != b.pushed) {
+            b.pushed = inside;
+            InvalidateRect(hwnd, nullptr, false);
+          }
+        }
+        return 0;
+      case WM_LBUTTONUP: {
+        if (!b.tracking) return 0;
+        bool inside = b.pushed;
+        b.pushed = b.tracking = false;
+        ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, false);
+        if (inside) Clicked(hwnd, b);
+        return 0;
+      }
+      case WM_KEYDOWN:
+        if (wParam == VK_SPACE && Kind(hwnd) != BS_GROUPBOX) {
+          b.pushed = true;
           InvalidateRect(hwnd, nullptr, false);
         }
-      }
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!b.tracking) return 0;
-      bool inside = b.pushed;
-      b.pushed = b.tracking = false;
-      ReleaseCapture();
-      InvalidateRect(hwnd, nullptr, false);
-      if (inside) Clicked(hwnd, b);
-      return 0;
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE && Kind(hwnd) != BS_GROUPBOX) {
-        b.pushed = true;
+        return 0;
+      case WM_KEYUP:
+        if (wParam == VK_SPACE && b.pushed) {
+          b.pushed = false;
+          Clicked(hwnd, b);
+        }
+        return 0;
+      case BM_GETCHECK:
+        return b.check;
+      case BM_SETCHECK:
+        b.check = static_cast<uint32_t>(wParam) & 3;
         InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case BM_GETSTATE:
+        return b.check | (b.pushed ? uint32_t{BST_PUSHED} : 0u) | (b.focused ? uint32_t{BST_FOCUS} : 0u);
+      case BM_SETSTATE:
+        b.pushed = wParam != 0;
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case BM_SETSTYLE: {
+        uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
+        SetWindowLongPtr(hwnd, GWL_STYLE, (style & ~BS_TYPEMASK) | (static_cast<uint32_t>(wParam) & BS_TYPEMASK));
+        if (lParam) InvalidateRect(hwnd, nullptr, true);
+        return 0;
       }
-      return 0;
-    case WM_KEYUP:
-      if (wParam == VK_SPACE && b.pushed) {
-        b.pushed = false;
-        Clicked(hwnd, b);
-      }
-      return 0;
-    case BM_GETCHECK:
-      return b.check;
-    case BM_SETCHECK:
-      b.check = static_cast<uint32_t>(wParam) & 3;
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case BM_GETSTATE:
-      return b.check | (b.pushed ? uint32_t{BST_PUSHED} : 0u) | (b.focused ? uint32_t{BST_FOCUS} : 0u);
-    case BM_SETSTATE:
-      b.pushed = wParam != 0;
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case BM_SETSTYLE: {
-      uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
-      SetWindowLongPtr(hwnd, GWL_STYLE, (style & ~BS_TYPEMASK) | (static_cast<uint32_t>(wParam) & BS_TYPEMASK));
-      if (lParam) InvalidateRect(hwnd, nullptr, true);
-      return 0;
+      case BM_CLICK:
+        if (IsWindowEnabled(hwnd)) Clicked(hwnd, b);
+        return 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    case BM_CLICK:
-      if (IsWindowEnabled(hwnd)) Clicked(hwnd, b);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
-  }
+  });
 }
 
 LRESULT StaticProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetClassState(hwnd, std::make_shared<ControlBase>());
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  auto state = StateOf<ControlBase>(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  if (HandleCommonMessage(hwnd, *state, message, wParam, lParam)) return 0;
-  switch (message) {
-    case WM_NCDESTROY:
-      SetClassState(hwnd, nullptr);
-      return 0;
-    case WM_PAINT: {
-      const uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
-      const std::string text = GetWindowText(hwnd);
-      ControlColours colours = AskColours(hwnd, WM_CTLCOLORSTATIC, {SystemColour(8), SystemColour(15)});
-      PaintControl(hwnd, [&](DeviceContext& dc, int32_t width, int32_t height) {
-        dc.FillRect({0, 0, width, height}, Brush{kBsSolid, colours.background, 0});
-        dc.SelectFont(state->font);
-        uint32_t align = style & SS_TYPEMASK;
-        uint32_t format = kDtWordBreak | (align == SS_CENTER ? kDtCenter : align == SS_RIGHT ? kDtRight : kDtLeft);
-        Rect box{0, 0, width, height};
-        DrawLabel(dc, text, box, format, IsWindowEnabled(hwnd) ? colours.text : SystemColour(17));
-      });
-      return 0;
+  auto make = NewState<ControlBase>;
+  return ControlFrame<ControlBase>(hwnd, message, wParam, lParam, make, [&](ControlBase& base) -> LRESULT {
+    if (HandleCommonMessage(hwnd, base, message, wParam, lParam)) return 0;
+    switch (message) {
+      case WM_PAINT: {
+        const uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
+        const std::string text = GetWindowText(hwnd);
+        ControlColours colours = AskColours(hwnd, WM_CTLCOLORSTATIC, {SystemColour(8), SystemColour(15)});
+        PaintControl(hwnd, [&](DeviceContext& dc, int32_t width, int32_t height) {
+          dc.FillRect({0, 0, width, height}, Brush{kBsSolid, colours.background, 0});
+          dc.SelectFont(base.font);
+          uint32_t align = style & SS_TYPEMASK;
+          uint32_t format = kDtWordBreak | (align == SS_CENTER ? kDtCenter : align == SS_RIGHT ? kDtRight : kDtLeft);
+          Rect box{0, 0, width, height};
+          DrawLabel(dc, text, box, format, IsWindowEnabled(hwnd) ? colours.text : SystemColour(17));
+        });
+        return 0;
+      }
+      case WM_SETTEXT:
+        InvalidateRect(hwnd, nullptr, true);
+        return DefWindowProc(hwnd, message, wParam, lParam);
+      case WM_GETDLGCODE:
+        return DLGC_STATIC;
+      case WM_LBUTTONDOWN:
+        if (ControlStyle(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
+        return 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    case WM_SETTEXT:
-      InvalidateRect(hwnd, nullptr, true);
-      return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_LBUTTONDOWN:
-      if (ControlStyle(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
-  }
+  });
 }
 
 }  // namespace platform

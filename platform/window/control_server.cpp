@@ -59,6 +59,17 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
+// What follows the first `count` words of a line and the one blank after them.
+std::string RestAfterWords(const std::string& line, int count) {
+  size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    at = line.find_first_not_of(' ', at);
+    at = at == std::string::npos ? line.size() : line.find(' ', at);
+    if (at == std::string::npos) return "";
+  }
+  return at + 1 < line.size() ? line.substr(at + 1) : "";
+}
+
 std::string WindowsReply() {
   std::string out;
   for (HWND hwnd : ProcessWindows()) {
@@ -220,10 +231,15 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
     if (!IsWindow(hwnd)) return fail("no such window");
     return "ok " + std::to_string(SendMessage(hwnd, message, wParam, lParam)) + "\n";
   }
+  if (command == "sendtext") {
+    words >> b >> c;
+    std::string text = Unescape(RestAfterWords(line, 4));
+    if (!IsWindow(hwnd)) return fail("no such window");
+    LRESULT result = SendMessage(hwnd, static_cast<uint32_t>(Number(b)), Number(c), reinterpret_cast<LPARAM>(text.c_str()));
+    return "ok " + std::to_string(result) + "\n";
+  }
   if (command == "type") {
-    size_t start = line.find(a, command.size()) + a.size();
-    std::string text = start < line.size() ? line.substr(start + 1) : "";
-    return InjectText(hwnd, Unescape(text)) ? "ok\n" : fail("no such window");
+    return InjectText(hwnd, Unescape(RestAfterWords(line, 2))) ? "ok\n" : fail("no such window");
   }
   if (command == "key") {
     words >> b;
@@ -269,10 +285,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
     }
     return fail("no such box");
   }
-  if (ControlCommand added = AddedCommand(command)) {
-    size_t start = line.find(a, command.size()) + a.size();
-    return added(hwnd, start < line.size() ? line.substr(start + 1) : "");
-  }
+  if (ControlCommand added = AddedCommand(command)) return added(hwnd, RestAfterWords(line, 2));
   return fail("unknown command");
 }
 

@@ -5,6 +5,7 @@
 //                            visible (tab-separated; handles in decimal), and for a control
 //                            its state ("check N", "sel A B" or "sel N", then "focus 0|1")
 //   post HWND MSG WPARAM LPARAM, send HWND MSG WPARAM LPARAM   ("ok RESULT" for send)
+//   sendtext HWND MSG WPARAM TEXT   sends with lParam pointing at the text (escapes as type)
 //   type HWND TEXT           types the text (\n \r \t \\ \xHH escapes) as key presses
 //   key HWND VK [KEYS]       presses and releases one key; KEYS: shift, ctrl held around it
 //   move HWND X Y [KEYS]     moves the pointer to X, Y (client pixels); KEYS: shift, ctrl

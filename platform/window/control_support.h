@@ -27,6 +27,30 @@ std::shared_ptr<T> StateOf(HWND hwnd) {
   return std::static_pointer_cast<T>(ClassState(hwnd));
 }
 
+// The frame of every control's procedure: `make` makes the state from the creation data at
+// WM_NCCREATE, it lives with the window until WM_NCDESTROY, and `handle` gets every message
+// between with the state; without a state a message goes to DefWindowProc.
+template <typename State, typename Make, typename Handle>
+LRESULT ControlFrame(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, Make make, Handle handle) {
+  if (message == WM_NCCREATE) {
+    SetClassState(hwnd, make(*reinterpret_cast<const CreateStruct*>(lParam)));
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+  std::shared_ptr<State> state = StateOf<State>(hwnd);
+  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetClassState(hwnd, nullptr);
+    return 0;
+  }
+  return handle(*state);
+}
+
+// A state made without the creation data.
+template <typename State>
+std::shared_ptr<State> NewState(const CreateStruct&) {
+  return std::make_shared<State>();
+}
+
 // The font controls use until WM_SETFONT gives another.
 std::shared_ptr<const Font> SystemControlFont();
 

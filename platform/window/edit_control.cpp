@@ -382,85 +382,81 @@ LRESULT EditMessage(HWND hwnd, EditState& e, uint32_t message, WPARAM wParam, LP
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+std::shared_ptr<EditState> NewEdit(HWND hwnd, const CreateStruct& create, bool rich) {
+  auto state = std::make_shared<EditState>();
+  state->rich = rich;
+  if (rich) {
+    state->styles = {StyleOfFont(*state->font)};
+    state->limit = 32767;
+  }
+  SetText(hwnd, *state, create.name ? create.name : "");
+  return state;
+}
+
 LRESULT Proc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, bool rich) {
-  if (message == WM_NCCREATE) {
-    auto state = std::make_shared<EditState>();
-    state->rich = rich;
-    if (rich) {
-      state->styles = {StyleOfFont(*state->font)};
-      state->limit = 32767;
+  auto make = [hwnd, rich](const CreateStruct& create) { return NewEdit(hwnd, create, rich); };
+  return ControlFrame<EditState>(hwnd, message, wParam, lParam, make, [&](EditState& e) -> LRESULT {
+    if (HandleCommonMessage(hwnd, e, message, wParam, lParam)) {
+      if (message == WM_SETFONT && e.rich) TakeFontForAllText(e);
+      return 0;
     }
-    const auto* create = reinterpret_cast<const CreateStruct*>(lParam);
-    SetText(hwnd, *state, create->name ? create->name : "");
-    SetClassState(hwnd, state);
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  auto state = StateOf<EditState>(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  EditState& e = *state;
-  if (HandleCommonMessage(hwnd, e, message, wParam, lParam)) {
-    if (message == WM_SETFONT && e.rich) TakeFontForAllText(e);
-    return 0;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      SetClassState(hwnd, nullptr);
-      return 0;
-    case WM_PAINT:
-      Paint(hwnd, e);
-      return 0;
-    case WM_SETTEXT:
-      SetText(hwnd, e, TextOf(lParam));
-      return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_GETTEXT:
-      return CopyText(e.text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(e.text.size());
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
-      if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      e.focused = message == WM_SETFOCUS;
-      e.dragging = false;
-      InvalidateRect(hwnd, nullptr, false);
-      NotifyParent(hwnd, e.focused ? EN_SETFOCUS : EN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, true);
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(hwnd, e, static_cast<uint32_t>(wParam));
-      return 0;
-    case WM_CHAR:
-      Char(hwnd, e, static_cast<uint8_t>(wParam));
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!e.focused) SetFocus(hwnd);
-      MoveCaret(hwnd, e, CharFromPoint(hwnd, e, {XOfLParam(lParam), YOfLParam(lParam)}));
-      e.dragging = true;
-      SetCapture(hwnd);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (e.dragging) {
-        e.caret = CharFromPoint(hwnd, e, {XOfLParam(lParam), YOfLParam(lParam)});
-        KeepCaretInView(hwnd, e);
-        InvalidateRect(hwnd, nullptr, false);
+    switch (message) {
+      case WM_PAINT:
+        Paint(hwnd, e);
+        return 0;
+      case WM_SETTEXT:
+        SetText(hwnd, e, TextOf(lParam));
+        return DefWindowProc(hwnd, message, wParam, lParam);
+      case WM_GETTEXT:
+        return CopyText(e.text, wParam, lParam);
+      case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(e.text.size());
+      case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        uint32_t style = static_cast<uint32_t>(ControlStyle(hwnd));
+        if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+        return code;
       }
-      return 0;
-    case WM_LBUTTONUP:
-      if (e.dragging) {
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        e.focused = message == WM_SETFOCUS;
         e.dragging = false;
-        ReleaseCapture();
-      }
-      return 0;
-    default:
-      return EditMessage(hwnd, e, message, wParam, lParam);
-  }
+        InvalidateRect(hwnd, nullptr, false);
+        NotifyParent(hwnd, e.focused ? EN_SETFOCUS : EN_KILLFOCUS);
+        return 0;
+      case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, true);
+        return 0;
+      case WM_KEYDOWN:
+        KeyDown(hwnd, e, static_cast<uint32_t>(wParam));
+        return 0;
+      case WM_CHAR:
+        Char(hwnd, e, static_cast<uint8_t>(wParam));
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (!e.focused) SetFocus(hwnd);
+        MoveCaret(hwnd, e, CharFromPoint(hwnd, e, {XOfLParam(lParam), YOfLParam(lParam)}));
+        e.dragging = true;
+        SetCapture(hwnd);
+        return 0;
+      case WM_MOUSEMOVE:
+        if (e.dragging) {
+          e.caret = CharFromPoint(hwnd, e, {XOfLParam(lParam), YOfLParam(lParam)});
+          KeepCaretInView(hwnd, e);
+          InvalidateRect(hwnd, nullptr, false);
+        }
+        return 0;
+      case WM_LBUTTONUP:
+        if (e.dragging) {
+          e.dragging = false;
+          ReleaseCapture();
+        }
+        return 0;
+      default:
+        return EditMessage(hwnd, e, message, wParam, lParam);
+    }
+  });
 }
 
 }  // namespace

@@ -156,8 +156,8 @@ std::string Rtf(const EditState& e) {
   for (size_t line = 0; line < starts.size(); ++line) {
     int32_t start = starts[line];
     int32_t end = LineEnd(e, starts, static_cast<int32_t>(line));
-    rtf += "\\pard";
-    rtf += AlignWord(LineAlign(e, starts, static_cast<int32_t>(line)));
+    // The blank ends the control word: the text may follow at once.
+    rtf += std::string("\\pard") + AlignWord(LineAlign(e, starts, static_cast<int32_t>(line))) + " ";
     if (start == end && current < 0) {
       current = e.insertStyle;
       rtf += StyleChange(e.styles[e.insertStyle], faces, colours);

@@ -247,6 +247,13 @@ void PaintCombo(HWND hwnd, ComboState& c) {
   });
 }
 
+std::shared_ptr<ComboState> NewCombo(const CreateStruct& create) {
+  auto state = std::make_shared<ComboState>();
+  state->fieldHeight = LineHeight(*state->font) + 6;
+  state->fullHeight = create.height;
+  return state;
+}
+
 void ComboKey(HWND hwnd, ComboState& c, uint32_t key) {
   switch (key) {
     case VK_UP: SelectInCombo(hwnd, c, std::max(c.list.selected - 1, 0), true); break;
@@ -285,167 +292,148 @@ void ComboPress(HWND hwnd, ComboState& c, int32_t y, bool twice) {
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    SetClassState(hwnd, std::make_shared<ListBoxState>());
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  auto state = StateOf<ListBoxState>(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  ListBoxState& l = *state;
-  if (HandleCommonMessage(hwnd, l, message, wParam, lParam)) return 0;
-  const bool sorted = (ControlStyle(hwnd) & LBS_SORT) != 0;
-  if (auto answer = l.list.Message(message, wParam, lParam, sorted)) {
-    InvalidateRect(hwnd, nullptr, true);
-    return *answer;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      SetClassState(hwnd, nullptr);
-      return 0;
-    case WM_PAINT: {
-      ControlColours colours = AskColours(hwnd, WM_CTLCOLORLISTBOX, {SystemColour(8), SystemColour(5)});
-      const bool border = (ControlStyle(hwnd) & WS_BORDER) != 0;
-      PaintControl(hwnd, [&](DeviceContext& dc, int32_t width, int32_t height) {
-        dc.FillRect({0, 0, width, height}, Brush{kBsSolid, colours.background, 0});
-        if (border) DrawControlBorder(dc, width, height);
-        dc.SelectFont(l.font);
-        int32_t inset = border ? 1 : 0;
-        DrawItems(dc, l.list, *l.font, {inset, inset, width - inset, height - inset}, colours.text, l.focused);
-      });
-      return 0;
+  auto make = NewState<ListBoxState>;
+  return ControlFrame<ListBoxState>(hwnd, message, wParam, lParam, make, [&](ListBoxState& l) -> LRESULT {
+    if (HandleCommonMessage(hwnd, l, message, wParam, lParam)) return 0;
+    const bool sorted = (ControlStyle(hwnd) & LBS_SORT) != 0;
+    if (auto answer = l.list.Message(message, wParam, lParam, sorted)) {
+      InvalidateRect(hwnd, nullptr, true);
+      return *answer;
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      l.focused = message == WM_SETFOCUS;
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case WM_KEYDOWN:
-      ListBoxKey(hwnd, l, static_cast<uint32_t>(wParam));
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (!l.focused) SetFocus(hwnd);
-      int32_t index = l.list.top + YOfLParam(lParam) / ItemHeight(*l.font);
-      if (l.list.Valid(index)) SelectInListBox(hwnd, l, index, true);
-      if (message == WM_LBUTTONDBLCLK && (ControlStyle(hwnd) & LBS_NOTIFY)) NotifyParent(hwnd, LBN_DBLCLK);
-      return 0;
-    }
-    case LB_SETCURSEL:
-      if (static_cast<int32_t>(wParam) == -1) {
-        l.list.selected = -1;
-        InvalidateRect(hwnd, nullptr, false);
-        return LB_ERR;
+    switch (message) {
+      case WM_PAINT: {
+        ControlColours colours = AskColours(hwnd, WM_CTLCOLORLISTBOX, {SystemColour(8), SystemColour(5)});
+        const bool border = (ControlStyle(hwnd) & WS_BORDER) != 0;
+        PaintControl(hwnd, [&](DeviceContext& dc, int32_t width, int32_t height) {
+          dc.FillRect({0, 0, width, height}, Brush{kBsSolid, colours.background, 0});
+          if (border) DrawControlBorder(dc, width, height);
+          dc.SelectFont(l.font);
+          int32_t inset = border ? 1 : 0;
+          DrawItems(dc, l.list, *l.font, {inset, inset, width - inset, height - inset}, colours.text, l.focused);
+        });
+        return 0;
       }
-      if (!l.list.Valid(static_cast<int32_t>(wParam))) return LB_ERR;
-      SelectInListBox(hwnd, l, static_cast<int32_t>(wParam), false);
-      return l.list.selected;
-    case LB_SELECTSTRING: {
-      int32_t found = l.list.Find(static_cast<int32_t>(wParam), TextOf(lParam), false);
-      if (found >= 0) SelectInListBox(hwnd, l, found, false);
-      return found;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        l.focused = message == WM_SETFOCUS;
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case WM_KEYDOWN:
+        ListBoxKey(hwnd, l, static_cast<uint32_t>(wParam));
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: {
+        if (!l.focused) SetFocus(hwnd);
+        int32_t index = l.list.top + YOfLParam(lParam) / ItemHeight(*l.font);
+        if (l.list.Valid(index)) SelectInListBox(hwnd, l, index, true);
+        if (message == WM_LBUTTONDBLCLK && (ControlStyle(hwnd) & LBS_NOTIFY)) NotifyParent(hwnd, LBN_DBLCLK);
+        return 0;
+      }
+      case LB_SETCURSEL:
+        if (static_cast<int32_t>(wParam) == -1) {
+          l.list.selected = -1;
+          InvalidateRect(hwnd, nullptr, false);
+          return LB_ERR;
+        }
+        if (!l.list.Valid(static_cast<int32_t>(wParam))) return LB_ERR;
+        SelectInListBox(hwnd, l, static_cast<int32_t>(wParam), false);
+        return l.list.selected;
+      case LB_SELECTSTRING: {
+        int32_t found = l.list.Find(static_cast<int32_t>(wParam), TextOf(lParam), false);
+        if (found >= 0) SelectInListBox(hwnd, l, found, false);
+        return found;
+      }
+      case LB_GETTOPINDEX:
+        return l.list.top;
+      case LB_SETTOPINDEX:
+        if (!l.list.Valid(static_cast<int32_t>(wParam))) return LB_ERR;
+        l.list.top = static_cast<int32_t>(wParam);
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    case LB_GETTOPINDEX:
-      return l.list.top;
-    case LB_SETTOPINDEX:
-      if (!l.list.Valid(static_cast<int32_t>(wParam))) return LB_ERR;
-      l.list.top = static_cast<int32_t>(wParam);
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
-  }
+  });
 }
 
 LRESULT ComboBoxProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto state = std::make_shared<ComboState>();
-    const auto* create = reinterpret_cast<const CreateStruct*>(lParam);
-    state->fieldHeight = LineHeight(*state->font) + 6;
-    state->fullHeight = create->height;
-    SetClassState(hwnd, state);
-    return DefWindowProc(hwnd, message, wParam, lParam);
-  }
-  auto state = StateOf<ComboState>(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  ComboState& c = *state;
-  if (HandleCommonMessage(hwnd, c, message, wParam, lParam)) {
-    if (message == WM_SETFONT) {
-      c.fieldHeight = LineHeight(*c.font) + 6;
-      if (!c.dropped) Resize(hwnd, c.fieldHeight);
+  return ControlFrame<ComboState>(hwnd, message, wParam, lParam, NewCombo, [&](ComboState& c) -> LRESULT {
+    if (HandleCommonMessage(hwnd, c, message, wParam, lParam)) {
+      if (message == WM_SETFONT) {
+        c.fieldHeight = LineHeight(*c.font) + 6;
+        if (!c.dropped) Resize(hwnd, c.fieldHeight);
+      }
+      return 0;
     }
-    return 0;
-  }
-  if (uint32_t listMessage = ListMessageOf(message)) {
-    const bool sorted = (ControlStyle(hwnd) & CBS_SORT) != 0;
-    LRESULT answer = *c.list.Message(listMessage, wParam, lParam, sorted);
-    if (listMessage == LB_RESETCONTENT || (listMessage == LB_DELETESTRING && c.list.selected < 0 && !Editable(hwnd)))
-      c.text.clear();
-    InvalidateRect(hwnd, nullptr, true);
-    return answer;
-  }
-  switch (message) {
-    case WM_CREATE:
-      Resize(hwnd, c.fieldHeight);
-      return 0;
-    case WM_NCDESTROY:
-      SetClassState(hwnd, nullptr);
-      return 0;
-    case WM_PAINT:
-      PaintCombo(hwnd, c);
-      return 0;
-    case WM_SETTEXT: {
-      std::string text = TextOf(lParam);
-      if (!Editable(hwnd)) {
-        int32_t found = c.list.Find(-1, text, true);
-        if (found < 0) return CB_ERR;
-        SelectInCombo(hwnd, c, found, false);
+    if (uint32_t listMessage = ListMessageOf(message)) {
+      const bool sorted = (ControlStyle(hwnd) & CBS_SORT) != 0;
+      LRESULT answer = *c.list.Message(listMessage, wParam, lParam, sorted);
+      if (listMessage == LB_RESETCONTENT || (listMessage == LB_DELETESTRING && c.list.selected < 0 && !Editable(hwnd)))
+        c.text.clear();
+      InvalidateRect(hwnd, nullptr, true);
+      return answer;
+    }
+    switch (message) {
+      case WM_CREATE:
+        Resize(hwnd, c.fieldHeight);
+        return 0;
+      case WM_PAINT:
+        PaintCombo(hwnd, c);
+        return 0;
+      case WM_SETTEXT: {
+        std::string text = TextOf(lParam);
+        if (!Editable(hwnd)) {
+          int32_t found = c.list.Find(-1, text, true);
+          if (found < 0) return CB_ERR;
+          SelectInCombo(hwnd, c, found, false);
+          return 1;
+        }
+        c.text = text;
+        InvalidateRect(hwnd, nullptr, false);
         return 1;
       }
-      c.text = text;
-      InvalidateRect(hwnd, nullptr, false);
-      return 1;
+      case WM_GETTEXT:
+        return CopyText(c.text, wParam, lParam);
+      case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(c.text.size());
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? uint32_t{DLGC_WANTALLKEYS} : 0u);
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        c.focused = message == WM_SETFOCUS;
+        if (!c.focused) Drop(hwnd, c, false);
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+      case WM_KEYDOWN:
+        ComboKey(hwnd, c, static_cast<uint32_t>(wParam));
+        return 0;
+      case WM_CHAR:
+        ComboChar(hwnd, c, static_cast<uint8_t>(wParam));
+        return 0;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        ComboPress(hwnd, c, YOfLParam(lParam), message == WM_LBUTTONDBLCLK);
+        return 0;
+      case CB_SETCURSEL:
+        if (static_cast<int32_t>(wParam) != -1 && !c.list.Valid(static_cast<int32_t>(wParam))) return CB_ERR;
+        SelectInCombo(hwnd, c, static_cast<int32_t>(wParam), false);
+        return c.list.selected;
+      case CB_SELECTSTRING: {
+        int32_t found = c.list.Find(static_cast<int32_t>(wParam), TextOf(lParam), false);
+        if (found >= 0) SelectInCombo(hwnd, c, found, false);
+        return found;
+      }
+      case CB_SHOWDROPDOWN:
+        Drop(hwnd, c, wParam != 0);
+        return 1;
+      case CB_GETDROPPEDSTATE:
+        return c.dropped ? 1 : 0;
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    case WM_GETTEXT:
-      return CopyText(c.text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(c.text.size());
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? uint32_t{DLGC_WANTALLKEYS} : 0u);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      c.focused = message == WM_SETFOCUS;
-      if (!c.focused) Drop(hwnd, c, false);
-      InvalidateRect(hwnd, nullptr, false);
-      return 0;
-    case WM_KEYDOWN:
-      ComboKey(hwnd, c, static_cast<uint32_t>(wParam));
-      return 0;
-    case WM_CHAR:
-      ComboChar(hwnd, c, static_cast<uint8_t>(wParam));
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      ComboPress(hwnd, c, YOfLParam(lParam), message == WM_LBUTTONDBLCLK);
-      return 0;
-    case CB_SETCURSEL:
-      if (static_cast<int32_t>(wParam) != -1 && !c.list.Valid(static_cast<int32_t>(wParam))) return CB_ERR;
-      SelectInCombo(hwnd, c, static_cast<int32_t>(wParam), false);
-      return c.list.selected;
-    case CB_SELECTSTRING: {
-      int32_t found = c.list.Find(static_cast<int32_t>(wParam), TextOf(lParam), false);
-      if (found >= 0) SelectInCombo(hwnd, c, found, false);
-      return found;
-    }
-    case CB_SHOWDROPDOWN:
-      Drop(hwnd, c, wParam != 0);
-      return 1;
-    case CB_GETDROPPEDSTATE:
-      return c.dropped ? 1 : 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
-  }
+  });
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "zov/builtins/cam.h"
 #include "zov/builtins/child_interpreters.h"
 #include "zov/builtins/choose_colour.h"
+#include "zov/builtins/control_builtins.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
@@ -110,6 +111,7 @@ const BuiltinBinding kBuiltins[] = {
     {"copy", CopyNode},
     {"corruptbyte", CorruptbyteNode},
     {"create_dir", CreateDirNode},
+    {"createcontrol", CreateControlNode},
     {"createservice", CreateServiceNode},
     {"css", CssNode},
     {"curI", CurINode},
@@ -118,6 +120,7 @@ const BuiltinBinding kBuiltins[] = {
     {"curY", CurYNode},
     {"decodebase64", DecodeBase64Node},
     {"delete_dir", DeleteDirNode},
+    {"destroycontrol", DestroyControlNode},
     {"dirlist", DirListNode},
     {"dnsquery", DnsQueryNode},
     {"dnsupdate", DnsUpdateNode},
@@ -154,13 +157,18 @@ const BuiltinBinding kBuiltins[] = {
     {"font", FontNode},
     {"fontangle", FontAngleNode},
     {"getbrush", GetBrushNode},
+    {"getcontrol", GetControlNode},
     {"getcurdir", GetCurDirNode},
     {"getfile", GetFileNode},
+    {"getfocus", GetFocusNode},
     {"getfont", GetFontNode},
+    {"getid", GetIdNode},
     {"getjustification", GetJustificationNode},
     {"getlayer", GetLayerNode},
     {"getpage", GetPageNode},
     {"getpen", GetPenNode},
+    {"getrichfont", GetRichFontNode},
+    {"getrichtext", GetRichTextNode},
     {"getselect", GetselectNode},
     {"getspecialpath", GetSpecialPathNode},
     {"getsystemdrives", GetSystemDrivesNode},
@@ -241,6 +249,8 @@ const BuiltinBinding kBuiltins[] = {
     {"popsel", PopselNode},
     {"processid", ProcessIdNode},
     {"pshsel", PshselNode},
+    {"putrichtext", PutRichTextNode},
+    {"qfk", QfkNode},
     {"rcoffset", RcOffsetNode},
     {"rect", RectNode},
     {"recv", RecvNode},
@@ -262,6 +272,7 @@ const BuiltinBinding kBuiltins[] = {
     {"remove", RemoveNode},
     {"removeoccurance", RemoveOccuranceNode},
     {"reverse", ReverseNode},
+    {"richposition", RichPositionNode},
     {"roundrect", RoundRectNode},
     {"rs232c", Rs232cNode},
     {"rtf", RtfNode},
@@ -291,6 +302,8 @@ const BuiltinBinding kBuiltins[] = {
     {"servers", ServersNode},
     {"setcurdir", SetCurDirNode},
     {"setenvvar", SetEnvVarNode},
+    {"setrichfont", SetRichFontNode},
+    {"setrichpara", SetRichParaNode},
     {"setrop", SetRopNode},
     {"sftpauthenticate", SftpAuthenticateNode},
     {"sftpdirectory", SftpDirectoryNode},

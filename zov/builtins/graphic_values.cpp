@@ -2,6 +2,8 @@
 // read or set the current window's drawing state, and the printing of graphic values into
 // the current window.
 #include "zov/builtins/graphic_values.h"
+
+#include "zov/builtins/control_builtins.h"
 #include "zov/builtins/image_values.h"
 
 #include <algorithm>
@@ -291,6 +293,7 @@ void RegisterGraphicValuePrinters() {
   SetValuePrinter(ROUNDRECT_RV, WhenWindow<PrintRoundRect>);
   SetValuePrinter(BITMAP_RV, WhenWindow<PrintBitmap>);
   RegisterImageValuePrinters();
+  RegisterControlValuePrinter();
 }
 
 RV CoordNode(Operand* operand, Operand*) {

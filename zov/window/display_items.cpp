@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/window/window.h"
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
@@ -162,6 +163,7 @@ void FreeItem(OWindow* w, DisplayItem* item) {
     if (w->focus_field == field) w->focus_field = nullptr;
     UnlinkFieldOfRecord(w, field);
   }
+  if (const auto* control = std::get_if<ControlData>(&item->data)) platform::DestroyWindow(control->hwnd);
   RemoveLinkEntry(item);
   delete item;
 }
@@ -238,6 +240,8 @@ std::string DumpDisplayList(OWindow* w) {
                       f->box.bottom, f->caret_x, f->enter_command);
         out += " " + Quoted(f->prompt) + " " + Quoted(f->value) + line;
         if (w->focus_field == f) out += " focus";
+      } else if (const auto* control = std::get_if<ControlData>(&i->data)) {
+        out += " hwnd=" + std::to_string(control->hwnd);
       } else if (const auto* p = std::get_if<PolygonData>(&i->data)) {
         out += " points=";
         for (size_t k = 0; k < p->points.size(); ++k) {

@@ -320,6 +320,24 @@ ProgressBarData* AddProgressBarItem(OWindow* w, int32_t height, int32_t width) {
   return kept ? bar : nullptr;
 }
 
+DisplayItem* BeginControlItem(OWindow* w, const TwidRect& rect) {
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemControl);
+  item->rect = rect;
+  w->display_lock.Release();
+  return item;
+}
+
+void FinishControlItem(OWindow* w, DisplayItem* item, platform::HWND hwnd) {
+  if (hwnd == 0) {
+    delete item;
+    return;
+  }
+  item->data = ControlData{hwnd};
+  platform::WaitFor(w->display_lock, platform::kInfinite);
+  FinishAdd(w, item, item->rect.left, item->rect.top);
+}
+
 FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32_t width) {
   BeginAdd(w);
   DisplayItem* item = NewItem(w, kItemField);

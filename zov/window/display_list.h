@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/window/messages.h"
 #include "zov/window/owindow.h"
 
 // Item kinds.
@@ -130,6 +131,11 @@ struct PdfPageData {
   int32_t page = 0;
 };
 
+// Child controls: the control's window, destroyed with the item.
+struct ControlData {
+  platform::HWND hwnd = 0;
+};
+
 struct DisplayItem {
   DisplayItem* next = nullptr;
   TwidRect rect;
@@ -137,7 +143,7 @@ struct DisplayItem {
   uint16_t flags = 0;
   int32_t mouse_id = 0;
   std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData, BitmapEntry*,
-               ImageData, IconData, PdfPageData>
+               ImageData, IconData, PdfPageData, ControlData>
       data;
 };
 
@@ -186,6 +192,11 @@ void AddImageItem(OWindow* w, platform::Bitmap pixels, bool transparent, platfor
 void AddIconItem(OWindow* w, const platform::Bitmap& icon);
 // A page of the loaded PDF document at (x, y), in a square of an A4 page's height.
 void AddPdfItem(OWindow* w, int32_t page, int32_t x, int32_t y);
+// A control item in two steps around the control's creation on the window thread, which
+// must not wait for the display lock: the item with its rectangle (twids), then, given the
+// control's window, the item linked into the list (dropped when there is no control).
+DisplayItem* BeginControlItem(OWindow* w, const TwidRect& rect);
+void FinishControlItem(OWindow* w, DisplayItem* item, platform::HWND hwnd);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
 DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);

@@ -14,6 +14,7 @@
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 #include "zov/window/caret.h"
+#include "zov/window/child_controls.h"
 #include "zov/window/class_icon.h"
 #include "zov/window/display_list.h"
 #include "zov/window/hover.h"
@@ -122,6 +123,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     default: {
       platform::LRESULT result;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
+      if (ControlMessage(w, message, wParam, lParam, &result)) return result;
       if (MouseMessage(w, message, wParam, lParam)) return 0;
       if (KeyMessage(w, message, wParam, lParam)) return 0;
       if (CaretMessage(w, message, wParam, lParam)) return 0;

@@ -166,6 +166,9 @@ TEST_F(Controls, EditSelectionMessagesAndKeysWorkOnTheText) {
   Key(h, VK_END);
   Type(h, "!");
   EXPECT_EQ(GetWindowText(h), "EYlo!");
+  SetFocus(h);
+  Type(parent_, "?");  // keys for the parent go to its child that has the focus
+  EXPECT_EQ(GetWindowText(h), "EYlo!?");
   EXPECT_EQ(SendMessage(h, EM_GETMODIFY, 0, 0), 1);
   // Each change tells the parent: the update, then the change.
   std::vector<uint32_t> codes = CodesFor(7);
@@ -179,6 +182,7 @@ TEST_F(Controls, EditSelectionMessagesAndKeysWorkOnTheText) {
   EXPECT_EQ(SendMessage(lines, EM_LINELENGTH, 6, 0), 3);
   EXPECT_EQ(SendMessage(lines, EM_LINEFROMCHAR, 11, 0), 2);
   SendMessage(lines, EM_SETSEL, 1, 1);
+  SetFocus(lines);
   Key(lines, VK_DOWN);
   Type(lines, "-");
   EXPECT_EQ(GetWindowText(lines), "one\r\nt-wo\r\nthree");
