@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {
@@ -70,6 +71,8 @@ Bitmap::Bitmap(cairo_surface_t* surface) : surface_(surface) {}
 Bitmap::~Bitmap() {
   if (surface_) cairo_surface_destroy(surface_);
 }
+
+bool Bitmap::IsEmpty() const { return surface_ == nullptr || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS; }
 
 Bitmap::Bitmap(Bitmap&& other) noexcept : surface_(std::exchange(other.surface_, nullptr)) {}
 

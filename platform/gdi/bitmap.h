@@ -71,7 +71,7 @@ class Bitmap {
   Bitmap Scaled(int32_t width, int32_t height) const;
 
   // Empty also when the pixels could not be had (out of memory, or a size cairo cannot hold).
-  bool IsEmpty() const { return surface_ == nullptr || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS; }
+  bool IsEmpty() const;
   int32_t width() const;
   int32_t height() const;
   bool HasAlpha() const;

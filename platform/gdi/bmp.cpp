@@ -8,6 +8,7 @@
 #include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

@@ -2,6 +2,8 @@
 // pen and brush.
 #include "platform/gdi/dc.h"
 
+#include "platform/gdi/graphics_library.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -4,6 +4,8 @@
 
 #include "platform/gdi/dc.h"
 
+#include "platform/gdi/graphics_library.h"
+
 namespace platform {
 namespace {
 

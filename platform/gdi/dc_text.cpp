@@ -6,6 +6,7 @@
 
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

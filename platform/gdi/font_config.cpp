@@ -3,14 +3,12 @@
 // below decide which metric-compatible face stands for each face name the programs use.
 #include "platform/gdi/font_config.h"
 
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

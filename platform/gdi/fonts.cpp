@@ -2,16 +2,12 @@
 // character or cell height, width scaling, and the metrics programs lay text out with.
 #include "platform/gdi/fonts.h"
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <cctype>
 #include <cmath>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/font_config.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

@@ -1,14 +1,14 @@
 // GIF files through giflib: the first picture of a file, placed on the file's logical
 // screen, with the transparent colour of its graphic control block see-through. Every
 // size and position is checked before pixels are written.
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/graphics_library.h"
+#include "platform/gdi/image_codec_library.h"
 
 namespace platform {
 namespace {

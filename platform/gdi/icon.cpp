@@ -5,14 +5,13 @@
 // to 32 bits and bottom-up.
 #include "platform/gdi/icon.h"
 
-#include <cairo.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/base/lasterror.h"
 #include "platform/base/bytes.h"
+#include "platform/base/lasterror.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {
@@ -22,7 +21,6 @@ constexpr size_t kEntrySize = 16;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr int32_t kMaxIconSide = 256;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 
 Bitmap Invalid() {
   SetLastError(kErrorInvalidData);

@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// jpeglib.h leans on size_t and FILE being declared before it.
-#include <jpeglib.h>
-#include <jerror.h>
-
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/graphics_library.h"
+#include "platform/gdi/image_codec_library.h"
 
 namespace platform {
 namespace {

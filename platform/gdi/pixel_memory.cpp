@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/base/huge_pages.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

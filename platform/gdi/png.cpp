@@ -2,11 +2,10 @@
 // file as a message rather than by jumping out of the reader.
 #include "platform/gdi/png.h"
 
-#include <png.h>
-
 #include <cstring>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/image_codec_library.h"
 
 namespace platform {
 namespace {

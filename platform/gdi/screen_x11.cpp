@@ -1,17 +1,14 @@
 // The X11 screen: one display connection and one X window per window; the backing surface's
 // pixels are put into the X window as they are, so the screen shows exactly what was drawn.
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/base/cp1252.h"
+#include "platform/gdi/graphics_library.h"
 #include "platform/gdi/screen.h"
+#include "platform/gdi/x11_library.h"
 #include "platform/gdi/x11_scroll_bars.h"
 
 namespace platform {

@@ -2,11 +2,10 @@
 // the colour of the kind across its lower part.
 #include "platform/gdi/shell_icons.h"
 
-#include <cairo.h>
-
 #include <string>
 
 #include "platform/base/cp1252.h"
+#include "platform/gdi/graphics_library.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,5 @@
 // TIFF files through libtiff, read from memory: the first picture, in any of the layouts
 // libtiff turns into RGBA. libtiff's messages are kept quiet and its allocations bounded.
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -9,6 +7,8 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/graphics_library.h"
+#include "platform/gdi/image_codec_library.h"
 
 namespace platform {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/graphics_library.h"
 #include "platform/gdi/pixel_memory.h"
 
 namespace platform {
@@ -37,14 +38,18 @@ WindowSurface::WindowSurface(int32_t x, int32_t y, int32_t width, int32_t height
 
 WindowSurface::WindowSurface(std::unique_ptr<Screen> screen, int32_t width, int32_t height, Colour background)
     : screen_(std::move(screen)),
-      surface_(MakeSurface(width, height, background)),
       width_(std::max(1, width)),
       height_(std::max(1, height)),
       background_(background) {}
 
 WindowSurface::~WindowSurface() {
   screen_.reset();
-  cairo_surface_destroy(surface_);
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+cairo_surface_t* WindowSurface::surface() {
+  if (!surface_) surface_ = MakeSurface(width_, height_, background_);
+  return surface_;
 }
 
 void WindowSurface::Resize(int32_t width, int32_t height) {
@@ -52,13 +57,15 @@ void WindowSurface::Resize(int32_t width, int32_t height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (width == width_ && height == height_) return;
-  cairo_surface_t* larger = MakeSurface(width, height, background_);
-  cairo_t* cr = cairo_create(larger);
-  cairo_set_source_surface(cr, surface_, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface_);
-  surface_ = larger;
+  if (surface_) {
+    cairo_surface_t* larger = MakeSurface(width, height, background_);
+    cairo_t* cr = cairo_create(larger);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface_);
+    surface_ = larger;
+  }
   width_ = width;
   height_ = height;
   screen_->Resize(width, height);
@@ -69,7 +76,7 @@ void WindowSurface::Show(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   screen_->Show(visible);
-  if (visible) screen_->Present(surface_, {0, 0, width_, height_});
+  if (visible) screen_->Present(surface(), {0, 0, width_, height_});
 }
 
 void WindowSurface::SetTitle(std::string_view cp1252) { screen_->SetTitle(cp1252); }
@@ -87,12 +94,12 @@ Bitmap WindowSurface::Icon() {
 
 void WindowSurface::Present(const Rect& area) {
   std::lock_guard<std::mutex> guard(lock_);
-  screen_->Present(surface_, area);
+  screen_->Present(surface(), area);
 }
 
 void WindowSurface::Scroll(int32_t dx, int32_t dy) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (dx == 0 && dy == 0) return;
+  if ((dx == 0 && dy == 0) || !surface_) return;
   cairo_surface_flush(surface_);
   unsigned char* pixels = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
@@ -129,7 +136,7 @@ Bitmap WindowSurface::Snapshot() {
   std::lock_guard<std::mutex> guard(lock_);
   Bitmap copy(width_, height_);
   cairo_t* cr = cairo_create(copy.surface());
-  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_set_source_surface(cr, surface(), 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);

@@ -1,6 +1,8 @@
 // One backing surface per window: everything a window shows is drawn into its own image
 // surface, which its screen (headless or X11) shows. The surface is guarded by a lock
-// because painting runs on the window's thread while others may read the picture.
+// because painting runs on the window's thread while others may read the picture. It is
+// made when first drawn into or shown, so a window that never shows anything costs no
+// pixels and loads no graphics library.
 #pragma once
 #include <cairo.h>
 
@@ -28,7 +30,8 @@ class WindowSurface {
 
   // Held while drawing into the surface or reading it.
   std::mutex& lock() { return lock_; }
-  cairo_surface_t* surface() const { return surface_; }
+  // Made on first use, filled with the background; called with the lock held.
+  cairo_surface_t* surface();
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   Screen& screen() { return *screen_; }

@@ -1,6 +1,8 @@
 // Drawing and working the scroll bars of an X window.
 #include "platform/gdi/x11_scroll_bars.h"
 
+#include "platform/gdi/x11_library.h"
+
 #include <algorithm>
 
 namespace platform {

@@ -2,8 +2,6 @@
 // qpdf reads them where they lie, first when a page's content is asked for.
 #include "zov/builtins/pdf_documents.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/gdi/graphics_library.h"
 #include "platform/paths/paths.h"
 #include "zov/builtins/poppler_library.h"
 #include "zov/builtins/qpdf_library.h"

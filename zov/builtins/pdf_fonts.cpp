@@ -1,11 +1,11 @@
 // The PDF writer's fonts folder and the links that fill the special folder's one.
 #include "zov/builtins/pdf_fonts.h"
 
-#include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/gdi/font_config.h"
+#include "platform/gdi/graphics_library.h"
 #include "platform/paths/paths.h"
 #include "platform/paths/specialfolders.h"
 #include "platform/processes/environment.h"

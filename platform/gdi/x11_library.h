@@ -1,0 +1,36 @@
+// Xlib's calls go through the table of x11_routines.h, so only a run that shows a window on
+// an X display maps Xlib.
+// A routine missing here fails the link with its own name: add it to the table.
+#pragma once
+#include "platform/gdi/x11_routines.h"
+
+#define XChangeProperty (::platform::X11().XChangeProperty)
+#define XCloseDisplay (::platform::X11().XCloseDisplay)
+#define XCreateFontCursor (::platform::X11().XCreateFontCursor)
+#define XCreateGC (::platform::X11().XCreateGC)
+#define XCreateImage (::platform::X11().XCreateImage)
+#define XCreateSimpleWindow (::platform::X11().XCreateSimpleWindow)
+#define XDefineCursor (::platform::X11().XDefineCursor)
+#define XDestroyWindow (::platform::X11().XDestroyWindow)
+#define XFillPolygon (::platform::X11().XFillPolygon)
+#define XFillRectangle (::platform::X11().XFillRectangle)
+#define XFlush (::platform::X11().XFlush)
+#define XFreeCursor (::platform::X11().XFreeCursor)
+#define XFreeGC (::platform::X11().XFreeGC)
+#define XInitThreads (::platform::X11().XInitThreads)
+#define XInternAtom (::platform::X11().XInternAtom)
+#define XLookupKeysym (::platform::X11().XLookupKeysym)
+#define XLookupString (::platform::X11().XLookupString)
+#define XMapWindow (::platform::X11().XMapWindow)
+#define XNextEvent (::platform::X11().XNextEvent)
+#define XOpenDisplay (::platform::X11().XOpenDisplay)
+#define XPending (::platform::X11().XPending)
+#define XPutImage (::platform::X11().XPutImage)
+#define XResizeWindow (::platform::X11().XResizeWindow)
+#define XSelectInput (::platform::X11().XSelectInput)
+#define XSetForeground (::platform::X11().XSetForeground)
+#define XSetWMProtocols (::platform::X11().XSetWMProtocols)
+#define XSync (::platform::X11().XSync)
+#define XUnmapWindow (::platform::X11().XUnmapWindow)
+#define XWindowEvent (::platform::X11().XWindowEvent)
+#define Xutf8SetWMProperties (::platform::X11().Xutf8SetWMProperties)
