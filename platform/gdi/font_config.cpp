@@ -112,20 +112,4 @@ ResolvedFace ResolveFace(const FaceRequest& request) {
   return copy;
 }
 
-void PrepareFace(const FaceRequest& request) {
-  ResolvedFace resolved = ResolveFace(request);
-  if (!resolved.face) return;
-  // Drawing a first glyph reads the face's file (the face keeps it open after) and makes
-  // cairo's glyph cache, which every later text drawn into an image shares.
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 16, 16);
-  cairo_t* cr = cairo_create(scratch);
-  cairo_set_font_face(cr, resolved.face);
-  cairo_set_font_size(cr, 12);
-  cairo_move_to(cr, 2, 12);
-  cairo_show_text(cr, "0");
-  cairo_destroy(cr);
-  cairo_surface_destroy(scratch);
-  cairo_font_face_destroy(resolved.face);
-}
-
 }  // namespace platform

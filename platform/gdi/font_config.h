@@ -22,8 +22,4 @@ struct ResolvedFace {
 // Resolves through a cache keyed by the request, so each distinct face is matched once.
 ResolvedFace ResolveFace(const FaceRequest& request);
 
-// Resolves the face and opens its file ahead of its first use. The first resolution reads
-// the whole font configuration, so a program calls this where it would otherwise wait.
-void PrepareFace(const FaceRequest& request);
-
 }  // namespace platform

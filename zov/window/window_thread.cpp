@@ -3,11 +3,8 @@
 
 #include <sys/epoll.h>
 
-#include <mutex>
-
 #include "common/failure.h"
 #include "common/tdpserver.h"
-#include "platform/gdi/font_config.h"
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/cursor.h"
@@ -82,7 +79,8 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       if (w->flags & kWfClosing) break;
       RemovePendingOutlines(w);
       platform::PaintInfo paint = platform::BeginPaint(hwnd);
-      PaintWindow(w, paint.area, paint.erase);
+      // Showing a window paints it whole, so a hidden one draws nothing until then.
+      if (platform::IsWindowVisible(hwnd)) PaintWindow(w, paint.area, paint.erase);
       platform::EndPaint(hwnd);
       w->painted_once = 1;
       return 0;
@@ -217,10 +215,6 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
   LinkOWindow(w);
   w->thread = platform::Thread::Start([w] { return WindowThread(w); });
   if (!w->thread) FatalError("cannot create MsgLoop thread because %s", LastErrorName());
-  // The first text shown needs the window's face, and resolving the first face reads the
-  // whole font configuration: done here while the new thread makes the window.
-  static std::once_flag default_face_prepared;
-  std::call_once(default_face_prepared, [w] { platform::PrepareFace({w->font_face}); });
   platform::WaitFor(w->ready, platform::kInfinite);
   w->ready.Release();
   return w;

@@ -1,5 +1,8 @@
 // Runs of the zov program from its start: documents run their handler scripts from the
 // program folder, a fault inside a builtin shows the crash box and still ends the output.
+#include <signal.h>
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,6 +114,53 @@ TEST(ZovOutput, DatesPrintAsTheirText) {
   ZovSandbox sandbox;
   ZovRun run = sandbox.RunText("(s2d \"15/03/2024\", s2d \"01/01/1900\")");
   EXPECT_EQ(run.out, "(15/03/2024 , 01/01/1900 )\r\n") << run.err;
+}
+
+// The process whose command line names the script, once it runs; 0 if none does in time.
+pid_t ProcessRunning(const std::string& script) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string words = ReadFile(entry.path().string() + "/cmdline");
+      if (words.find(script) != std::string::npos && words.find("zov") != std::string::npos)
+        return static_cast<pid_t>(std::stoi(name));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// Everything the process has mapped or open, one name a line.
+std::string MappedAndOpen(pid_t pid) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  std::string names = ReadFile(proc + "/maps");
+  std::error_code ignored;
+  for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored))
+    names += fs::read_symlink(fd.path(), ignored).string() + "\n";
+  return names;
+}
+
+TEST(ZovStartup, ARunThatDrawsNothingLoadsNoGraphicsLibraryAndOpensNoFont) {
+  ZovSandbox sandbox;
+  // The main window is made before the script runs; the file says the sleep has begun.
+  std::string script = sandbox.WriteScript("waits.zov", "let f = output \"started\" in sleep(60000)");
+  std::thread run([&] { sandbox.Run({script}, {{"TARVO_HEADLESS", "1"}}); });
+  pid_t pid = ProcessRunning(script);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pid && !fs::exists(sandbox.folder() + "/started") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Time for the window thread to handle the messages that making the window queued.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string names = pid ? MappedAndOpen(pid) : "";
+  if (pid) kill(pid, SIGKILL);
+  run.join();
+  ASSERT_TRUE(fs::exists(sandbox.folder() + "/started"));
+  EXPECT_NE(names.find("libc.so"), std::string::npos) << names;
+  for (const char* unwanted : {"libcairo", "libX11", "libxcb", "libfontconfig", "libfreetype", "libpng", "libjpeg",
+                               "libgif", "libtiff", "fontconfig/", "/fonts/"})
+    EXPECT_EQ(names.find(unwanted), std::string::npos) << unwanted << " in\n" << names;
 }
 
 TEST(ZovStartup, WithoutAScriptItSaysHowToRunIt) {
