@@ -25,28 +25,37 @@ namespace {
 constexpr size_t kMessageSize = 504;
 constexpr uint32_t kCrashLinePause = 5000;
 
-std::string programDirectory;
-std::string processCommandLine;
-std::string keptCommandLine;
-std::string appDataFolder;
+struct RunContext {
+  std::string programDirectory;
+  std::string processCommandLine;
+  std::string keptCommandLine;
+  std::string appDataFolder;
+};
+
+// The error and crash routes read the run's context while the process ends, also after
+// the static destructors have run, so it is made once and never destroyed.
+RunContext& Context() {
+  static RunContext* const context = new RunContext;
+  return *context;
+}
 
 }  // namespace
 
 void SetRunContext(const char* program_directory, const char* process_command_line,
                    const char* kept_command_line) {
-  programDirectory = program_directory;
-  processCommandLine = process_command_line;
-  keptCommandLine = kept_command_line;
+  Context().programDirectory = program_directory;
+  Context().processCommandLine = process_command_line;
+  Context().keptCommandLine = kept_command_line;
 }
 
-const char* ProgramDirectoryPath() { return programDirectory.c_str(); }
-const char* ProcessCommandLine() { return processCommandLine.c_str(); }
-const char* KeptCommandLine() { return keptCommandLine.c_str(); }
+const char* ProgramDirectoryPath() { return Context().programDirectory.c_str(); }
+const char* ProcessCommandLine() { return Context().processCommandLine.c_str(); }
+const char* KeptCommandLine() { return Context().keptCommandLine.c_str(); }
 
 const char* LocalAppDataFolder() {
-  if (appDataFolder.empty())
-    appDataFolder = platform::SpecialFolderPath(platform::kCsidlLocalAppData, false).value_or("/tmp");
-  return appDataFolder.c_str();
+  std::string& folder = Context().appDataFolder;
+  if (folder.empty()) folder = platform::SpecialFolderPath(platform::kCsidlLocalAppData, false).value_or("/tmp");
+  return folder.c_str();
 }
 
 void AppendErrorLog(const char* message) {
@@ -72,7 +81,7 @@ void ExecError(const char* format, ...) {
   va_start(args, format);
   vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  std::string caption = std::string("Zov Execution-time Error ") + keptCommandLine;
+  std::string caption = std::string("Zov Execution-time Error ") + KeptCommandLine();
   AppendErrorLog(message);
   if (int32_t socket = SelectedOutputSocket()) {
     // The peer reads the crash line instead of a box; the pause lets it read before the
@@ -83,7 +92,7 @@ void ExecError(const char* format, ...) {
     platform::Sleep(kCrashLinePause);
     platform::ExitProcess(-1);
   }
-  if (!StartErrorScript(programDirectory.c_str(), message, keptCommandLine.c_str()))
+  if (!StartErrorScript(ProgramDirectoryPath(), message, KeptCommandLine()))
     ReportBox(caption.c_str(), nullptr, 0, "%s", message);
   platform::ExitProcess(1);
 }
