@@ -14,6 +14,7 @@
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
+#include "zov/builtins/directory_search.h"
 #include "zov/builtins/entities.h"
 #include "zov/builtins/etr.h"
 #include "zov/builtins/etrmessages.h"
@@ -29,6 +30,7 @@
 #include "zov/builtins/image_conversions.h"
 #include "zov/builtins/json_parser.h"
 #include "zov/builtins/language.h"
+#include "zov/builtins/mail_handoff.h"
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/keyboard_builtins.h"
 #include "zov/builtins/mouse_builtins.h"
@@ -209,6 +211,7 @@ const BuiltinBinding kBuiltins[] = {
     {"justify", JustifyNode},
     {"lastpid", LastPidNode},
     {"layer", LayerNode},
+    {"ldap", LdapNode},
     {"leading", LeadingNode},
     {"lin", LinNode},
     {"line", LineNode},
@@ -218,6 +221,7 @@ const BuiltinBinding kBuiltins[] = {
     {"lookupdns", LookupDnsNode},
     {"macaddress", MacAddressNode},
     {"manifest", ManifestNode},
+    {"mapisend", MapiSendNode},
     {"member", MemberNode},
     {"memberprefix", MemberPrefixNode},
     {"menucolour", MenuColourNode},
