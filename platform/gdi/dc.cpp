@@ -9,6 +9,9 @@
 #include <numbers>
 #include <utility>
 
+#include "platform/gdi/metafile_format.h"
+#include "platform/gdi/metafile_recorder.h"
+
 namespace platform {
 namespace {
 
@@ -168,6 +171,10 @@ Rect DeviceBounds(const DeviceContext& dc, const Rect& r, bool to_device) {
 }  // namespace
 
 void DeviceContext::SelectClipRect(const Rect* device_rect) {
+  if (recorder_) {
+    recorder_->ResetClip();
+    if (device_rect) recorder_->ClipRect(*this, emf::kIntersectClipRect, *device_rect);
+  }
   if (clip_) cairo_region_destroy(clip_);
   clip_ = nullptr;
   if (device_rect) {
@@ -177,7 +184,20 @@ void DeviceContext::SelectClipRect(const Rect* device_rect) {
   }
 }
 
+std::shared_ptr<cairo_region_t> DeviceContext::SaveClip() const {
+  if (!clip_) return nullptr;
+  return std::shared_ptr<cairo_region_t>(cairo_region_copy(clip_), cairo_region_destroy);
+}
+
+void DeviceContext::RestoreClip(const std::shared_ptr<cairo_region_t>& saved) {
+  // A recording cannot name a region: it goes back to no clipping, as it started.
+  if (recorder_) recorder_->ResetClip();
+  if (clip_) cairo_region_destroy(clip_);
+  clip_ = saved ? cairo_region_copy(saved.get()) : nullptr;
+}
+
 void DeviceContext::IntersectClipRect(const Rect& logical) {
+  if (recorder_) recorder_->ClipRect(*this, emf::kIntersectClipRect, logical);
   Rect d = DeviceBounds(*this, logical, true);
   cairo_rectangle_int_t r{d.left, d.top, std::max(0, d.Width()), std::max(0, d.Height())};
   if (!clip_) {
@@ -188,6 +208,7 @@ void DeviceContext::IntersectClipRect(const Rect& logical) {
 }
 
 void DeviceContext::ExcludeClipRect(const Rect& logical) {
+  if (recorder_) recorder_->ClipRect(*this, emf::kExcludeClipRect, logical);
   if (!clip_) {
     cairo_rectangle_int_t all{0, 0, width_, height_};
     clip_ = cairo_region_create_rectangle(&all);
@@ -387,12 +408,14 @@ Point DeviceContext::MoveTo(int32_t x, int32_t y) { return std::exchange(positio
 
 void DeviceContext::LineTo(int32_t x, int32_t y) {
   Point points[2] = {position_, {x, y}};
-  Polyline(points);
+  if (recorder_) recorder_->Line(*this, position_, {x, y});
+  else Polyline(points);
   position_ = {x, y};
 }
 
 void DeviceContext::Polyline(std::span<const Point> points) {
   if (points.size() < 2) return;
+  if (recorder_) return recorder_->Points(*this, emf::kPolyline, points);
   double o = PenOffset();
   bool thin = PenWidth() == 1;
   StrokeWithPen([&](cairo_t* cr) {
@@ -412,36 +435,43 @@ void DeviceContext::Polyline(std::span<const Point> points) {
 }
 
 void DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (recorder_) return recorder_->Box(*this, emf::kRectangle, {left, top, right, bottom});
   DrawShape(left, top, right, bottom, RectanglePath, nullptr, true);
 }
 
 void DeviceContext::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t corner_width,
                               int32_t corner_height) {
   Size corner{corner_width, corner_height};
+  if (recorder_) return recorder_->RoundRect(*this, {left, top, right, bottom}, corner);
   DrawShape(left, top, right, bottom, RoundRectPath, &corner, true);
 }
 
 void DeviceContext::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (recorder_) return recorder_->Box(*this, emf::kEllipse, {left, top, right, bottom});
   DrawShape(left, top, right, bottom, EllipsePath, nullptr, true);
 }
 
 void DeviceContext::Arc(const Rect& box, Point start, Point end) {
+  if (recorder_) return recorder_->ArcShape(*this, emf::kArc, box, start, end);
   ArcRequest request{ArcKind::kArc, start, end};
   DrawShape(box.left, box.top, box.right, box.bottom, ArcPath, &request, false);
 }
 
 void DeviceContext::Pie(const Rect& box, Point start, Point end) {
+  if (recorder_) return recorder_->ArcShape(*this, emf::kPie, box, start, end);
   ArcRequest request{ArcKind::kPie, start, end};
   DrawShape(box.left, box.top, box.right, box.bottom, ArcPath, &request, true);
 }
 
 void DeviceContext::Chord(const Rect& box, Point start, Point end) {
+  if (recorder_) return recorder_->ArcShape(*this, emf::kChord, box, start, end);
   ArcRequest request{ArcKind::kChord, start, end};
   DrawShape(box.left, box.top, box.right, box.bottom, ArcPath, &request, true);
 }
 
 void DeviceContext::Polygon(std::span<const Point> points) {
   if (points.size() < 2) return;
+  if (recorder_) return recorder_->Points(*this, emf::kPolygon, points);
   auto path = [&](double o) {
     return [&points, o](cairo_t* cr) {
       cairo_move_to(cr, points[0].x + o, points[0].y + o);
@@ -454,6 +484,7 @@ void DeviceContext::Polygon(std::span<const Point> points) {
 }
 
 void DeviceContext::FillRect(const Rect& rect, const Brush& brush) {
+  if (recorder_) return recorder_->FillRect(*this, rect, brush);
   Brush saved = std::exchange(brush_, brush);
   int32_t saved_rop = std::exchange(rop2_, kR2CopyPen);
   FillWithBrush([&](cairo_t* cr) { cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height()); });
@@ -462,6 +493,7 @@ void DeviceContext::FillRect(const Rect& rect, const Brush& brush) {
 }
 
 void DeviceContext::GradientFillRect(const Rect& rect, Colour from, Colour to, bool horizontal) {
+  if (recorder_) return recorder_->Gradient(*this, rect, from, to, horizontal);
   cairo_pattern_t* shade = horizontal ? cairo_pattern_create_linear(rect.left, 0, rect.right, 0)
                                       : cairo_pattern_create_linear(0, rect.top, 0, rect.bottom);
   cairo_pattern_add_color_stop_rgb(shade, 0, RedOf(from) / 255.0, GreenOf(from) / 255.0, BlueOf(from) / 255.0);
@@ -492,6 +524,7 @@ Colour DeviceContext::GetPixel(int32_t x, int32_t y) const {
 }
 
 void DeviceContext::SetPixel(int32_t x, int32_t y, Colour colour) {
+  if (recorder_) return recorder_->Pixel(*this, {x, y}, colour);
   Point d = LogicalToDevice({x, y});
   if (d.x < 0 || d.y < 0 || d.x >= width_ || d.y >= height_) return;
   if (clip_ && !cairo_region_contains_point(clip_, d.x, d.y)) return;

@@ -37,6 +37,8 @@ enum : uint32_t {
   kDtEditControl = 0x2000,
 };
 
+class MetafileRecorder;
+
 class DeviceContext {
  public:
   // Draws into an image surface, which must outlive the context.
@@ -65,6 +67,12 @@ class DeviceContext {
   int32_t SetPolyFillMode(int32_t mode);
   int32_t SetGraphicsMode(int32_t mode);
   int32_t rop2() const { return rop2_; }
+  Colour text_colour() const { return text_colour_; }
+  Colour bk_colour() const { return bk_colour_; }
+  int32_t bk_mode() const { return bk_mode_; }
+  uint32_t text_align() const { return text_align_; }
+  int32_t fill_mode() const { return fill_mode_; }
+  int32_t graphics_mode() const { return graphics_mode_; }
 
   // The world transform applies only in the advanced graphics mode.
   bool SetWorldTransform(const Transform& transform);
@@ -78,6 +86,9 @@ class DeviceContext {
   void IntersectClipRect(const Rect& logical);
   void ExcludeClipRect(const Rect& logical);
   Rect GetClipBox() const;  // logical bounding box of the visible part
+  // The clip region as it stands (null: none), to be put back by RestoreClip.
+  std::shared_ptr<cairo_region_t> SaveClip() const;
+  void RestoreClip(const std::shared_ptr<cairo_region_t>& saved);
 
   // Lines and shapes with the selected pen and brush; rectangles exclude right and bottom.
   Point MoveTo(int32_t x, int32_t y);
@@ -115,6 +126,12 @@ class DeviceContext {
                      uint32_t rop = kSrcCopy);
   // As StretchBitmap with source copy, leaving out source pixels of the key colour.
   void TransparentBitmap(const Bitmap& bitmap, const Rect& source, const Rect& destination, Colour key);
+  // Copies a part of a bitmap onto the parallelogram whose upper-left, upper-right and
+  // lower-left corners are given (logical units).
+  void PlgBlt(const Bitmap& bitmap, const Rect& source, const Point corners[3]);
+
+  // While a recorder is set, drawing calls become its records and draw nothing here.
+  void SetRecorder(MetafileRecorder* recorder) { recorder_ = recorder; }
 
  private:
   // Sets clip, transform and antialiasing of a context for a drawing in logical units.
@@ -153,6 +170,7 @@ class DeviceContext {
   Transform transform_;
   Point position_;
   cairo_region_t* clip_ = nullptr;
+  MetafileRecorder* recorder_ = nullptr;
 };
 
 // The pixel value of applying a binary raster operation to a pen colour and a pixel,

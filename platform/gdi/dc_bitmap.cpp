@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/metafile_recorder.h"
 
 #include "platform/gdi/graphics_library.h"
 
@@ -35,6 +36,7 @@ void DrawScaled(cairo_t* cr, cairo_surface_t* source, const Rect& from, const Re
 
 void DeviceContext::StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& destination, uint32_t rop) {
   if (bitmap.IsEmpty()) return;
+  if (recorder_) return recorder_->StretchDib(*this, bitmap, source, destination, rop);
   if (rop == kSrcCopy) {
     cairo_save(cr_);
     Prepare(cr_, true);
@@ -97,6 +99,31 @@ void DeviceContext::TransparentBitmap(const Bitmap& bitmap, const Rect& source, 
   }
   cairo_surface_mark_dirty(keyed.surface());
   StretchBitmap(keyed, source, destination, kSrcCopy);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void DeviceContext::PlgBlt(const Bitmap& bitmap, const Rect& source, const Point corners[3]) {
+  if (bitmap.IsEmpty() || source.Width() == 0 || source.Height() == 0) return;
+  if (recorder_) return recorder_->Parallelogram(*this, bitmap, source, corners);
+  // The affine map that takes the source rectangle's corners to the three points.
+  double ux = static_cast<double>(corners[1].x - corners[0].x) / source.Width();
+  double uy = static_cast<double>(corners[1].y - corners[0].y) / source.Width();
+  double vx = static_cast<double>(corners[2].x - corners[0].x) / source.Height();
+  double vy = static_cast<double>(corners[2].y - corners[0].y) / source.Height();
+  if (ux * vy - uy * vx == 0) return;
+  cairo_matrix_t map;
+  cairo_matrix_init(&map, ux, uy, vx, vy, corners[0].x, corners[0].y);
+  cairo_save(cr_);
+  Prepare(cr_, true);
+  cairo_transform(cr_, &map);
+  cairo_set_source_surface(cr_, bitmap.surface(), -source.left, -source.top);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr_, 0, 0, source.Width(), source.Height());
+  cairo_fill(cr_);
+  cairo_restore(cr_);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/base/cp1252.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/graphics_library.h"
+#include "platform/gdi/metafile_recorder.h"
 
 namespace platform {
 namespace {
@@ -98,6 +99,17 @@ void DeviceContext::DrawTextLine(int32_t x, int32_t y, std::string_view text, bo
   double dx = 0;
   if ((text_align_ & kTaCenter) == kTaCenter) dx -= width / 2.0;
   else if (text_align_ & kTaRight) dx -= width;
+  if (recorder_) {
+    int32_t escapement = font.description().escapement;
+    double angle = escapement * std::numbers::pi / 1800.0;
+    for (const Run& run : runs) {
+      double along = dx + run.offset;
+      Point at{static_cast<int32_t>(std::lround(x + along * std::cos(angle))),
+               static_cast<int32_t>(std::lround(y - along * std::sin(angle)))};
+      recorder_->Text(*this, at, Utf8ToCp1252(run.utf8));
+    }
+    return;
+  }
   double baseline;
   if ((text_align_ & kTaBaseline) == kTaBaseline) baseline = 0;
   else if (text_align_ & kTaBottom) baseline = -m.descent;
@@ -178,6 +190,7 @@ int32_t DeviceContext::DrawText(std::string_view text, Rect& rect, uint32_t form
     if (format & kDtBottom) top = rect.bottom - line_height;
     else if (format & kDtVCenter) top = rect.top + (rect.Height() - line_height) / 2;
   }
+  if (recorder_) recorder_->SaveDc();
   cairo_region_t* saved_clip = clip_ ? cairo_region_copy(clip_) : nullptr;
   if (!(format & kDtNoClip)) IntersectClipRect(rect);
   uint32_t saved_align = SetTextAlign(kTaLeft | kTaTop);
@@ -191,6 +204,7 @@ int32_t DeviceContext::DrawText(std::string_view text, Rect& rect, uint32_t form
   SetTextAlign(saved_align);
   if (clip_) cairo_region_destroy(clip_);
   clip_ = saved_clip;
+  if (recorder_) recorder_->RestoreDc();
   return total;
 }
 

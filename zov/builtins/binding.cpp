@@ -33,6 +33,7 @@
 #include "zov/builtins/mail_handoff.h"
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/keyboard_builtins.h"
+#include "zov/builtins/metafile_values.h"
 #include "zov/builtins/mouse_builtins.h"
 #include "zov/builtins/name_services.h"
 #include "zov/builtins/network_builtins.h"
@@ -469,6 +470,13 @@ const BuiltinBinding kBuiltins[] = {
     {"b2jpg", B2JpgNode},
     {"b2png", B2PngNode},
     {"b2wmf", B2WmfNode},
+    {"b2emf", B2EmfNode},
+    {"emf_create", EmfCreateNode},
+    {"emf_close", EmfCloseNode},
+    {"openemf", OpenemfNode},
+    {"emf_copy", EmfCopyNode},
+    {"emf_getdimensions", EmfGetdimensionsNode},
+    {"rotateemf90", Rotateemf90Node},
     {"b2pcx", B2PcxNode},
     {"b2pgm", B2PgmNode},
     {"b2bmp", B2BmpNode},

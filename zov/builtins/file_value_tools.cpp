@@ -17,6 +17,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
 #include "platform/processes/thisprocess.h"
+#include "zov/builtins/metafile_values.h"
 #include "zov/builtins/shared_memory_builtins.h"
 #include "zov/builtins/tls_builtins.h"
 #include "zov/core/eval.h"
@@ -164,6 +165,7 @@ RV CloseNode(Operand* operand, Operand*) {
     case FILEMAP_RV: CloseFileMap(operand, static_cast<FileMapValue*>(v)); break;
     case SHAREDMEMORY_RV: CloseSharedMemory(v); break;
     case SSL_RV: CloseTls(v); break;
+    case EMF_RV: CloseMetafileValue(v); break;
     default: Fail(operand, "close requires file object");
   }
   return UnitValue;

@@ -5,6 +5,7 @@
 
 #include "zov/builtins/control_builtins.h"
 #include "zov/builtins/image_values.h"
+#include "zov/builtins/metafile_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -294,6 +295,7 @@ void RegisterGraphicValuePrinters() {
   SetValuePrinter(BITMAP_RV, WhenWindow<PrintBitmap>);
   RegisterImageValuePrinters();
   RegisterControlValuePrinter();
+  RegisterMetafileValuePrinter();
 }
 
 RV CoordNode(Operand* operand, Operand*) {

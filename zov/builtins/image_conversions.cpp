@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/picture_library.h"
 #include "platform/gdi/png.h"
 #include "zov/builtins/builtin_arguments.h"
@@ -83,6 +84,14 @@ RV B2JpgNode(Operand* operand, Operand*) { return WrapBytes(operand, JPEG_RV); }
 RV B2PngNode(Operand* operand, Operand*) { return WrapBytes(operand, PNG_RV); }
 RV B2WmfNode(Operand* operand, Operand*) { return WrapBytes(operand, WEMF_RV); }
 RV B2PcxNode(Operand* operand, Operand*) { return WrapBytes(operand, PCX_RV); }
+
+RV B2EmfNode(Operand* operand, Operand*) {
+  RV v = WrapBytes(operand, EMF_RV);
+  // Bytes that are no metafile would otherwise be read as one by every later use.
+  if (!platform::ReadMetafileHeader(ImageBytes(v)))
+    ExecError("%s line %d, b2emf invalid metafile", operand->file, operand->line);
+  return v;
+}
 RV B2PgmNode(Operand* operand, Operand*) { return WrapBytes(operand, PGM_RV); }
 RV B2BmpNode(Operand* operand, Operand*) { return WrapBytes(operand, BMP_RV); }
 

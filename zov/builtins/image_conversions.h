@@ -14,6 +14,8 @@ RV B2WmfNode(Operand* operand, Operand*);
 RV B2PcxNode(Operand* operand, Operand*);
 RV B2PgmNode(Operand* operand, Operand*);
 RV B2BmpNode(Operand* operand, Operand*);
+// Only bytes that are a whole metafile make an emf value.
+RV B2EmfNode(Operand* operand, Operand*);
 RV Image2ByteNode(Operand* operand, Operand*);
 RV GetDimensionsNode(Operand* operand, Operand*);
 RV Bmp2JpgNode(Operand* operand, Operand*);

@@ -1,12 +1,14 @@
-// Output selection: a socket, a tuple, a file, a bitmap or the window becomes the target of
-// what the script prints; pshsel and popsel keep earlier targets on a stack. While a bitmap
-// is selected, every item printed is drawn into it; selecting the window or a socket again
-// answers the picture drawn, as a new BMP value.
+// Output selection: a socket, a tuple, a file, a bitmap, a metafile being recorded or the
+// window becomes the target of what the script prints; pshsel and popsel keep earlier
+// targets on a stack. While a bitmap is selected, every item printed is drawn into it;
+// selecting the window or a socket again answers the picture drawn, as a new BMP value.
+// A metafile records every item printed, drawn at 600 dots per inch.
 #include "zov/builtins/output_selection.h"
 
 #include "platform/gdi/bitmap.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/builtins/image_values.h"
+#include "zov/builtins/metafile_values.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 #include "zov/core/output.h"
@@ -36,9 +38,18 @@ void SelectBitmap(Operand* operand, RV v) {
   SelectBitmapDevice(DrawingWindow(), pixels);
 }
 
+// Items drawn into a metafile are drawn at 600 dots per inch.
+void SelectMetafile(Operand* operand, RV emfdc) {
+  DrawingDevice* device = MetafileDevice(emfdc);
+  if (!device) Fail(operand, "select of a closed emf dc");
+  DrawingWindow()->flags2 |= kWf2PrintAt600;
+  SelectOutputDevice(device);
+}
+
 // The target a value names; false when it names none of the kinds that can be selected.
-bool SelectValue(RV v) {
+bool SelectValue(Operand* operand, RV v) {
   switch (v->type) {
+    case EMFDC_RV: SelectMetafile(operand, v); return true;
     case REF_RV: SelectOutputSocket(IntegerOf(v)); return true;
     case TUPLE_RV: SelectOutputTuple(v); return true;
     case FILE_RV: SelectOutputFile(static_cast<FileValue*>(v)->stream); return true;
@@ -56,23 +67,27 @@ RV SelectNode(Operand* operand, Operand*) {
     return UnitValue;
   }
   if (v->type == FILE_RV && !static_cast<FileValue*>(v)->stream) Fail(operand, "select of a closed file");
-  if (!SelectValue(v)) Fail(operand, "select requires file or child or ref");
+  if (!SelectValue(operand, v)) Fail(operand, "select requires file or child or ref");
   return UnitValue;
 }
 
 RV PshselNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
-  bool selectable = v->type == REF_RV || v->type == TUPLE_RV ||
+  bool selectable = v->type == REF_RV || v->type == TUPLE_RV || v->type == EMFDC_RV ||
                     (v->type == FILE_RV && static_cast<FileValue*>(v)->stream);
   if (!selectable) Fail(operand, "pshsel requires child window, file or ref 0");
   PushSelection();
-  SelectValue(v);
+  DrawingWindow()->flags2 &= ~kWf2PrintAt600;
+  SelectValue(operand, v);
   return UnitValue;
 }
 
 RV PopselNode(Operand* operand, Operand*) {
   EvalOperand(operand);
   if (!PopSelection()) Fail(operand, "popsel empty selection stack");
+  OWindow* w = DrawingWindow();
+  if (IsMetafileDevice(SelectedDrawingDevice())) w->flags2 |= kWf2PrintAt600;
+  else w->flags2 &= ~kWf2PrintAt600;
   return UnitValue;
 }
 

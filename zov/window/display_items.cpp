@@ -79,8 +79,8 @@ const char* KindName(uint8_t kind) {
 
 std::string Quoted(const std::string& text);
 
-// What the dump shows of bitmaps, pixel images, icons and PDF pages: the file, the pixels'
-// size and the key colour, the page.
+// What the dump shows of bitmaps, pixel images, icons, PDF pages and metafiles: the file,
+// the pixels' size and the key colour, the page, the metafile's length.
 std::string DescribePicture(const DisplayItem* item) {
   char text[160];
   if (const auto* bitmap = std::get_if<BitmapEntry*>(&item->data)) return " file=" + Quoted((*bitmap)->name);
@@ -99,6 +99,10 @@ std::string DescribePicture(const DisplayItem* item) {
   }
   if (const auto* pdf = std::get_if<PdfPageData>(&item->data)) {
     std::snprintf(text, sizeof text, " page=%d", pdf->page);
+    return text;
+  }
+  if (const auto* metafile = std::get_if<MetafileData>(&item->data)) {
+    std::snprintf(text, sizeof text, " bytes=%zu", metafile->bytes.size());
     return text;
   }
   return "";

@@ -444,6 +444,18 @@ void AddPdfItem(OWindow* w, int32_t page, int32_t x, int32_t y) {
   FinishAdd(w, item, x, y);
 }
 
+void AddMetafileItem(OWindow* w, std::span<const uint8_t> metafile, const platform::MetafileHeader& header) {
+  BeginAdd(w);
+  DisplayItem* item = NewItem(w, kItemMetafile);
+  int32_t x = w->current_x, y = w->current_y;
+  int32_t width = SubInt32(header.bounds.right, header.bounds.left);
+  int32_t height = SubInt32(header.bounds.bottom, header.bounds.top);
+  item->rect = {x, y, AddInt32(x, PixelsToTwidsX(w, TruncToInt32(width * w->image_scale_x))),
+                AddInt32(y, PixelsToTwidsY(w, TruncToInt32(height * w->image_scale_y)))};
+  item->data = MetafileData{{metafile.begin(), metafile.end()}};
+  FinishAdd(w, item, x, y);
+}
+
 TwidRect PolygonBounds(const std::vector<platform::Point>& points) {
   TwidRect r{0x7FFFFFFF, 0x7FFFFFFF, 0, 0};
   for (const platform::Point& p : points) {

@@ -2,11 +2,13 @@
 // falls in it, in drawing order. Adders append at a cell's tail in constant time.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/metafile.h"
 #include "platform/window/messages.h"
 #include "zov/window/owindow.h"
 
@@ -136,6 +138,11 @@ struct ControlData {
   platform::HWND hwnd = 0;
 };
 
+// Metafiles: the item's own copy of a checked metafile's bytes.
+struct MetafileData {
+  std::vector<uint8_t> bytes;
+};
+
 struct DisplayItem {
   DisplayItem* next = nullptr;
   TwidRect rect;
@@ -143,7 +150,7 @@ struct DisplayItem {
   uint16_t flags = 0;
   int32_t mouse_id = 0;
   std::variant<std::monostate, TextData, ShapeData, LineData, PolygonData, ProgressBarData, FieldData, BitmapEntry*,
-               ImageData, IconData, PdfPageData, ControlData>
+               ImageData, IconData, PdfPageData, ControlData, MetafileData>
       data;
 };
 
@@ -197,6 +204,9 @@ void AddPdfItem(OWindow* w, int32_t page, int32_t x, int32_t y);
 // control's window, the item linked into the list (dropped when there is no control).
 DisplayItem* BeginControlItem(OWindow* w, const TwidRect& rect);
 void FinishControlItem(OWindow* w, DisplayItem* item, platform::HWND hwnd);
+// A metafile the caller has checked, at its bounds' size (one pixel a device unit) times the
+// window's image scale.
+void AddMetafileItem(OWindow* w, std::span<const uint8_t> metafile, const platform::MetafileHeader& header);
 
 bool ItemHit(const OWindow* w, const DisplayItem* item, int32_t x, int32_t y);
 DisplayItem* ItemAt(OWindow* w, int32_t x, int32_t y);

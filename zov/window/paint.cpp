@@ -188,6 +188,18 @@ void PaintIcon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
   dc.StretchBitmap(icon, {0, 0, icon.width(), icon.height()}, to, platform::kSrcCopy);
 }
 
+// A device in the advanced mode is a page turned a quarter (a rotated fax page): the
+// rectangle's x and y are exchanged, taken back through its transform, and exchanged back.
+void PaintMetafile(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
+  const TwidRect& r = item->rect;
+  platform::Rect to{cv.x(w, r.left), cv.y(w, r.top), cv.x(w, r.right), cv.y(w, r.bottom)};
+  if (dc.graphics_mode() == platform::kGmAdvanced) {
+    platform::Point a = dc.DeviceToLogical({to.top, to.left}), b = dc.DeviceToLogical({to.bottom, to.right});
+    to = {a.y, b.x, b.y, a.x};
+  }
+  platform::PlayMetafile(dc, std::get<MetafileData>(item->data).bytes, to);
+}
+
 bool Intersects(const TwidRect& a, const TwidRect& b) { return !platform::IntersectRects(a, b).IsEmpty(); }
 
 std::atomic<PdfPageRenderer> pdf_page_renderer{nullptr};
@@ -220,6 +232,7 @@ void PaintItem(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
     case kItemImage: PaintImage(item, w, dc, convert); break;
     case kItemIcon: PaintIcon(item, w, dc, convert); break;
     case kItemPdf: PaintPdfPage(item, w, dc, convert); break;
+    case kItemMetafile: PaintMetafile(item, w, dc, convert); break;
     default: break;
   }
   dc.SetRop2(platform::kR2CopyPen);

@@ -293,3 +293,57 @@ TEST(ZovPictures, ConvertedAndDrawnPicturesReadAsImageMagickReadsThem) {
   }
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// A drawing on a grid that maps exactly between 96 and 600 dots per inch: a thin-pen
+// rectangle, an ellipse, a line, a text and a 24-bit picture, and a short line towards
+// (4200, 4200) that makes its bounds 3600 x 3600 twids (a line stops before its end point,
+// so the item's rectangle, which leaves out the bounds' last row and column, holds all).
+std::string Drawing(const std::string& picture) {
+  return "pen (0, 0, 0, 0); brush (255, 0, 0); absco (600, 600); rect (1800, 1200); "
+         "brush (0, 0, 255); absco (3000, 600); ellipse (1200, 1200); "
+         "absco (600, 2400); line (3600, 0); absco (600, 2800); \"Metafile\"; "
+         "absco (3600, 2800); b2bmp (file \"" + picture + "\"); "
+         "absco (4150, 4150); line (50, 50)";
+}
+
+// The picture of one part of the window, without its white margins.
+std::string TrimmedCrop(const std::string& png, const std::string& geometry, const std::string& out) {
+  Magick("convert " + png + " -crop " + geometry + " +repage -trim +repage " + out);
+  return out;
+}
+
+}  // namespace
+
+TEST(ZovMetafiles, RecordedDrawingPlaysAsTheSameDrawingAndConvertsToSvg) {
+  ASSERT_TRUE(private_desktop);
+  std::filesystem::path dir = RunFolder("zov_metafile_record_");
+  std::string d = dir.string() + "/";
+  ASSERT_TRUE(FourColours().SaveBmp(d + "four.bmp"));
+  // Recorded by one run (its window shows the finished metafile, unseen) ...
+  std::ofstream(d + "record.zov") << "let dc = emf_create \"" + d + "a.emf\" in (select dc; " + Drawing(d + "four.bmp") +
+                                         "; select 0; emf_close dc)";
+  platform::testing::TestProcess recording(std::string(std::getenv("TARVO_BIN")) + "/zov", {d + "record.zov"},
+                                           {"TARVO_HEADLESS=1"});
+  ASSERT_EQ(recording.Wait(), 0) << recording.ErrorText();
+  // ... then drawn directly on the left and played on the right, at 96 to 600 dots per inch.
+  WindowedRun run(dir, Drawing(d + "four.bmp") + "; absco (5400, 600); abscale (0.16, 0.16); openemf \"" + d + "a.emf\"");
+  // One cell: six items drawn directly and the metafile's.
+  std::vector<std::string> list = run.DisplayList(8);
+  ASSERT_EQ(list.size(), 8u);
+  EXPECT_EQ(list[7].rfind("  metafile 5400 600 9000 4200 ", 0), 0u) << list[7];
+  std::string png = run.SavePicture();
+  std::string direct = TrimmedCrop(png, "420x400+0+0", d + "direct.png");
+  std::string played = TrimmedCrop(png, "380x400+420+0", d + "played.png");
+  EXPECT_EQ(Magick("identify -format %wx%h " + played), "288x288");
+  EXPECT_EQ(Magick("compare -metric AE " + direct + " " + played + " null:"), "0");
+  EXPECT_EQ(run.Finish(), 0);
+
+  // Another reader of the format finds every drawing in the file.
+  EXPECT_EQ(Magick("emf2svg-conv -i " + d + "a.emf -o " + d + "a.svg"), "");
+  std::string svg = FileBytes(d + "a.svg");
+  for (const char* part : {"<rect ", "<ellipse ", "<path d=\"M 300.0000,1200.0000 L 2100.0000,1200.0000", "Metafile"})
+    EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+  std::filesystem::remove_all(dir);
+}
