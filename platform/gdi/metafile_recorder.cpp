@@ -145,8 +145,9 @@ void MetafileRecorder::SyncShape(const DeviceContext& dc, bool fill) {
 }
 
 double MetafileRecorder::PenMargin(const DeviceContext& dc) const {
+  // A pen of one pixel stays on the pixels of its path.
   if (dc.pen().style == kPsNull) return 0;
-  return std::max(0, dc.pen().width) / 2.0;
+  return std::max(0, dc.pen().width - 1) / 2.0;
 }
 
 void MetafileRecorder::Touch(const DeviceContext& dc, double left, double top, double right, double bottom,
@@ -175,7 +176,7 @@ void MetafileRecorder::Line(const DeviceContext& dc, Point from, Point to) {
   SyncShape(dc, false);
   Add(RecordWriter(emf::kMoveToEx).PointField(from).Finish());
   Add(RecordWriter(emf::kLineTo).PointField(to).Finish());
-  Touch(dc, std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y),
+  Touch(dc, std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1, std::max(from.y, to.y) + 1,
         PenMargin(dc));
 }
 
@@ -193,28 +194,28 @@ void MetafileRecorder::Points(const DeviceContext& dc, uint32_t type, std::span<
   w.RectField(box).U32(static_cast<uint32_t>(points.size()));
   for (Point p : points) w.PointField(p);
   Add(w.Finish());
-  Touch(dc, box.left, box.top, box.right, box.bottom, PenMargin(dc));
+  Touch(dc, box.left, box.top, box.right + 1, box.bottom + 1, PenMargin(dc));
 }
 
 void MetafileRecorder::Box(const DeviceContext& dc, uint32_t type, const Rect& box) {
   SyncShape(dc, true);
   Add(RecordWriter(type).RectField(box).Finish());
-  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right) - 1,
-        std::max(box.top, box.bottom) - 1, PenMargin(dc));
+  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+        std::max(box.top, box.bottom), PenMargin(dc));
 }
 
 void MetafileRecorder::RoundRect(const DeviceContext& dc, const Rect& box, Size corner) {
   SyncShape(dc, true);
   Add(RecordWriter(emf::kRoundRect).RectField(box).I32(corner.cx).I32(corner.cy).Finish());
-  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right) - 1,
-        std::max(box.top, box.bottom) - 1, PenMargin(dc));
+  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+        std::max(box.top, box.bottom), PenMargin(dc));
 }
 
 void MetafileRecorder::ArcShape(const DeviceContext& dc, uint32_t type, const Rect& box, Point start, Point end) {
   SyncShape(dc, type != emf::kArc);
   Add(RecordWriter(type).RectField(box).PointField(start).PointField(end).Finish());
-  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right) - 1,
-        std::max(box.top, box.bottom) - 1, PenMargin(dc));
+  Touch(dc, std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+        std::max(box.top, box.bottom), PenMargin(dc));
 }
 
 // A filled rectangle without an outline covers one pixel less each way than FillRect does.
@@ -224,7 +225,7 @@ void MetafileRecorder::FillRect(const DeviceContext& dc, const Rect& rect, const
   SyncBrush(brush);
   SyncRop(kR2CopyPen);
   Add(RecordWriter(emf::kRectangle).RectField({rect.left, rect.top, rect.right + 1, rect.bottom + 1}).Finish());
-  Touch(dc, rect.left, rect.top, rect.right - 1, rect.bottom - 1, 0);
+  Touch(dc, rect.left, rect.top, rect.right, rect.bottom, 0);
 }
 
 void MetafileRecorder::Gradient(const DeviceContext& dc, const Rect& rect, Colour from, Colour to, bool horizontal) {
@@ -237,13 +238,13 @@ void MetafileRecorder::Gradient(const DeviceContext& dc, const Rect& rect, Colou
   }
   w.U32(0).U32(1);
   Add(w.Finish());
-  Touch(dc, rect.left, rect.top, rect.right - 1, rect.bottom - 1, 0);
+  Touch(dc, rect.left, rect.top, rect.right, rect.bottom, 0);
 }
 
 void MetafileRecorder::Pixel(const DeviceContext& dc, Point at, Colour colour) {
   SyncTransform(dc);
   Add(RecordWriter(emf::kSetPixelV).PointField(at).U32(colour).Finish());
-  Touch(dc, at.x, at.y, at.x, at.y, 0);
+  Touch(dc, at.x, at.y, at.x + 1, at.y + 1, 0);
 }
 
 void MetafileRecorder::Text(const DeviceContext& dc, Point at, std::string_view text) {
@@ -284,7 +285,7 @@ void MetafileRecorder::Text(const DeviceContext& dc, Point at, std::string_view 
     before = width;
   }
   Add(w.Finish());
-  Touch(dc, box.left, box.top, box.right - 1, box.bottom - 1, 0);
+  Touch(dc, box.left, box.top, box.right, box.bottom, 0);
 }
 
 void MetafileRecorder::StretchDib(const DeviceContext& dc, const Bitmap& bitmap, const Rect& source,
@@ -302,7 +303,7 @@ void MetafileRecorder::StretchDib(const DeviceContext& dc, const Bitmap& bitmap,
   w.U32(static_cast<uint32_t>(dib.bits.size())).U32(0).U32(rop).I32(destination.Width()).I32(destination.Height());
   w.Bytes(dib.info).Bytes(dib.bits);
   Add(w.Finish());
-  Touch(dc, destination.left, destination.top, destination.right - 1, destination.bottom - 1, 0);
+  Touch(dc, destination.left, destination.top, destination.right, destination.bottom, 0);
 }
 
 void MetafileRecorder::Parallelogram(const DeviceContext& dc, const Bitmap& bitmap, const Rect& source,
@@ -324,7 +325,7 @@ void MetafileRecorder::Parallelogram(const DeviceContext& dc, const Bitmap& bitm
   for (int i = 0; i < 7; ++i) w.U32(0);  // no mask
   w.Bytes(dib.info).Bytes(dib.bits);
   Add(w.Finish());
-  Touch(dc, box.left, box.top, box.right - 1, box.bottom - 1, 0);
+  Touch(dc, box.left, box.top, box.right, box.bottom, 0);
 }
 
 void MetafileRecorder::ClipRect(const DeviceContext& dc, uint32_t type, const Rect& rect) {
@@ -369,10 +370,10 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
 
   Rect bounds{0, 0, -1, -1};
   if (drawn_) {
-    // Whole pixels around what was touched; a turn's rounding in the last bits moves none.
+    // The pixels the touched area covers; a turn's rounding in the last bits adds none.
     constexpr double kSlack = 1e-3;
     auto low = [](double v) { return static_cast<int32_t>(std::floor(std::clamp(v + kSlack, -1e9, 1e9))); };
-    auto high = [](double v) { return static_cast<int32_t>(std::ceil(std::clamp(v - kSlack, -1e9, 1e9))); };
+    auto high = [](double v) { return static_cast<int32_t>(std::ceil(std::clamp(v - kSlack, -1e9, 1e9))) - 1; };
     bounds = {low(bounds_[0]), low(bounds_[1]), high(bounds_[2]), high(bounds_[3])};
   }
   auto hundredths = [](int32_t pixels) { return static_cast<int32_t>(std::lround(pixels * kHundredthsPerPixel)); };

@@ -67,7 +67,8 @@ class MetafileRecorder {
   void SyncRop(int32_t rop);
   void SyncShape(const DeviceContext& dc, bool fill);
   Transform DeviceTransform(const DeviceContext& dc) const;
-  // Widens the bounds by a logical rectangle mapped to the device, grown by `margin` pixels.
+  // Widens the bounds by the pixels of a logical area (right and bottom outside it) mapped to
+  // the device, grown by `margin` pixels.
   void Touch(const DeviceContext& dc, double left, double top, double right, double bottom, double margin);
   double PenMargin(const DeviceContext& dc) const;
 
