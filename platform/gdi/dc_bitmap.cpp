@@ -1,6 +1,7 @@
 // Bitmaps drawn on a device context: scaled copies, bitwise raster operations with the
 // destination, and copies that leave out a key colour.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/metafile_recorder.h"
@@ -22,10 +23,15 @@ uint32_t CombineSource(uint32_t rop, uint32_t source, uint32_t dest) {
   }
 }
 
+// Scale factors the drawing layer can hold and invert; others draw nothing.
+bool DrawableScale(double s) { return std::fabs(s) >= 1e-4 && std::fabs(s) <= 1e5; }
+
 void DrawScaled(cairo_t* cr, cairo_surface_t* source, const Rect& from, const Rect& to) {
   if (from.Width() == 0 || from.Height() == 0 || to.Width() == 0 || to.Height() == 0) return;
+  double sx = static_cast<double>(to.Width()) / from.Width(), sy = static_cast<double>(to.Height()) / from.Height();
+  if (!DrawableScale(sx) || !DrawableScale(sy)) return;
   cairo_translate(cr, to.left, to.top);
-  cairo_scale(cr, static_cast<double>(to.Width()) / from.Width(), static_cast<double>(to.Height()) / from.Height());
+  cairo_scale(cr, sx, sy);
   cairo_set_source_surface(cr, source, -from.left, -from.top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_rectangle(cr, 0, 0, from.Width(), from.Height());
@@ -44,15 +50,19 @@ void DeviceContext::StretchBitmap(const Bitmap& bitmap, const Rect& source, cons
     cairo_restore(cr_);
     return;
   }
-  // Other operations combine bits: scale the source into a scratch image of the destination
-  // size first, then combine pixel by pixel inside the clip.
+  // Other operations combine bits: scale the source into a scratch image first (only the
+  // part that lands on the surface), then combine pixel by pixel inside the clip.
   Point a = LogicalToDevice({destination.left, destination.top});
   Point b = LogicalToDevice({destination.right, destination.bottom});
   Rect target{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-  if (target.IsEmpty()) return;
-  Bitmap scratch(target.Width(), target.Height());
+  Rect visible = IntersectRects(target, {0, 0, width_, height_});
+  if (visible.IsEmpty()) return;
+  Bitmap scratch(visible.Width(), visible.Height());
+  if (scratch.IsEmpty()) return;
   cairo_t* s = cairo_create(scratch.surface());
-  DrawScaled(s, bitmap.surface(), source, {0, 0, target.Width(), target.Height()});
+  DrawScaled(s, bitmap.surface(), source,
+             {target.left - visible.left, target.top - visible.top, target.right - visible.left,
+              target.bottom - visible.top});
   cairo_destroy(s);
   cairo_surface_flush(scratch.surface());
   cairo_surface_flush(surface_);
@@ -60,13 +70,12 @@ void DeviceContext::StretchBitmap(const Bitmap& bitmap, const Rect& source, cons
   int from_stride = cairo_image_surface_get_stride(scratch.surface());
   unsigned char* to = cairo_image_surface_get_data(surface_);
   int to_stride = cairo_image_surface_get_stride(surface_);
-  Rect visible = IntersectRects(target, {0, 0, width_, height_});
   for (int32_t y = visible.top; y < visible.bottom; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(from + (y - target.top) * from_stride);
+    const auto* in = reinterpret_cast<const uint32_t*>(from + (y - visible.top) * from_stride);
     auto* out = reinterpret_cast<uint32_t*>(to + y * to_stride);
     for (int32_t x = visible.left; x < visible.right; ++x) {
       if (clip_ && !cairo_region_contains_point(clip_, x, y)) continue;
-      uint32_t value = CombineSource(rop, in[x - target.left] & 0xFFFFFF, out[x] & 0xFFFFFF) & 0xFFFFFF;
+      uint32_t value = CombineSource(rop, in[x - visible.left] & 0xFFFFFF, out[x] & 0xFFFFFF) & 0xFFFFFF;
       out[x] = (out[x] & 0xFF000000u) | value;
     }
   }
@@ -113,7 +122,9 @@ void DeviceContext::PlgBlt(const Bitmap& bitmap, const Rect& source, const Point
   double uy = static_cast<double>(corners[1].y - corners[0].y) / source.Width();
   double vx = static_cast<double>(corners[2].x - corners[0].x) / source.Height();
   double vy = static_cast<double>(corners[2].y - corners[0].y) / source.Height();
-  if (ux * vy - uy * vx == 0) return;
+  if (!DrawableScale(std::hypot(ux, uy)) || !DrawableScale(std::hypot(vx, vy)) ||
+      !DrawableScale(std::sqrt(std::fabs(ux * vy - uy * vx))))
+    return;
   cairo_matrix_t map;
   cairo_matrix_init(&map, ux, uy, vx, vy, corners[0].x, corners[0].y);
   cairo_save(cr_);

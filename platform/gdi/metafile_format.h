@@ -74,6 +74,13 @@ constexpr uint32_t kPlgBltFixed = 140;
 constexpr uint32_t kDibHeaderSize = 40;
 
 inline int32_t I32(std::span<const uint8_t> r, size_t at) { return static_cast<int32_t>(bytes::GetU32(&r[at])); }
+// Coordinates and sizes read from a record are held within this, so that a few of them add
+// up without overflowing whatever a file says.
+constexpr int32_t kLargestCoordinate = 100000000;
+inline int32_t Coordinate(std::span<const uint8_t> r, size_t at) {
+  int32_t v = I32(r, at);
+  return v < -kLargestCoordinate ? -kLargestCoordinate : v > kLargestCoordinate ? kLargestCoordinate : v;
+}
 inline uint32_t U32(std::span<const uint8_t> r, size_t at) { return bytes::GetU32(&r[at]); }
 inline float F32(std::span<const uint8_t> r, size_t at) {
   uint32_t bits = bytes::GetU32(&r[at]);
@@ -82,9 +89,9 @@ inline float F32(std::span<const uint8_t> r, size_t at) {
   return f;
 }
 inline Rect RectAt(std::span<const uint8_t> r, size_t at) {
-  return {I32(r, at), I32(r, at + 4), I32(r, at + 8), I32(r, at + 12)};
+  return {Coordinate(r, at), Coordinate(r, at + 4), Coordinate(r, at + 8), Coordinate(r, at + 12)};
 }
-inline Point PointAt(std::span<const uint8_t> r, size_t at) { return {I32(r, at), I32(r, at + 4)}; }
+inline Point PointAt(std::span<const uint8_t> r, size_t at) { return {Coordinate(r, at), Coordinate(r, at + 4)}; }
 inline Transform TransformAt(std::span<const uint8_t> r, size_t at) {
   return {F32(r, at), F32(r, at + 4), F32(r, at + 8), F32(r, at + 12), F32(r, at + 16), F32(r, at + 20)};
 }

@@ -23,7 +23,12 @@ using emf::U32;
 
 namespace {
 
-constexpr double kLargest = 1e8;      // mapped coordinates are held within this
+// Mapped coordinates are held within this, well inside what the drawing layer can place.
+constexpr double kLargest = 4e6;
+// A mapping handed to the device as a transform takes coordinates within this and may scale
+// them at most this much, so that what it draws stays within kLargest too.
+constexpr int32_t kLargestTurned = 500000;
+constexpr double kLargestTurnedScale = 4;
 constexpr int32_t kLargestPen = 100000;
 constexpr int32_t kLargestFont = 10000;
 constexpr size_t kLargestHandleTable = 65536;
@@ -56,9 +61,13 @@ std::shared_ptr<const Font> FontFor(const LogFont& lf) {
   return fonts[key] = Font::Create(lf);
 }
 
-bool Finite(const Transform& t) {
-  return std::isfinite(t.m11) && std::isfinite(t.m12) && std::isfinite(t.m21) && std::isfinite(t.m22) &&
-         std::isfinite(t.dx) && std::isfinite(t.dy) && t.m11 * t.m22 - t.m12 * t.m21 != 0;
+// A transform the drawing layer can apply and invert without losing its way: a file may
+// hold any numbers at all.
+bool Usable(const Transform& t) {
+  auto within = [](double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+  double det = t.m11 * t.m22 - t.m12 * t.m21;
+  return within(t.m11, 1e6) && within(t.m12, 1e6) && within(t.m21, 1e6) && within(t.m22, 1e6) &&
+         within(t.dx, kLargest) && within(t.dy, kLargest) && std::fabs(det) >= 1e-6;
 }
 
 std::string TextOf(std::span<const uint8_t> r, uint32_t at, uint32_t count) {
@@ -155,6 +164,17 @@ bool MetafilePlayer::AxisAligned() const {
   return scale || quarter;
 }
 
+bool Turnable(const Transform& t) {
+  auto within = [](double v, double limit) { return std::fabs(v) <= limit; };
+  return Usable(t) && within(t.m11, kLargestTurnedScale) && within(t.m12, kLargestTurnedScale) &&
+         within(t.m21, kLargestTurnedScale) && within(t.m22, kLargestTurnedScale) && within(t.dx, kLargestTurned) &&
+         within(t.dy, kLargestTurned);
+}
+
+Point Held(Point p) {
+  return {std::clamp(p.x, -kLargestTurned, kLargestTurned), std::clamp(p.y, -kLargestTurned, kLargestTurned)};
+}
+
 // Draws with the device's world transform set to the mapping, for mappings that turn or
 // shear: the record's own coordinates then go to the device unchanged.
 class TransformedDrawing {
@@ -176,6 +196,7 @@ class TransformedDrawing {
 };
 
 void MetafilePlayer::DrawShape(const MetafileRecord& record) {
+  if (!AxisAligned() && !Turnable(Mapping())) return;
   std::span<const uint8_t> r = record.bytes;
   Rect box = emf::RectAt(r, 8);
   bool aligned = AxisAligned();
@@ -189,11 +210,15 @@ void MetafilePlayer::DrawShape(const MetafileRecord& record) {
   if (aligned) {
     box = MapBox(box);
   } else {
+    Point a = Held({box.left, box.top}), b = Held({box.right, box.bottom});
+    box = {a.x, a.y, b.x, b.y};
     turned.emplace(dc_, Mapping());
   }
   if (record.type == emf::kArc || record.type == emf::kChord || record.type == emf::kPie) {
     start = emf::PointAt(r, 24), end = emf::PointAt(r, 32);
-    if (aligned) {
+    if (!aligned) {
+      start = Held(start), end = Held(end);
+    } else {
       Transform t = Mapping();
       start = Map(start.x, start.y), end = Map(end.x, end.y);
       // A mirroring mapping turns counter-clockwise into clockwise.
@@ -204,7 +229,7 @@ void MetafilePlayer::DrawShape(const MetafileRecord& record) {
     case emf::kRectangle: dc_.Rectangle(box.left, box.top, box.right, box.bottom); break;
     case emf::kEllipse: dc_.Ellipse(box.left, box.top, box.right, box.bottom); break;
     case emf::kRoundRect: {
-      int32_t cx = I32(r, 24), cy = I32(r, 28);
+      int32_t cx = emf::Coordinate(r, 24), cy = emf::Coordinate(r, 28);
       if (aligned) cx = MapLength(cx), cy = MapLength(cy);
       dc_.RoundRect(box.left, box.top, box.right, box.bottom, cx, cy);
       break;
@@ -216,6 +241,7 @@ void MetafilePlayer::DrawShape(const MetafileRecord& record) {
 }
 
 void MetafilePlayer::DrawPoints(const MetafileRecord& record) {
+  if (!AxisAligned() && !Turnable(Mapping())) return;
   std::span<const uint8_t> r = record.bytes;
   uint32_t count = U32(r, 24);
   bool aligned = AxisAligned();
@@ -223,7 +249,7 @@ void MetafilePlayer::DrawPoints(const MetafileRecord& record) {
   points.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     Point p = emf::PointAt(r, 28 + 8 * static_cast<size_t>(i));
-    points.push_back(aligned ? Map(p.x, p.y) : p);
+    points.push_back(aligned ? Map(p.x, p.y) : Held(p));
   }
   Pen pen = state_->pen;
   if (aligned) pen.width = MapLength(pen.width);
@@ -238,6 +264,7 @@ void MetafilePlayer::DrawPoints(const MetafileRecord& record) {
 }
 
 void MetafilePlayer::DrawText(const MetafileRecord& record) {
+  if (!AxisAligned() && !Turnable(Mapping())) return;
   std::span<const uint8_t> r = record.bytes;
   uint32_t count = U32(r, 44);
   if (count == 0) return;
@@ -258,8 +285,11 @@ void MetafilePlayer::DrawText(const MetafileRecord& record) {
     lf.escapement = ((lf.escapement + turn) % 3600 + 3600) % 3600;
     at = Map(at.x, at.y);
   } else {
+    at = Held(at);
     turned.emplace(dc_, Mapping());
   }
+  // Characters at most eight times wider than high: the font layer cannot stretch further.
+  lf.width = std::min(lf.width, 8 * std::max(std::abs(lf.height), 13));
   std::shared_ptr<const Font> font = FontFor(lf);
   if (!font) return;
   dc_.SelectFont(font);
@@ -294,8 +324,8 @@ void MetafilePlayer::DrawParallelogram(const MetafileRecord& record) {
     Point p = emf::PointAt(r, 24 + 8 * i);
     corners[i] = Map(p.x, p.y);
   }
-  int32_t x = I32(r, 48), y = I32(r, 52);
-  dc_.PlgBlt(bitmap, {x, y, x + I32(r, 56), y + I32(r, 60)}, corners);
+  int32_t x = emf::Coordinate(r, 48), y = emf::Coordinate(r, 52);
+  dc_.PlgBlt(bitmap, {x, y, x + emf::Coordinate(r, 56), y + emf::Coordinate(r, 60)}, corners);
 }
 
 void MetafilePlayer::DrawGradient(const MetafileRecord& record) {
@@ -378,21 +408,21 @@ void MetafilePlayer::ApplyState(const MetafileRecord& record) {
     }
     case emf::kSetWorldTransform: {
       Transform t = emf::TransformAt(r, 8);
-      if (Finite(t)) s.world = t;
+      if (Usable(t)) s.world = t;
       break;
     }
     case emf::kModifyWorldTransform: {
       Transform t = emf::TransformAt(r, 8);
       uint32_t mode = U32(r, 32);
       if (mode == emf::kModifyIdentity) s.world = Transform{};
-      else if (!Finite(t)) break;
-      else if (mode == emf::kModifyLeft) s.world = emf::Combine(t, s.world);
-      else if (mode == emf::kModifyRight) s.world = emf::Combine(s.world, t);
-      else if (mode == emf::kModifySet) s.world = t;
+      else if (mode == emf::kModifyLeft) t = emf::Combine(t, s.world);
+      else if (mode == emf::kModifyRight) t = emf::Combine(s.world, t);
+      else if (mode != emf::kModifySet) break;
+      if (mode != emf::kModifyIdentity && Usable(t)) s.world = t;
       break;
     }
     case emf::kCreatePen:
-      if (Object* o = slot(U32(r, 8))) *o = PenObject{{I32(r, 12) & 0xF, I32(r, 16), U32(r, 24) & 0xFFFFFF}};
+      if (Object* o = slot(U32(r, 8))) *o = PenObject{{I32(r, 12) & 0xF, std::clamp(I32(r, 16), 0, kLargestPen), U32(r, 24) & 0xFFFFFF}};
       break;
     case emf::kCreateBrushIndirect:
       if (Object* o = slot(U32(r, 8))) *o = BrushObject{{I32(r, 12), U32(r, 16) & 0xFFFFFF, I32(r, 20)}};

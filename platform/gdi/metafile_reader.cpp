@@ -140,13 +140,12 @@ std::optional<StretchedDib> ReadStretchedDib(std::span<const uint8_t> r) {
   std::span<const uint8_t> info = r.subspan(U32(r, 48), U32(r, 52));
   Bitmap bitmap = DecodeDib(info, r.subspan(U32(r, 56), U32(r, 60)));
   if (bitmap.IsEmpty()) return std::nullopt;
-  int32_t x = I32(r, 24), y = I32(r, 28);
-  int32_t src_x = I32(r, 32), src_w = I32(r, 40), src_h = I32(r, 44);
+  int32_t x = Coordinate(r, 24), y = Coordinate(r, 28);
+  int32_t src_x = Coordinate(r, 32), src_w = Coordinate(r, 40), src_h = Coordinate(r, 44);
   // A bottom-up DIB counts the source's rows from its bottom.
-  int32_t src_y = I32(info, 8) < 0 ? I32(r, 36) : bitmap.height() - I32(r, 36) - src_h;
+  int32_t src_y = I32(info, 8) < 0 ? Coordinate(r, 36) : bitmap.height() - Coordinate(r, 36) - src_h;
   return StretchedDib{std::move(bitmap), {src_x, src_y, src_x + src_w, src_y + src_h},
-                      {x, y, static_cast<int32_t>(int64_t{x} + I32(r, 72)), static_cast<int32_t>(int64_t{y} + I32(r, 76))},
-                      U32(r, 68)};
+                      {x, y, x + Coordinate(r, 72), y + Coordinate(r, 76)}, U32(r, 68)};
 }
 
 }  // namespace emf

@@ -1,6 +1,7 @@
 // Turning a metafile a quarter turn: its records are played into a new recording whose world
 // transform turns them; pictures are drawn by hand onto the turned parallelogram of their
 // destination, as a stretched picture cannot turn.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/metafile.h"
@@ -36,7 +37,8 @@ std::vector<uint8_t> RotateMetafileQuarterTurn(std::span<const uint8_t> bytes) {
     Point from[3] = {{to.left, to.top}, {to.right, to.top}, {to.left, to.bottom}};
     for (int i = 0; i < 3; ++i) {
       double x = t.m11 * from[i].x + t.m21 * from[i].y + t.dx, y = t.m12 * from[i].x + t.m22 * from[i].y + t.dy;
-      corners[i] = {static_cast<int32_t>(std::lround(y)), static_cast<int32_t>(std::lround(-x))};
+      auto held = [](double v) { return std::clamp(v, -double{emf::kLargestCoordinate}, double{emf::kLargestCoordinate}); };
+      corners[i] = {static_cast<int32_t>(std::lround(held(y))), static_cast<int32_t>(std::lround(held(-x)))};
     }
     dc.SetWorldTransform(kept);
     dc.PlgBlt(dib->bitmap, dib->source, corners);

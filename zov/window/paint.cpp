@@ -190,6 +190,9 @@ void PaintIcon(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const
 
 // A device in the advanced mode is a page turned a quarter (a rotated fax page): the
 // rectangle's x and y are exchanged, taken back through its transform, and exchanged back.
+// The drawing stays inside the item's rectangle: the metafile's last row and column of
+// bounds fall on its right and bottom edges, which would otherwise show or not as the
+// window happened to be painted.
 void PaintMetafile(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, const Converters& cv) {
   const TwidRect& r = item->rect;
   platform::Rect to{cv.x(w, r.left), cv.y(w, r.top), cv.x(w, r.right), cv.y(w, r.bottom)};
@@ -197,7 +200,11 @@ void PaintMetafile(DisplayItem* item, OWindow* w, platform::DeviceContext& dc, c
     platform::Point a = dc.DeviceToLogical({to.top, to.left}), b = dc.DeviceToLogical({to.bottom, to.right});
     to = {a.y, b.x, b.y, a.x};
   }
+  std::shared_ptr<cairo_region_t> clip = dc.SaveClip();
+  dc.IntersectClipRect({std::min(to.left, to.right), std::min(to.top, to.bottom), std::max(to.left, to.right),
+                        std::max(to.top, to.bottom)});
   platform::PlayMetafile(dc, std::get<MetafileData>(item->data).bytes, to);
+  dc.RestoreClip(clip);
 }
 
 bool Intersects(const TwidRect& a, const TwidRect& b) { return !platform::IntersectRects(a, b).IsEmpty(); }

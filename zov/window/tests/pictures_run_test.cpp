@@ -347,3 +347,38 @@ TEST(ZovMetafiles, RecordedDrawingPlaysAsTheSameDrawingAndConvertsToSvg) {
     EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
   std::filesystem::remove_all(dir);
 }
+
+TEST(ZovMetafiles, TurnedMetafileTurnsItsPictureAndFourTurnsComeBack) {
+  ASSERT_TRUE(private_desktop);
+  std::filesystem::path dir = RunFolder("zov_metafile_turn_");
+  std::string d = dir.string() + "/";
+  ASSERT_TRUE(FourColours().SaveBmp(d + "four.bmp"));
+  std::ofstream(d + "record.zov") << "let dc = emf_create \"" + d + "pic.emf\" in (select dc; absco (0, 0); b2bmp (file \"" +
+                                         d + "four.bmp\"); select 0; emf_close dc)";
+  platform::testing::TestProcess recording(std::string(std::getenv("TARVO_BIN")) + "/zov", {d + "record.zov"},
+                                           {"TARVO_HEADLESS=1"});
+  ASSERT_EQ(recording.Wait(), 0) << recording.ErrorText();
+  // Played a pixel a device unit: the picture 300 x 200 at (20, 20), turned once at
+  // (320, 20), turned four times at (20, 240); each item's rectangle leaves out the last
+  // row and column of its bounds.
+  const std::string pic = "(openemf \"" + d + "pic.emf\")";
+  WindowedRun run(dir, "absco (250, 250); " + pic + "; absco (4000, 250); rotateemf90 " + pic +
+                           "; absco (250, 3000); rotateemf90 (rotateemf90 (rotateemf90 (rotateemf90 " + pic + ")))");
+  std::vector<std::string> list = run.DisplayList(4);
+  ASSERT_EQ(list.size(), 4u);
+  platform::Bitmap window = platform::Bitmap::Load(run.SavePicture());
+  // The picture's right (blue) edge is at the top, its white corner at the bottom left.
+  struct Probe {
+    int32_t x, y;
+    platform::Colour want;
+  } probes[] = {{330, 30, kBlue}, {510, 30, kBlue}, {420, 170, platform::MakeColour(0, 255, 0)},
+                {330, 300, kWhite}, {380, 300, platform::MakeColour(255, 0, 0)}, {510, 300, platform::MakeColour(255, 0, 0)}};
+  for (const Probe& p : probes) EXPECT_EQ(window.PixelAt(p.x, p.y), p.want) << p.x << "," << p.y;
+  std::string png = d + "window.png";
+  ASSERT_TRUE(window.SavePng(png));
+  Magick("convert " + png + " -crop 300x200+20+20 +repage " + d + "original.png");
+  Magick("convert " + png + " -crop 300x200+20+240 +repage " + d + "four.png");
+  EXPECT_EQ(Magick("compare -metric AE " + d + "original.png " + d + "four.png null:"), "0");
+  EXPECT_EQ(run.Finish(), 0);
+  std::filesystem::remove_all(dir);
+}
