@@ -104,5 +104,6 @@
 #define cairo_surface_mark_dirty (::platform::Graphics().cairo_surface_mark_dirty)
 #define cairo_surface_set_user_data (::platform::Graphics().cairo_surface_set_user_data)
 #define cairo_surface_status (::platform::Graphics().cairo_surface_status)
+#define cairo_transform (::platform::Graphics().cairo_transform)
 #define cairo_translate (::platform::Graphics().cairo_translate)
 #define cairo_user_to_device (::platform::Graphics().cairo_user_to_device)

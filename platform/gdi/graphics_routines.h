@@ -100,6 +100,7 @@
   ROUTINE(cairo_surface_mark_dirty) \
   ROUTINE(cairo_surface_set_user_data) \
   ROUTINE(cairo_surface_status) \
+  ROUTINE(cairo_transform) \
   ROUTINE(cairo_translate) \
   ROUTINE(cairo_user_to_device)
 

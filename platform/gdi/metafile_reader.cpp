@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/base/lasterror.h"
+#include "platform/gdi/graphics_library.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/metafile_format.h"
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/cp1252.h"
+#include "platform/gdi/graphics_library.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/metafile_format.h"
 
