@@ -131,6 +131,14 @@ bool NamedSemaphore::Release(int32_t count, int32_t* previous) {
   return fits;
 }
 
+int32_t NamedSemaphore::Count() {
+  SyncBlock* b = block();
+  LockBlock(b, nullptr, nullptr);
+  int32_t count = b->count;
+  pthread_mutex_unlock(&b->mutex);
+  return count;
+}
+
 std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool initiallyOwned, bool* existed) {
   auto object = NamedObject::Create("mtx", name, sizeof(SyncBlock), existed,
                                     [](uint8_t* memory) { InitialiseBlock(memory, 0, 0); });

@@ -21,6 +21,8 @@ class NamedSemaphore {
   uint32_t Wait(uint32_t timeoutMs);
   // Adds `count` units; fails with last error 298 when that would pass the maximum.
   bool Release(int32_t count = 1, int32_t* previous = nullptr);
+  // The free units, read in one step without taking or giving any.
+  int32_t Count();
 
  private:
   explicit NamedSemaphore(std::unique_ptr<NamedObject> object) : object_(std::move(object)) {}

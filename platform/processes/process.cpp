@@ -140,7 +140,7 @@ std::optional<std::string> FindOnPath(std::string_view name) {
 std::unique_ptr<Process> Process::Start(const ProcessStart& start) {
   ReapAbandoned();
   std::vector<std::string> words = SplitCommandLine(start.command_line);
-  std::optional<std::string> program = FindProgram(words[0]);
+  std::optional<std::string> program = FindProgram(start.program.empty() ? words[0] : start.program);
   if (!program) return nullptr;
   std::optional<std::string> folder = CheckFolder(start.folder);
   if (!folder) return nullptr;

@@ -36,6 +36,10 @@ struct ProcessStart {
   // True: the child's standard output goes nowhere (a window program's output has no
   // console); its standard error stays this process's.
   bool discard_output = false;
+  // The program file to run (Windows or Linux path), as the system's own start takes an
+  // application name apart from the command line; empty: word 0 names it. Word 0 then
+  // only reaches the child as part of its command line.
+  std::string program = {};
 };
 
 class Process {

@@ -48,6 +48,11 @@ bool Semaphore::Release(int32_t count, int32_t* previous) {
   return true;
 }
 
+int32_t Semaphore::Count() const {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  return count_;
+}
+
 bool Semaphore::IsReady(uint32_t) const { return count_ > 0; }
 
 void Semaphore::Claim(uint32_t) { --count_; }

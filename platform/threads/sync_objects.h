@@ -34,6 +34,8 @@ class Semaphore : public Waitable {
   // Adds `count`; fails with last error 298 (count unchanged) when it would pass the
   // maximum, with 87 when count < 1. `previous`, when given, receives the count before.
   bool Release(int32_t count = 1, int32_t* previous = nullptr);
+  // The free units, read in one step without taking or giving any.
+  int32_t Count() const;
 
  protected:
   bool IsReady(uint32_t thread) const override;

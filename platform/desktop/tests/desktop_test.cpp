@@ -111,6 +111,8 @@ TEST(NamedSemaphore, CountsAcrossHandlesWithMaximumAndTimedWait) {
   EXPECT_EQ(previous, 0);
   EXPECT_FALSE(other->Release(1));
   EXPECT_EQ(GetLastError(), kErrorTooManyPosts);
+  EXPECT_EQ(other->Count(), 2) << "both handles read the one count, at its maximum";
+  EXPECT_EQ(sem->Count(), 2);
 
   EXPECT_EQ(other->Wait(0), kWaitObject0);
   EXPECT_EQ(other->Wait(0), kWaitObject0);

@@ -61,6 +61,21 @@ TEST_F(ProcessTest, ChildSeesTheWordsAndTheWholeLine) {
   EXPECT_EQ(Report("line"), (std::vector<std::string>{R"(platform_process_child "C:\Docs\a b.pdf" x)"}));
 }
 
+TEST_F(ProcessTest, AProgramGivenApartRunsWhateverWordZeroSays) {
+  ProcessStart start;
+  start.command_line = "no_such_program_anywhere.exe x";
+  start.program = std::string(std::getenv("TARVO_TEST_BIN")) + "/platform_process_child";
+  start.environment = EnvironmentBlock();
+  start.environment->push_back("CHILD_REPORT=" + report_);
+  std::unique_ptr<Process> child = Process::Start(start);
+  ASSERT_TRUE(child) << GetLastError();
+  ASSERT_TRUE(child->Wait(-1));
+  EXPECT_EQ(Report("line"), (std::vector<std::string>{"no_such_program_anywhere.exe x"}));
+  start.program = "C:\\nowhere\\tarvo.exe";
+  EXPECT_FALSE(Process::Start(start));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+}
+
 TEST_F(ProcessTest, ExitCodesKeepTheirThirtyTwoBits) {
   struct Case {
     const char* arguments;

@@ -64,9 +64,12 @@ TEST(Threads, SemaphoreKeepsItsMaximum) {
   EXPECT_EQ(previous, 1);
   EXPECT_FALSE(sem.Release(1));
   EXPECT_EQ(GetLastError(), kErrorTooManyPosts);
+  EXPECT_EQ(sem.Count(), 2) << "a refused release leaves the count at its maximum";
   EXPECT_EQ(WaitFor(sem, 0), kWaitObject0);
+  EXPECT_EQ(sem.Count(), 1);
   EXPECT_EQ(WaitFor(sem, 0), kWaitObject0);
   EXPECT_EQ(WaitFor(sem, 0), kWaitTimeout);
+  EXPECT_EQ(sem.Count(), 0);
   EXPECT_FALSE(Semaphore(3, 2).IsValid());
 }
 
