@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "common/nrvrequest.h"
 #include "common/tdp.h"
 #include "platform/base/bytes.h"
+#include "zov/builtins/builtin_arguments.h"
 #include "zov/core/dates.h"
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
@@ -37,20 +37,6 @@ std::string ComputerName() {
 }
 
 std::string TextOf(RV string) { return std::string(StringText(string), static_cast<size_t>(StringLength(string))); }
-
-// The operand's value when it is a tuple of one of the type lists' lengths with elements of
-// those types (0 accepts any type); else null.
-RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes) {
-  if (value->type != TUPLE_RV) return nullptr;
-  for (const auto& types : shapes) {
-    if (AsTuple(value)->order != static_cast<int32_t>(types.size())) continue;
-    int32_t i = 0;
-    bool fits = true;
-    for (int32_t type : types) fits = fits && (type == 0 || TupleItem(value, i++)->held->type == type);
-    if (fits) return value;
-  }
-  return nullptr;
-}
 
 int32_t IntegerAt(RV tuple, int32_t index) { return IntegerOf(TupleItem(tuple, index)->held); }
 std::string TextAt(RV tuple, int32_t index) { return TextOf(TupleItem(tuple, index)->held); }

@@ -15,6 +15,7 @@
 #include "zov/builtins/datetexts.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/directory_search.h"
+#include "zov/builtins/drill_builtins.h"
 #include "zov/builtins/entities.h"
 #include "zov/builtins/etr.h"
 #include "zov/builtins/etrmessages.h"
@@ -47,6 +48,7 @@
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/scale_values.h"
+#include "zov/builtins/semaphores.h"
 #include "zov/builtins/serial_builtins.h"
 #include "zov/builtins/serverreport.h"
 #include "zov/builtins/sftp_builtins.h"
@@ -370,6 +372,15 @@ const BuiltinBinding kBuiltins[] = {
     {"focused", FocusedNode},
     {"timer", TimerNode},
     {"exitin", ExitInNode},
+    {"wakeup", WakeupNode},
+    {"semaphore", SemaphoreNode},
+    {"pee", PeeNode},
+    {"vee", VeeNode},
+    {"peewait", PeeWaitNode},
+    {"getsemaphorecount", GetSemaphoreCountNode},
+    {"closesemaphore", CloseSemaphoreNode},
+    {"drill", DrillNode},
+    {"drilldoc", DrillDocNode},
     {"invalidate", InvalidateNode},
     {"currentfield", CurrentFieldNode},
     {"getfieldfocus", GetFieldFocusNode},

@@ -20,6 +20,18 @@ std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* orde
   return TupleElements(v);
 }
 
+RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes) {
+  if (value->type != TUPLE_RV) return nullptr;
+  for (const auto& types : shapes) {
+    if (AsTuple(value)->order != static_cast<int32_t>(types.size())) continue;
+    int32_t i = 0;
+    bool fits = true;
+    for (int32_t type : types) fits = fits && (type == 0 || TupleItem(value, i++)->held->type == type);
+    if (fits) return value;
+  }
+  return nullptr;
+}
+
 int32_t IntegerArgument(Operand* operand, const char* message) {
   RV v = EvalOperand(operand);
   if (v->type != REF_RV) ArgumentError(operand, message);

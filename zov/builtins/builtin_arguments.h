@@ -3,6 +3,7 @@
 // allocation may run a collection.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ std::vector<RV> TupleElements(RV tuple);
 // The elements of the operand's value, which must be a tuple of exactly order elements
 // (ends the run with order_message otherwise).
 std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message);
+
+// The value when it is a tuple of one of the type lists' lengths with elements of those
+// types (0 accepts any type); else null.
+RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes);
 
 // The operand's value as an integer; ends the run with message for any other type.
 int32_t IntegerArgument(Operand* operand, const char* message);

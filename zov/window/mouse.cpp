@@ -271,16 +271,6 @@ void DoubleClick(OWindow* w, int32_t x, int32_t y) {
   QueueMouseRecord(w, {id, kMouseLeftDoubleClick, p.x, p.y, MouseModifier(w)});
 }
 
-// What the right-click menu offers: the selected text from its start to the end of its
-// item's text; false when no text is selected.
-bool SelectedText(OWindow* w, std::string* text) {
-  DisplayLock list(w);
-  if (!w->selected_text_item) return false;
-  const std::string& whole = std::get<TextData>(w->selected_text_item->data).text;
-  *text = whole.substr(std::min<size_t>(std::max(w->selected_start, 0), whole.size()));
-  return true;
-}
-
 // After a right press that left text selected: Copy puts it on the clipboard, Open hands it
 // to the desktop (an address or a document, never a program).
 void RightClickMenu(OWindow* w, int32_t x, int32_t y) {
@@ -305,6 +295,14 @@ void RightButtonDown(OWindow* w, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+bool SelectedText(OWindow* w, std::string* text) {
+  DisplayLock list(w);
+  if (!w->selected_text_item) return false;
+  const std::string& whole = std::get<TextData>(w->selected_text_item->data).text;
+  *text = whole.substr(std::min<size_t>(std::max(w->selected_start, 0), whole.size()));
+  return true;
+}
 
 MouseDrag& TheMouseDrag() {
   static MouseDrag* drag = new MouseDrag();
@@ -339,7 +337,13 @@ bool MousePress(OWindow* w, int32_t x, int32_t y, bool right) {
 }
 
 void RightClick(OWindow* w, int32_t x, int32_t y) {
-  if (MousePress(w, x, y, true) && w->right_click_callback) w->right_click_callback(w, x, y);
+  if (!MousePress(w, x, y, true)) return;
+  std::function<void(OWindow*, int32_t, int32_t)> callback;
+  {
+    DisplayLock list(w);
+    callback = w->right_click_callback;
+  }
+  if (callback) callback(w, x, y);
 }
 
 void LeftRelease(OWindow* w, int32_t x, int32_t y) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/window/messages.h"
 #include "zov/window/owindow.h"
@@ -41,6 +42,9 @@ int32_t MouseModifier(const OWindow* w);
 bool MousePress(OWindow* w, int32_t x, int32_t y, bool right);
 // A right press: the window's right-click callback follows when the press hit something.
 void RightClick(OWindow* w, int32_t x, int32_t y);
+// What a right click works on: the selected text from its start to the end of its item's
+// text; false when no text is selected.
+bool SelectedText(OWindow* w, std::string* text);
 void LeftRelease(OWindow* w, int32_t x, int32_t y);
 void RightRelease(OWindow* w, int32_t x, int32_t y);
 

@@ -198,7 +198,8 @@ struct OWindow {
   int32_t gesture_y = 0, gesture_state = 0;  // touch panning
   int32_t last_move_tick = 0;  // the tick count when a tooltip was last shown
   AvlTree* tooltip_table = nullptr;
-  // Called with the press point (twids) after a right press hit an item.
+  // Called with the press point (twids) after a right press hit an item; the script sets
+  // it under the display lock.
   std::function<void(OWindow*, int32_t, int32_t)> right_click_callback;
   // The scroll bars' ranges as last read.
   int32_t h_range_min = 0, h_range_max = 0, v_range_min = 0, v_range_max = 0;
