@@ -255,6 +255,12 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   }
   if (auto reply = HandleMouse(command, hwnd, words)) return *reply;
   if (command == "cursor") return IsWindow(hwnd) ? "ok " + std::to_string(WindowCursor(hwnd)) + "\n" : fail("no such window");
+  if (command == "rect") {
+    Rect r;
+    if (!GetWindowRect(hwnd, &r)) return fail("no such window");
+    return "ok " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom) + "\n";
+  }
   if (command == "scrollbar") {
     words >> b;
     ScrollInfo info;

@@ -16,6 +16,8 @@
 //   wheel HWND X Y DELTA [KEYS]  turns the wheel (120 a notch, positive away from the user)
 //   gesture HWND KIND X Y    a touch gesture (begin, pan, end) at X, Y
 //   cursor HWND              "ok CURSOR": the cursor shown over the window
+//   rect HWND                "ok LEFT TOP RIGHT BOTTOM": where the window is (a top-level
+//                            window's on the screen, a child's in its parent's client area)
 //   caret HWND               "ok X Y WIDTH HEIGHT SHOWN" of the caret the window owns
 //                            (client pixels), "ok none" when it owns none
 //   scrollbar HWND BAR       "ok MIN MAX PAGE POS SHOWN" of the bar (horz, vert)

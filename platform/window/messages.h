@@ -61,9 +61,12 @@ enum : uint32_t {
   WM_QUIT = 0x0012,
   WM_ERASEBKGND = 0x0014,
   WM_SHOWWINDOW = 0x0018,
+  WM_SETTINGCHANGE = 0x001A,
   WM_COPYDATA = 0x004A,
   WM_NCCREATE = 0x0081,
   WM_NCDESTROY = 0x0082,
+  // lParam: the pointer's screen point; the answer says what part of the window is there.
+  WM_NCHITTEST = 0x0084,
   WM_NCACTIVATE = 0x0086,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
@@ -93,6 +96,8 @@ enum : uint32_t {
   WM_MOUSEWHEEL = 0x020A,
   WM_MOUSELAST = 0x020E,
   WM_CAPTURECHANGED = 0x0215,
+  // wParam: a DeviceContext* to paint the client area into.
+  WM_PRINTCLIENT = 0x0318,
   WM_USER = 0x0400,
   WM_APP = 0x8000,
 };
@@ -139,7 +144,12 @@ enum : int32_t {
 };
 
 // Class styles.
-enum : uint32_t { CS_DBLCLKS = 0x0008 };
+enum : uint32_t { CS_DBLCLKS = 0x0008, CS_SAVEBITS = 0x0800, CS_DROPSHADOW = 0x00020000 };
+
+// WM_NCHITTEST answers: the client area, or none of the window's (the mouse goes on to the
+// window beneath).
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTTRANSPARENT = -1;
 
 // The keys and buttons held, in the wParam of mouse messages.
 enum : uint32_t {

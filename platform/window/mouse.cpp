@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -103,7 +104,69 @@ HWND ControlUnder(HWND hwnd, Point point) {
   return ControlUnder(found, {point.x - place.left, point.y - place.top});
 }
 
+// Messages that carry a client point of the window they are for.
+bool CarriesClientPoint(uint32_t message) {
+  return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL;
+}
+
+bool Contains(const Rect& r, Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// Where a top-level window of this process stands in the stacking: top-most windows over
+// the others, and among each the later made over the earlier (index in creation order).
+int64_t StackingOf(HWND hwnd, int64_t index) {
+  bool topmost = (static_cast<uint32_t>(GetWindowLongPtr(hwnd, GWL_EXSTYLE)) & WS_EX_TOPMOST) != 0;
+  return (topmost ? int64_t{1} << 32 : 0) + index;
+}
+
+// The visible top-level window of this process that lies under the screen point next below
+// the window given; 0 when none does.
+HWND WindowBeneath(HWND above, Point screen) {
+  std::vector<HWND> windows = ProcessWindows();
+  int64_t limit = -1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i] == above) limit = StackingOf(above, static_cast<int64_t>(i));
+  }
+  HWND found = 0;
+  int64_t best = -1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    HWND hwnd = windows[i];
+    Rect place;
+    if (hwnd == above || IsChildWindow(hwnd) || !IsWindowVisible(hwnd) || !GetWindowRect(hwnd, &place) ||
+        !Contains(place, screen)) {
+      continue;
+    }
+    int64_t stacking = StackingOf(hwnd, static_cast<int64_t>(i));
+    if (stacking < limit && stacking > best) {
+      best = stacking;
+      found = hwnd;
+    }
+  }
+  return found;
+}
+
 }  // namespace
+
+bool PassMouseThrough(const Message& message) {
+  if (!CarriesClientPoint(message.message) || message.hwnd == 0 || GetCapture() == message.hwnd) return false;
+  Point screen{XOfLParam(message.lParam), YOfLParam(message.lParam)};
+  if (!ClientToScreen(message.hwnd, &screen)) return false;
+  LPARAM at = MakeLParam(static_cast<uint32_t>(screen.x), static_cast<uint32_t>(screen.y));
+  if (SendMessage(message.hwnd, WM_NCHITTEST, 0, at) != HTTRANSPARENT) return false;
+  HWND beneath = WindowBeneath(message.hwnd, screen);
+  if (beneath == 0) return true;
+  Point client = screen;
+  ScreenToClient(beneath, &client);
+  HWND target = ControlUnder(beneath, client);
+  client = screen;
+  ScreenToClient(target, &client);
+  uint32_t kind = message.message;
+  // A double click is two presses to a window whose class does not ask for double clicks.
+  if ((kind == WM_LBUTTONDBLCLK || kind == WM_RBUTTONDBLCLK || kind == WM_MBUTTONDBLCLK) && !WantsDoubleClicks(target)) {
+    kind -= 2;
+  }
+  InjectMessage(target, kind, message.wParam, MakeLParam(static_cast<uint32_t>(client.x), static_cast<uint32_t>(client.y)));
+  return true;
+}
 
 bool ClientToScreen(HWND hwnd, Point* point) {
   Rect rect;

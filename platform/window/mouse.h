@@ -25,6 +25,13 @@ struct MouseInput {
 // is not ours.
 bool PostMouseInput(HWND hwnd, const MouseInput& input);
 
+// On the window's thread as it takes a mouse message: a window that answers WM_NCHITTEST
+// with HTTRANSPARENT lets it through to the window of this process beneath the point (the
+// top-most ones above the others, then the later made above the earlier), which gets it as
+// input; with none beneath it is dropped. True when the message went on or was dropped.
+// Captured input and the wheel are not hit-tested.
+bool PassMouseThrough(const Message& message);
+
 // Capture belongs to the window's thread: while set, that thread's mouse input goes to it.
 // SetCapture answers the thread's previous capture window; WM_CAPTURECHANGED tells the
 // window that loses it.

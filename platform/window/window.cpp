@@ -7,6 +7,7 @@
 #include "platform/window/control_support.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/mouse.h"
 #include "platform/window/process_link.h"
 #include "platform/window/window_delivery.h"
 #include "platform/window/window_record.h"
@@ -207,6 +208,7 @@ bool FetchMessage(Message* out, HWND hwnd, uint32_t first, uint32_t last, bool r
     std::optional<MessageQueue::Clock::time_point> nextTimer;
     switch (queue->Look(filter, remove, out, &nextTimer)) {
       case MessageQueue::Found::kMessage:
+        if (remove && PassMouseThrough(*out)) continue;
         if (remove) TrackKeyState(*out);
         return true;
       case MessageQueue::Found::kSentWaiting:
@@ -436,6 +438,8 @@ LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_NCCREATE:
       return 1;
+    case WM_NCHITTEST:
+      return HTCLIENT;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

@@ -37,10 +37,17 @@ LRESULT RecordingProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam)
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// A window the mouse passes through, as a tip is.
+LRESULT TransparentProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCHITTEST) return HTTRANSPARENT;
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 struct Classes {
   Classes() {
     RegisterClass(WindowClass{"MousePlain", RecordingProc, 0});
     RegisterClass(WindowClass{"MouseDoubleClicks", RecordingProc, CS_DBLCLKS});
+    RegisterClass(WindowClass{"MouseTransparent", TransparentProc, CS_DBLCLKS});
   }
 };
 
@@ -128,6 +135,40 @@ TEST(Mouse, TheClickAfterADoubleClickStartsAfresh) {
   EXPECT_EQ(messages, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
                                              WM_LBUTTONDOWN, WM_LBUTTONUP}));
   DestroyWindow(hwnd);
+  DrainAll();
+}
+
+TEST(Mouse, AWindowTransparentToHitTestsLetsTheMouseThroughToTheWindowBeneath) {
+  HWND earlier = Make("MousePlain", 0, 0, WS_VISIBLE);
+  // Top-most: over the window made after it.
+  HWND tip = CreateWindowEx(WS_EX_TOPMOST, "MouseTransparent", "tip", WS_POPUP | WS_VISIBLE, 50, 20, 40, 20, 0, 0,
+                            nullptr);
+  HWND later = Make("MousePlain", 80, 0, WS_VISIBLE);
+  DrainAll();
+  struct Case {
+    Point at;  // on the tip
+    HWND beneath;
+    Point client;
+  } cases[] = {
+      {{5, 5}, earlier, {55, 25}},
+      {{35, 5}, later, {5, 25}},
+  };
+  for (const Case& c : cases) {
+    Click(tip, c.at);
+    std::vector<Message> got = TakeMouse();
+    ASSERT_EQ(got.size(), 2u) << c.at.x;
+    for (const Message& m : got) {
+      EXPECT_EQ(m.hwnd, c.beneath) << c.at.x;
+      EXPECT_EQ((Point{XOfLParam(m.lParam), YOfLParam(m.lParam)}), c.client) << c.at.x;
+    }
+  }
+  // Over nothing of ours the input falls on the desktop.
+  MoveWindow(tip, 500, 500, 40, 20, false);
+  Click(tip, {5, 5});
+  EXPECT_TRUE(TakeMouse().empty());
+  DestroyWindow(tip);
+  DestroyWindow(earlier);
+  DestroyWindow(later);
   DrainAll();
 }
 
