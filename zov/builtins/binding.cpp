@@ -59,6 +59,7 @@
 #include "zov/builtins/strings.h"
 #include "zov/builtins/text_readers.h"
 #include "zov/builtins/tls_builtins.h"
+#include "zov/builtins/tooltips.h"
 #include "zov/builtins/tuples.h"
 #include "zov/builtins/twid_conversions.h"
 #include "zov/builtins/typetests.h"
@@ -350,6 +351,7 @@ const BuiltinBinding kBuiltins[] = {
     {"wmcommand", WmCommandNode},
     {"wmtraffic", WmTrafficNode},
     {"mouseactive", MouseActiveNode},
+    {"tooltip", TooltipNode},
     {"capture", CaptureNode},
     {"rubberband", RubberBandNode},
     {"mousemove", MouseMoveNode},

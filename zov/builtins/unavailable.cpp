@@ -37,7 +37,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "dvd_getdrives", "dvd_getlasterror",
     "print",
     "columnwidth",
-    "tooltip", "intersectrect",
+    "intersectrect",
     "getwindowflag2", "getdefaultprinter",
     "setdefaultprinter", "rawprint",
     "dragacceptfiles",

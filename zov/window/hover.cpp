@@ -9,6 +9,7 @@
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
 #include "zov/window/mouse.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/tooltip_table.h"
 #include "zov/window/twids.h"
 #include "zov/window/xor_drawing.h"
@@ -36,6 +37,8 @@ void TakeOverHover(OWindow* w) {
   if (other->hover_item) other->hover_item->flags &= ~kIfHover;
   InvalidateTwidRect(other, other->hover_rect, true);
   other->hover_rect = {};
+  // Its tip goes too; posted, because that window's thread may be waiting for this one's.
+  if (platform::HWND tip = other->tip) platform::PostMessage(tip, kTipShow, 0, 0);
 }
 
 // The dragged window follows the pointer from where the button went down.
@@ -90,6 +93,21 @@ void OutlineItem(OWindow* w, const Hovered& hovered) {
   XorRect(w, hovered.rect.left, hovered.rect.top, hovered.rect.right, hovered.rect.bottom);
 }
 
+// The tip of the item's tooltip at the item's bottom-right corner on the screen, or none.
+void ShowItemTip(OWindow* w, const Hovered& hovered) {
+  AvlTree* table = TooltipTable(w);
+  if (!table) return;
+  TipContent content;
+  if (!CopyTooltipContent(table, hovered.id, &content)) {
+    HideTip(w);
+    return;
+  }
+  platform::Point corner{TwidsToClientX(w, hovered.rect.right), TwidsToClientY(w, hovered.rect.bottom)};
+  platform::ClientToScreen(w->hwnd, &corner);
+  ShowTip(w, content, corner);
+  w->last_move_tick = w->ticks;
+}
+
 // Step 4 over a captured or edge-resizable item; answers whether it chose the cursor.
 bool OfferItem(OWindow* w, const Hovered& hovered) {
   const platform::Point p = w->newest_mouse;
@@ -131,7 +149,9 @@ void TrackHover(OWindow* w, int32_t x, int32_t y) {
   bool cursor_chosen = false;
   if (hovered.item) {
     if (hovered.flags & (kIfFromCapture | kIfEdgeResizable)) cursor_chosen = OfferItem(w, hovered);
-    if (w->tooltip_table && AvlFind(w->tooltip_table, hovered.id)) w->last_move_tick = w->ticks;
+    ShowItemTip(w, hovered);
+  } else {
+    HideTip(w);
   }
   if (!cursor_chosen && !(drag_mode && w->button_down)) {
     ShowCursor((w->flags2 & kWf2WaitCursor) ? platform::IDC_WAIT : platform::IDC_ARROW);

@@ -23,6 +23,7 @@
 #include "zov/window/launcher.h"
 #include "zov/window/links.h"
 #include "zov/window/scrolling.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
 #include "zov/window/window_commands.h"
@@ -289,6 +290,7 @@ void RightClickMenu(OWindow* w, int32_t x, int32_t y) {
 
 void RightButtonDown(OWindow* w, int32_t x, int32_t y) {
   platform::SetFocus(w->hwnd);
+  HideTip(w);
   const platform::Point p = Twids(w, x, y);
   RightClick(w, p.x, p.y);
   RightClickMenu(w, x, y);
@@ -419,6 +421,7 @@ bool MouseMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platfor
       MouseMoved(w, x, y, wParam);
       return true;
     case platform::WM_LBUTTONDOWN: {
+      HideTip(w);
       w->press_pixel = {x, y};
       w->button_down = 1;
       w->rubber_band = {};

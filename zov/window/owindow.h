@@ -252,6 +252,9 @@ struct OWindow {
   std::vector<ChangeNotification> change_notifications;
   WakeupSchedule wakeup;
 
+  // Its tip window, once the window's thread has made it.
+  std::atomic<uint32_t> tip{0};
+
   // The picture the window paints into, and the part that waits for paint (client pixels).
   std::unique_ptr<platform::WindowSurface> surface;
   TwidRect pending_paint;

@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "zov/window/caret.h"
 #include "zov/window/input_queues.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
 
@@ -174,6 +175,7 @@ bool WheelTurned(OWindow* w, int32_t delta, uint32_t keys) {
   if (int32_t command = w->wheel_command) QueueCommand(w, {command, delta});
   if (w->flags2 & kWf2WheelDoesNotScroll) return true;
   if (keys & (platform::MK_SHIFT | platform::MK_CONTROL)) return false;
+  HideTip(w);
   int32_t remainder = w->wheel_remainder - delta;
   for (; std::abs(remainder) >= platform::WHEEL_DELTA; remainder += remainder < 0 ? platform::WHEEL_DELTA : -platform::WHEEL_DELTA) {
     uint32_t code = remainder < 0 ? platform::SB_LINEUP : platform::SB_LINEDOWN;

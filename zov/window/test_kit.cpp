@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/gdi/window_surface.h"
 #include "platform/window/control_server.h"
+#include "platform/window/window.h"
 #include "zov/window/display_list.h"
 #include "zov/window/windows.h"
 
@@ -17,11 +19,13 @@ std::string DisplayListReply(platform::HWND hwnd, const std::string&) {
   return DumpDisplayList(w) + "ok\n";
 }
 
+// Any window with a picture of its own: an interpreter window or its tip.
 std::string SavePngReply(platform::HWND hwnd, const std::string& path) {
-  OWindow* w = OWindowOfHandle(hwnd);
-  if (!w || !w->surface) return "error no such window\n";
+  std::shared_ptr<platform::WindowBackend> backend = platform::GetWindowBackend(hwnd);
+  platform::WindowSurface* surface = backend ? backend->Surface() : nullptr;
+  if (!surface) return "error no such window\n";
   if (path.empty()) return "error no file name\n";
-  return w->surface->SavePng(path) ? "ok\n" : "error cannot write " + path + "\n";
+  return surface->SavePng(path) ? "ok\n" : "error cannot write " + path + "\n";
 }
 
 // A queue's waiting bytes as decimal numbers: one a byte, or one a 32-bit value.

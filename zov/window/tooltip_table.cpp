@@ -1,6 +1,10 @@
 // The tooltip table's AVL tree: insertion with rotations, look-up and freeing.
 #include "zov/window/tooltip_table.h"
 
+#include <atomic>
+
+#include "zov/window/owindow.h"
+
 namespace {
 
 // A node's child on one side: left when `left`, else right.
@@ -35,10 +39,7 @@ void Rebalance(AvlNode** link, bool left) {
 
 }  // namespace
 
-void ReleaseTooltipImage(TooltipEntry* entry) {
-  entry->picture = platform::Bitmap();
-  entry->has_picture = false;
-}
+void ReleaseTooltipImage(TooltipEntry* entry) { entry->content.picture.reset(); }
 
 AvlTree* AvlCreate() {
   auto* tree = new AvlTree();
@@ -88,18 +89,29 @@ bool AvlInsertAt(AvlTree* tree, AvlNode** link, AvlNode* node) {
 }
 
 TooltipEntry* AvlFind(AvlTree* tree, int32_t key) {
+  AvlLock(tree);
+  TooltipEntry* found = AvlFindHeld(tree, key);
+  AvlUnlock(tree);
+  return found;
+}
+
+TooltipEntry* AvlFindHeld(AvlTree* tree, int32_t key) {
   TooltipEntry wanted;
   wanted.key = key;
-  AvlLock(tree);
   AvlNode* node = tree->root;
   while (node) {
     int order = tree->compare(&wanted, node->item);
-    if (order == 0) break;
+    if (order == 0) return node->item;
     node = order < 0 ? node->left : node->right;
   }
-  TooltipEntry* found = node ? node->item : nullptr;
-  AvlUnlock(tree);
-  return found;
+  return nullptr;
+}
+
+bool CopyTooltipContent(AvlTree* tree, int32_t key, TipContent* content) {
+  std::lock_guard<std::mutex> held(tree->lock);
+  TooltipEntry* entry = AvlFindHeld(tree, key);
+  if (entry) *content = entry->content;
+  return entry != nullptr;
 }
 
 void AvlFreeNodes(AvlNode* node) {
@@ -110,11 +122,36 @@ void AvlFreeNodes(AvlNode* node) {
   delete node;
 }
 
-void AvlDestroy(AvlTree* tree) {
+AvlTree* TooltipTable(OWindow* w) { return std::atomic_ref<AvlTree*>(w->tooltip_table).load(); }
+
+AvlTree* MakeTooltipTable(OWindow* w) {
+  std::atomic_ref<AvlTree*> table(w->tooltip_table);
+  if (!table.load()) table.store(AvlCreate());
+  return table.load();
+}
+
+void SetTooltip(AvlTree* tree, int32_t key, OWindow* window, TipContent content) {
+  AvlLock(tree);
+  if (TooltipEntry* entry = AvlFindHeld(tree, key)) {
+    ReleaseTooltipImage(entry);
+    entry->content = std::move(content);
+    AvlUnlock(tree);
+    return;
+  }
+  AvlUnlock(tree);
+  auto* entry = new TooltipEntry{key, window, std::move(content)};
+  if (!AvlInsert(tree, entry)) delete entry;
+}
+
+void AvlEmpty(AvlTree* tree) {
   AvlLock(tree);
   AvlFreeNodes(tree->root);
   tree->root = nullptr;
   tree->count = 0;
   AvlUnlock(tree);
+}
+
+void AvlDestroy(AvlTree* tree) {
+  AvlEmpty(tree);
   delete tree;
 }

@@ -3,23 +3,32 @@
 // entries while the window thread looks them up on every hover.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
-#include "platform/gdi/bitmap.h"
+#include "platform/gdi/picture_library.h"
 
 struct OWindow;
+
+// What a tip shows: its text, its bold title and its picture, each of them optional. The
+// picture is shared, never changed, so a tip being shown keeps it while the script replaces
+// the entry's.
+struct TipContent {
+  std::string text;
+  std::string title;
+  std::shared_ptr<const platform::PictureImage> picture;
+
+  bool IsEmpty() const { return text.empty() && title.empty() && !picture; }
+};
 
 struct TooltipEntry {
   int32_t key = 0;  // the mouse id
   OWindow* window = nullptr;
-  std::string text;
-  std::string title;
-  platform::Bitmap picture;
-  bool has_picture = false;
+  TipContent content;
 };
 
-// Drops the entry's picture.
+// Drops the entry's picture (the picture library's image goes with its last holder).
 void ReleaseTooltipImage(TooltipEntry* entry);
 
 // A node's balance: which subtree is one level taller, or neither.
@@ -52,7 +61,23 @@ bool AvlInsert(AvlTree* tree, TooltipEntry* item);
 bool AvlInsertAt(AvlTree* tree, AvlNode** link, AvlNode* node);
 // The item with the key, or null.
 TooltipEntry* AvlFind(AvlTree* tree, int32_t key);
+// The same, for a caller that holds the tree's lock.
+TooltipEntry* AvlFindHeld(AvlTree* tree, int32_t key);
+// A copy of the content of the entry with the key, taken under the lock; false when there
+// is no such entry.
+bool CopyTooltipContent(AvlTree* tree, int32_t key, TipContent* content);
 // Frees the node, both its subtrees and their items.
 void AvlFreeNodes(AvlNode* node);
-// Frees every node and item, then the tree.
+// The window's table, null while the script has made none. The script makes it while the
+// window thread may be reading, so both go through these.
+AvlTree* TooltipTable(OWindow* w);
+// The window's table, made on first use.
+AvlTree* MakeTooltipTable(OWindow* w);
+// Gives the entry of the key the content, releasing its old picture, or inserts a new entry
+// of the window with it; all under the lock, as the window thread may be copying it.
+void SetTooltip(AvlTree* tree, int32_t key, OWindow* window, TipContent content);
+// Frees every node and item under the lock; the tree stays, empty, because a look-up of
+// the window thread may be waiting for the lock.
+void AvlEmpty(AvlTree* tree);
+// Frees every node and item, then the tree: only once no other thread can reach it.
 void AvlDestroy(AvlTree* tree);

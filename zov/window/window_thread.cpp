@@ -21,6 +21,7 @@
 #include "zov/window/paint.h"
 #include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/window_commands.h"
 #include "zov/window/window_timers.h"
 #include "zov/window/twids.h"
@@ -229,7 +230,10 @@ void WaitOWindowThread(OWindow* w) {
   if (w->thread) platform::WaitFor(*w->thread, platform::kInfinite);
 }
 
-void DestroyOWindow(OWindow* w) { CloseChangeNotifications(w); }
+void DestroyOWindow(OWindow* w) {
+  CloseChangeNotifications(w);
+  DestroyTip(w);
+}
 
 void UnlinkOWindow(OWindow* w) {
   UnlinkFromWindowList(w);

@@ -9,6 +9,7 @@
 #include "zov/core/dates.h"
 #include "zov/window/hover.h"
 #include "zov/window/input_queues.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/win32_numbers.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr uint32_t kStatusPeriodMs = 1000;
 constexpr uint32_t kTickPeriodMs = 100;
 constexpr uint32_t kExitPeriodMs = 1000;
 constexpr int32_t kSecondsPerDay = 86400;
+constexpr int32_t kTipTicks = 50;  // how long a tip stays shown
 
 // Seconds left before the process exits; negative: no countdown.
 std::atomic<int32_t> exit_countdown{-1};
@@ -52,7 +54,8 @@ void StatusTick(OWindow* w) {
 }
 
 // While the script runs: every folder that changed reports its command, and waits for the
-// next change. Once it has finished: the cursor over the items.
+// next change, and a tip shown for 50 ticks hides. Once it has finished: the cursor over
+// the items.
 void HundredMsTick(OWindow* w) {
   if (w->finished) {
     SetFinishedCursor(w);
@@ -67,6 +70,7 @@ void HundredMsTick(OWindow* w) {
     }
   }
   w->ticks = AddInt32(w->ticks, 1);
+  if (SubInt32(w->ticks, w->last_move_tick) >= kTipTicks && TipShown(w)) HideTip(w);
 }
 
 void ExitTick() {

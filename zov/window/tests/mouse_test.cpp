@@ -3,6 +3,7 @@
 // bands, hover highlight and cursors, and scrolling by bars, wheel and gestures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "zov/window/mouse.h"
 #include "zov/window/scrolling.h"
 #include "zov/window/tests/window_fixture.h"
+#include "zov/window/tip_window.h"
 #include "zov/window/tooltip_table.h"
 #include "zov/window/twids.h"
 #include "zov/window/window_commands.h"
@@ -266,6 +268,131 @@ TEST_F(MouseWindow, AHoveredItemWithATooltipRecordsTheTick) {
   WaitIdle();
   Move(100, 100);
   EXPECT_EQ(w_->last_move_tick, 40);
+}
+
+TEST(TipLayout, TheBodyFollowsTheTitleAndThePictureWhichKeepsItsProportions) {
+  // An average character 5 pixels wide, lines 14 high; a body of 60 x 14.
+  struct Case {
+    const char* what;
+    platform::Size title, picture;
+    platform::Point text;
+    platform::Rect picture_at;
+    platform::Size window;
+  } cases[] = {
+      {"text alone: two averages from the left", {0, 0}, {0, 0}, {10, 5}, {}, {80, 24}},
+      {"a title line above", {40, 15}, {0, 0}, {25, 34}, {}, {95, 53}},
+      {"a wide picture shown 150 wide", {0, 0}, {300, 100}, {160, 5}, {0, 5, 150, 55}, {230, 60}},
+      {"a narrow picture at its own size", {0, 0}, {100, 40}, {110, 5}, {0, 5, 100, 45}, {180, 50}},
+      {"title and picture", {40, 15}, {300, 100}, {175, 34}, {15, 34, 165, 84}, {245, 89}},
+  };
+  for (const Case& c : cases) {
+    TipLayout l = LayOutTip(5, 14, c.title, c.picture, {60, 14});
+    EXPECT_EQ(l.text, c.text) << c.what;
+    EXPECT_EQ(l.picture, c.picture_at) << c.what;
+    EXPECT_EQ(l.size.cx, c.window.cx) << c.what;
+    EXPECT_EQ(l.size.cy, c.window.cy) << c.what;
+  }
+}
+
+// Tips of a window's items, shown and hidden by its own window thread.
+class TipWindow : public MouseWindow {
+ protected:
+  void SetUp() override {
+    MouseWindow::SetUp();
+    w_->tooltip_table = AvlCreate();
+  }
+  void SetTip(int32_t id, const std::string& text) { SetTooltip(w_->tooltip_table, id, w_, {text, "", nullptr}); }
+  bool TipVisible() { return w_->tip && platform::IsWindowVisible(w_->tip); }
+  platform::Point TipPlace() {
+    platform::Rect r;
+    EXPECT_TRUE(platform::GetWindowRect(w_->tip, &r));
+    return {r.left, r.top};
+  }
+  // The bottom-right corner on the screen of the item with the mouse id.
+  platform::Point CornerOf(int32_t id) {
+    TwidRect r;
+    {
+      DisplayLock lock(w_);
+      for (PageCell* cell = w_->cells; cell; cell = cell->next) {
+        for (DisplayItem* i = cell->items; i; i = i->next) {
+          if (i->mouse_id == id) r = i->rect;
+        }
+      }
+    }
+    platform::Point corner{TwidsToClientX(w_, r.right), TwidsToClientY(w_, r.bottom)};
+    platform::ClientToScreen(w_->hwnd, &corner);
+    return corner;
+  }
+};
+
+TEST_F(TipWindow, HoveringShowsTheTipAtTheItemsCornerAndAnEntryWithoutContentShowsNone) {
+  AddText(1200, 1200, "Net", 5);
+  AddText(1200, 3600, "Gross", 6);
+  SetTip(5, "Net amount");
+  SetTip(6, "");
+  WaitIdle();
+  Move(100, 100);
+  ASSERT_TRUE(TipVisible());
+  EXPECT_EQ(platform::GetClassName(w_->tip), "NrvTipClass");
+  EXPECT_EQ(TipPlace(), CornerOf(5));
+  Move(100, 292);
+  EXPECT_FALSE(TipVisible());
+  Move(100, 100);
+  EXPECT_TRUE(TipVisible());
+  Move(500, 500);
+  EXPECT_FALSE(TipVisible());
+}
+
+TEST_F(TipWindow, InAScrolledWindowTheTipShowsAtTheItemsVisibleCorner) {
+  AddText(1200, 6000, "Net", 5);
+  AddText(0, 30000, "end");
+  SetTip(5, "Net amount");
+  WaitIdle();
+  platform::SendMessage(w_->hwnd, platform::WM_VSCROLL, platform::SB_PAGEDOWN, 0);
+  ASSERT_EQ(w_->scroll_y, 288);
+  Move(100, 480 - 288 + 4);
+  ASSERT_TRUE(TipVisible());
+  platform::Point corner = CornerOf(5);
+  EXPECT_EQ(TipPlace(), corner);
+  EXPECT_LT(corner.y, 480 - 288 + 40);
+}
+
+TEST_F(TipWindow, AShownTipHidesFiftyTicksAfterItWasShown) {
+  AddText(1200, 1200, "Net", 5);
+  SetTip(5, "Net amount");
+  // Only the ticks fired here count: the timer's own next one is an hour away.
+  platform::SetTimer(w_->hwnd, kTickTimer, 3600000);
+  WaitIdle();
+  Move(100, 100);
+  for (int i = 0; i < 49; ++i) {
+    platform::FireTimer(w_->hwnd, kTickTimer);
+    WaitIdle();
+  }
+  EXPECT_TRUE(TipVisible());
+  platform::FireTimer(w_->hwnd, kTickTimer);
+  WaitIdle();
+  EXPECT_FALSE(TipVisible());
+}
+
+TEST_F(TipWindow, TheMouseOverTheTipReachesTheWindowBeneath) {
+  AddText(1200, 1200, "Net", 5);
+  SetTip(5, "Net amount");
+  w_->mouse_move_command = 88;
+  w_->mouse_up_command = 77;
+  WaitIdle();
+  Move(100, 100);
+  ASSERT_TRUE(TipVisible());
+  Commands();
+  const platform::Point tip = TipPlace();
+  platform::PostMouseInput(w_->tip, {.kind = platform::MouseInput::Kind::kMove, .point = {3, 4}});
+  WaitIdle();
+  EXPECT_EQ(Commands(), (std::vector<int32_t>{88, 0, 0, PixelsToTwidsXScrolled(w_, tip.x + 3),
+                                              PixelsToTwidsYScrolled(w_, tip.y + 4)}));
+  platform::PostMouseInput(w_->tip, {.kind = platform::MouseInput::Kind::kPress, .point = {3, 4}});
+  platform::PostMouseInput(w_->tip, {.kind = platform::MouseInput::Kind::kRelease, .point = {3, 4}});
+  WaitIdle();
+  std::vector<int32_t> commands = Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), 77), commands.end());
 }
 
 TEST_F(MouseWindow, AfterTheRunTheHandShowsOverClickableItems) {

@@ -87,13 +87,11 @@ TEST(TooltipTable, NegativeKeysOrderBeforePositiveOnes) {
 
 TEST(TooltipTable, ReleasingAPictureLeavesTheTexts) {
   TooltipEntry entry;
-  entry.text = "Net amount";
-  entry.picture = platform::Bitmap(4, 3);
-  entry.has_picture = true;
+  entry.content.text = "Net amount";
+  entry.content.picture = std::make_shared<platform::PictureImage>();
   ReleaseTooltipImage(&entry);
-  EXPECT_FALSE(entry.has_picture);
-  EXPECT_TRUE(entry.picture.IsEmpty());
-  EXPECT_EQ(entry.text, "Net amount");
+  EXPECT_EQ(entry.content.picture, nullptr);
+  EXPECT_EQ(entry.content.text, "Net amount");
 }
 
 // The window thread looks tips up on every hover while the script adds them.
