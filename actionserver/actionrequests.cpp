@@ -97,8 +97,7 @@ Answer SignOn(Company& company, Session& session, const ReplyLayout& layout, std
   for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int32_t authority = -1;
   try {
-    std::lock_guard<std::mutex> hold(company.lock);
-    if (!user.empty() && user.size() <= 50) authority = UserAuthority(company, user);
+    if (!user.empty() && user.size() <= 50) authority = ReadUnchanged(company, [&] { return UserAuthority(company, user); });
   } catch (const dbfiles::Failure& failure) {
     return Refusal(layout, "Sign-on failed", "sign-on of \"" + user + "\" failed: " + FailureText(failure));
   }

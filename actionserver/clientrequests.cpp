@@ -62,15 +62,6 @@ int32_t NextRunNumber(const Company& company) {
   return ReplaceFile(path, std::to_string(next) + "\n") ? next : 0;
 }
 
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-  return stamp;
-}
-
 }  // namespace
 
 Answer StatusAnswer(bool accepted, const std::string& message, std::string log) {
@@ -107,8 +98,7 @@ Answer AnswerFieldRequest(Company& company, const Session& session, const uint8_
   key[6] = value;
   KeyEntry found;
   try {
-    std::lock_guard<std::mutex> hold(company.lock);
-    if (!FirstWithPrefix(company.db, key, &found)) {
+    if (!ReadUnchanged(company, [&] { return FirstWithPrefix(company.db, key, &found); })) {
       answer.log += ": none";
       return answer;
     }
@@ -132,7 +122,7 @@ Answer AnswerReportRun(Company& company, const Session& session, const uint8_t* 
   }
   int32_t number = 0;
   {
-    std::lock_guard<std::mutex> hold(company.lock);
+    std::lock_guard<std::mutex> hold(company.writers);
     number = NextRunNumber(company);
   }
   if (number == 0) {
@@ -149,9 +139,9 @@ Answer AnswerReportRun(Company& company, const Session& session, const uint8_t* 
 Answer AnswerNote(Company& company, const Session& session, const uint8_t* request, uint32_t length) {
   const std::string text = Printable(request + 4, length - 4);
   if (!session.SignedOn()) return StatusAnswer(false, "Sign on first", "note refused: not signed on");
-  const std::string line = TimeStamp() + " " + session.user + " " + text + "\n";
+  const std::string line = std::string(UtcStamp()) + " " + session.user + " " + text + "\n";
   const std::string path = company.folder + "/notes.txt";
-  std::lock_guard<std::mutex> hold(company.lock);
+  std::lock_guard<std::mutex> hold(company.writers);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const bool stored = fd >= 0 && WriteAll(fd, line) && fsync(fd) == 0;
   if (fd >= 0) close(fd);

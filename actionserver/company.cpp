@@ -56,12 +56,22 @@ void UserKey(const Company& company, const std::string& userCode, uint8_t* key) 
 int32_t UserAuthority(Company& company, const std::string& userCode) {
   uint8_t key[kKeySize + 1];
   UserKey(company, userCode, key);
-  const uint32_t address = FirstEqual(company.db, key);
+  const uint32_t address = FirstEqualUnrecorded(company.db, key);
   if (address == 0) return -1;
   uint8_t record[kMaxRecordSize];
   std::string message;
   if (!ReadDataRecord(company.db, record, sizeof record, address, &message)) return -1;
   return StoredAuthority(record, GetU16(record));
+}
+
+bool AddressInData(Company& company, uint32_t address) {
+  if (address < FirstRecordAddress(company.db.variant)) return false;
+  if (address < company.dataEnd.load()) return true;
+  uint8_t admin[kAdminSize];
+  ReadAdminRecord(company.db, admin);
+  const uint32_t end = DBasePointer(admin);
+  company.dataEnd.store(end);
+  return address < end;
 }
 
 bool IsUserRecord(const Company& company, const uint8_t* record) {

@@ -1,13 +1,15 @@
-// The company folder the server serves: its open database set, the one lock that orders
-// every request's use of it, its rules, and where the server's own files (users, downloads,
-// scans, notes) live.
+// The company folder the server serves: its open database set, how requests that read it
+// and requests that change it share it, its rules, and where the server's own files (users,
+// downloads, scans, notes) live.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "actionserver/tables.h"
 #include "common/dbfiles/database.h"
+#include "common/dbfiles/failure.h"
 
 struct Company {
   std::string folder;
@@ -16,12 +18,16 @@ struct Company {
   // The server's password file (never reachable through file requests).
   std::string usersFile;
   Database db;
-  // The database layer keeps no locks between threads: one request at a time uses it.
-  std::mutex lock;
-  // Requests that change the files hold this from before they wait for the database lock
-  // until their change is over, so that they wait for it one at a time without holding
-  // lock; the change's journal is theirs alone.
+  // Requests that change the company's files (the database, the run numbers, the notes)
+  // hold this from before they wait for the database lock until their change is over: the
+  // change's journal is theirs alone. The server stops only while holding it.
   std::mutex writers;
+  // Reads take no lock (ReadUnchanged): while one of the server's changes writes, this count
+  // is odd (ChangeWindow), and a read it overlapped runs again.
+  std::atomic<uint64_t> changes{0};
+  // The data's end pointer as last read. Records are only ever added at the end, so an
+  // address below it needs no fresh look at the admin record.
+  std::atomic<uint32_t> dataEnd{0};
   // Group and company of the company's records (the first four characters of its code).
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
   CompanyTables tables;
@@ -30,12 +36,52 @@ struct Company {
 // Opens the folder's database set and finds the company's entity; "" or the failure.
 std::string OpenCompany(Company& company, const std::string& folder);
 
+// The window in which one of the server's changes writes the database: from after it has
+// the database lock until it is committed or rolled back. Reads that overlap it run again.
+class ChangeWindow {
+ public:
+  explicit ChangeWindow(Company& company) : company_(company) { company_.changes.fetch_add(1); }
+  ~ChangeWindow() {
+    company_.changes.fetch_add(1);
+    company_.changes.notify_all();
+  }
+  ChangeWindow(const ChangeWindow&) = delete;
+  ChangeWindow& operator=(const ChangeWindow&) = delete;
+
+ private:
+  Company& company_;
+};
+
+// Runs read, which reads the database and changes nothing the server shares, until none of
+// the server's changes overlapped it: answers what it answered, or throws the database
+// failure it threw then. A read that finds a change writing waits for it to end.
+template <typename Read>
+auto ReadUnchanged(Company& company, const Read& read) -> decltype(read()) {
+  for (;;) {
+    uint64_t before = company.changes.load();
+    while (before % 2 != 0) {
+      company.changes.wait(before);
+      before = company.changes.load();
+    }
+    try {
+      auto answer = read();
+      if (company.changes.load() == before) return answer;
+    } catch (const dbfiles::Failure&) {
+      if (company.changes.load() == before) throw;
+    }
+  }
+}
+
+// Whether an address lies among the data's records, from the cached end pointer, reading
+// the admin record only for an address at or past it.
+bool AddressInData(Company& company, uint32_t address);
+
 // The authority a user needs to change the fields users sign on by: the key and the
 // authority of a User record.
 constexpr int32_t kUserAdministrator = 9;
 
 // The stored authority of a user (the digit of its User record, key type "08"), or -1 when
-// the company has no such user or the digit is not one. The caller holds the company lock.
+// the company has no such user or the digit is not one. Run it inside ReadUnchanged.
 int32_t UserAuthority(Company& company, const std::string& userCode);
 
 // Whether a record image is one of the company's User records, whose key and authority

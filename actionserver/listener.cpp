@@ -1,6 +1,6 @@
 // Accepting clients. A signal only writes to a pipe that the accept loop watches; the loop
-// then takes the company's writer and request locks, so the server stops between
-// requests, never inside a write.
+// then takes the company's writer lock, so the server stops between changes, never inside
+// one, and writes out its log.
 #include "actionserver/listener.h"
 
 #include <fcntl.h>
@@ -139,6 +139,7 @@ int RunServer(Company& company, const ListenOptions& options) {
   signal(SIGTERM, OnStopSignal);
   signal(SIGINT, OnStopSignal);
   LogLine("serving " + company.folder + " on " + AddressText(local));
+  FlushLog();
 
   const int32_t cap = ConnectionCap(options.mostConnections);
   std::atomic<int32_t> connections{0};
@@ -166,8 +167,7 @@ int RunServer(Company& company, const ListenOptions& options) {
     }).detach();
   }
   company.writers.lock();
-  company.lock.lock();
   LogLine("stopped");
-  std::fflush(stdout);
+  FlushLog();
   _exit(0);
 }

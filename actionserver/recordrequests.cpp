@@ -64,8 +64,8 @@ int32_t ChangeAuthority(uint8_t code) {
   return code == NRV_DEL ? kDeleteAuthority : 0;
 }
 
-// Answers one request. A request that changes the files gets the change it runs in, begun
-// before the company lock was taken; the others get none.
+// Answers one request. A request that changes the files gets the change it runs in; the
+// others get none.
 class Handler {
  public:
   Handler(Company& company, const Session& session, const uint8_t* request, const Header& header,
@@ -140,9 +140,7 @@ class Handler {
   // The record at the request's address into buffer, deleted or not; false when no record
   // of the data lies there.
   bool RecordThere(uint8_t* buffer) {
-    uint8_t admin[kAdminSize];
-    ReadAdminRecord(db_, admin);
-    if (h_.address < FirstRecordAddress(db_.variant) || h_.address >= DBasePointer(admin)) return false;
+    if (!AddressInData(company_, h_.address)) return false;
     std::string message;
     return ReadDataRecord(db_, buffer, kMaxRecordSize, h_.address, &message);
   }
@@ -230,7 +228,7 @@ class Handler {
     if (key == nullptr || !ReadAllowed(key, &refusal)) return refusal;
     uint8_t terminated[kKeySize + 1] = {};
     std::memcpy(terminated, key, kKeySize);
-    const uint32_t address = FirstEqual(db_, terminated);
+    const uint32_t address = FirstEqualUnrecorded(db_, terminated);
     return {NoData(request_, address), LoggedKey(key) + " -> " + std::to_string(address)};
   }
 
@@ -300,6 +298,10 @@ class Handler {
 
 }  // namespace
 
+bool IsRecordChange(const uint8_t* request, uint32_t length) {
+  return length >= kNrvHeaderSize && ChangeAuthority(request[11]) > 0;
+}
+
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length) {
   if (length < kNrvHeaderSize + 4) return EmptyAnswer("refused: " + std::to_string(length) + " bytes");
   Header header;
@@ -310,19 +312,21 @@ Answer AnswerRecordRequest(Company& company, const Session& session, const uint8
   header.replyMax = GetU32(request + 22);
   header.data = request + kNrvHeaderSize;
   header.dataLength = length - kNrvHeaderSize;
-  // A change waits for the database lock before it takes the company lock, so that reads
-  // go on while another program holds the files; the server's own writers queue first.
+  // A change waits for the database lock without keeping reads waiting; the server's own
+  // writers queue for it one at a time. Reads run beside each other and beside the wait.
   const int32_t changeAuthority = ChangeAuthority(header.code);
-  std::unique_lock<std::mutex> writing(company.writers, std::defer_lock);
-  std::optional<DatabaseChange> change;
   Answer answer;
   try {
     if (changeAuthority > 0 && session.authority >= changeAuthority) {
-      writing.lock();
-      change.emplace(company.db);
+      std::lock_guard<std::mutex> writing(company.writers);
+      // The window closes after a change that fails has been rolled back.
+      std::optional<ChangeWindow> window;
+      DatabaseChange change(company.db);
+      window.emplace(company);
+      answer = Handler(company, session, request, header, &change).Run();
+    } else {
+      answer = ReadUnchanged(company, [&] { return Handler(company, session, request, header, nullptr).Run(); });
     }
-    std::lock_guard<std::mutex> hold(company.lock);
-    answer = Handler(company, session, request, header, change ? &*change : nullptr).Run();
   } catch (const dbfiles::Failure& failure) {
     // The database files failed this request (a change it began is rolled back): this
     // client gets the failure answer, every other one goes on being served.

@@ -9,3 +9,5 @@
 #include "actionserver/session.h"
 
 Answer AnswerRecordRequest(Company& company, const Session& session, const uint8_t* request, uint32_t length);
+// Whether a record request asks to change the files (a new, written or deleted record).
+bool IsRecordChange(const uint8_t* request, uint32_t length);

@@ -32,10 +32,9 @@ bool BlankKeyText(const uint8_t* key) {
 }
 
 // The window of keys around the key (and the entry at the address among its equals) with
-// the bytes of each record; the caller holds the company lock.
+// the bytes of each record, progress reported as the walk goes; run inside ReadUnchanged.
 Answer SearchAnswer(Company& company, const uint8_t* key, uint32_t address, int32_t match, int32_t before,
                     int32_t count, int32_t recordBytes, Progress& progress, const std::string& what) {
-  progress.Begin("Searching");
   const std::vector<KeyEntry> found =
       KeyWindow(company.db, key, address, static_cast<uint32_t>(match), before, static_cast<uint32_t>(count),
                 [&](int32_t percent) { progress.Report(percent); });
@@ -88,10 +87,12 @@ Answer AnswerSearchRequest(Company& company, const Session& session, const uint8
   const int64_t before = static_cast<int64_t>(half) - (fromAddress ? 0 : start);
   const int32_t clampedBefore = static_cast<int32_t>(std::clamp<int64_t>(before, INT32_MIN, INT32_MAX));
 
-  std::lock_guard<std::mutex> hold(company.lock);
+  progress.Begin("Searching");
   try {
-    return SearchAnswer(company, key, fromAddress ? static_cast<uint32_t>(start) : 0, match, clampedBefore, count,
-                        recordBytes, progress, what);
+    return ReadUnchanged(company, [&] {
+      return SearchAnswer(company, key, fromAddress ? static_cast<uint32_t>(start) : 0, match, clampedBefore, count,
+                          recordBytes, progress, what);
+    });
   } catch (const dbfiles::Failure& failure) {
     return EmptyAnswer(what + ": failed: " + FailureText(failure));
   }

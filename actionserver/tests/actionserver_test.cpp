@@ -401,6 +401,43 @@ TEST_F(ActionServerTest, FiftyClientsReadAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Reads take no lock, yet never see a change half made: readers beside a writer whose new
+// keys, just below a probe key, split the probe's index node again and again find the probe
+// every time (mid-split, the probe has left its node before its parent points to the new one).
+TEST_F(ActionServerTest, ReadsBesideAWriterNeverSeeAChangeHalfMade) {
+  auto writer = SignedOn("MANAGER");
+  const std::string probe = SampleKey("09", "AAAB PROBE");
+  const uint32_t address = ReadLe32(writer->RecordRequest(kNew, SampleRecord(probe, 100), 0, 4), 18);
+  ASSERT_GE(address, 1024u);
+
+  std::atomic<bool> writing{true};
+  std::atomic<int> signedOn{0};
+  std::atomic<int> finds{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 8; ++r) {
+    readers.emplace_back([&] {
+      Client client(server_->port());
+      if (!client.SignOn("VIEWER", "viewer")) ++wrong;
+      ++signedOn;
+      while (writing) {
+        if (ReadLe32(client.KeyRequest(kFind, probe, 0, 4), 18) != address) ++wrong;
+        ++finds;
+      }
+    });
+  }
+  while (signedOn < 8) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  char text[16];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(text, sizeof text, "AAAA%04d", i);
+    if (ReadLe32(writer->RecordRequest(kNew, SampleRecord(SampleKey("09", text), 100), 0, 4), 18) < 1024) ++wrong;
+  }
+  writing = false;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(finds.load(), 1000);
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -510,6 +547,34 @@ TEST(ActionServerFailureTest, ADamagedIndexNodeFailsOnlyTheRequestsThroughIt) {
     }
     // The client that met the failure is still served too.
     EXPECT_EQ(ReadLe32(through.KeyRequest(kFind, leastKey, 0, 4), 18), leastAddress);
+  }
+  RemoveFolder(folder);
+}
+
+// Lines of reads wait in the log's queue; a change's line is written before its reply. So
+// a server killed right after answering a change leaves that line in the log, behind every
+// line logged before it, in the order they were logged.
+TEST(ActionServerLogTest, AKilledServerHasLoggedEveryChangeItAnswered) {
+  const std::string folder = MakeTemporaryFolder();
+  {
+    ServerProcess server(MakeSampleCompany(folder));
+    Client client(server.port());
+    ASSERT_TRUE(client.SignOn("MANAGER", "manager"));
+    const int32_t firstRead = client.sequence();
+    for (int i = 0; i < 200; ++i) client.Read(1024);
+    const uint32_t address =
+        ReadLe32(client.RecordRequest(kNew, SampleRecord(SampleKey("09", "AAALOGGED"), 200), 0, 4), 18);
+    ASSERT_GE(address, 1024u);
+    server.Kill();
+    ASSERT_TRUE(server.WaitForLog("\"HJ0109AAALOGGED\" new at " + std::to_string(address) + "\n"));
+    const std::string log = server.Log();
+    size_t last = 0;
+    for (int32_t s = firstRead; s < client.sequence(); ++s) {
+      const size_t at = log.find(" seq " + std::to_string(s) + " ");
+      ASSERT_NE(at, std::string::npos) << s;
+      EXPECT_GT(at, last) << s;
+      last = at;
+    }
   }
   RemoveFolder(folder);
 }

@@ -2,8 +2,10 @@
 // makesample, 10x) and answers record reads ("02" code 3) of the debtors; redis-server holds
 // the same records as values under their keys. Each of the clients sends one request, reads
 // its whole reply (each receive takes what has arrived), and sends the next (no pipelining).
-// Rounds alternate which server goes first; each round gives the ratios of actionserver's
-// requests per second, 99th percentile latency and CPU time per request to redis's.
+// Every client connects (and signs on) before the requests are timed: the server's CPU
+// time for that is shown apart, as "connect CPU". Rounds alternate which server goes first;
+// each round gives the ratios of actionserver's requests per second, 99th percentile
+// latency and CPU time per request to redis's.
 //   actionserver_bench [CLIENTS [REQUESTS_PER_CLIENT [ROUNDS]]]   (default 50, 2000, 3)
 // Prints per server the median requests per second, p50 and p99 latency, CPU seconds and
 // peak memory, the median and range of the ratios, and the load average before and after.
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,24 +71,30 @@ bool ReadBulk(Replies& replies, std::string* value) {
 struct Phase {
   double rate = 0;       // requests per second over all clients
   double p50 = 0, p99 = 0;  // milliseconds from a request's send to its reply's last byte
-  double cpu = 0;        // the server's CPU seconds
+  double cpu = 0;        // the server's CPU seconds over the requests
   double cpuPerRequest = 0;
+  double setupCpu = 0;   // the server's CPU seconds while the clients connected (and signed on)
 };
 
 // Runs the clients, each doing its requests through request(client, i), which answers
-// whether the reply was right; the server's CPU time is taken around them.
+// whether the reply was right. Every client connects first; the clock and the server's CPU
+// time start once all have, so that a sign-on's password check (slow on purpose, once per
+// connection) is counted apart from the requests.
 template <typename Request>
 Phase Measure(pid_t server, int clients, int requests, const std::function<platform::Socket()>& connect,
               Request request) {
   std::atomic<long> wrong{0};
   std::mutex merge;
   std::vector<double> latencies;
-  const double cpuBefore = CpuSeconds(server);
-  const auto start = std::chrono::steady_clock::now();
+  std::latch connected(clients);
+  std::latch go(1);
+  const double setupBefore = CpuSeconds(server);
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       platform::Socket s = connect();
+      connected.count_down();
+      go.wait();
       Replies replies(s);
       std::vector<double> mine;
       mine.reserve(static_cast<size_t>(requests));
@@ -99,13 +108,18 @@ Phase Measure(pid_t server, int clients, int requests, const std::function<platf
       latencies.insert(latencies.end(), mine.begin(), mine.end());
     });
   }
+  connected.wait();
+  Phase phase;
+  const double cpuBefore = CpuSeconds(server);
+  phase.setupCpu = cpuBefore - setupBefore;
+  const auto start = std::chrono::steady_clock::now();
+  go.count_down();
   for (std::thread& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (wrong != 0) {
     std::fprintf(stderr, "%ld wrong answers\n", wrong.load());
     std::exit(1);
   }
-  Phase phase;
   const double total = static_cast<double>(clients) * requests;
   phase.rate = total / seconds;
   std::sort(latencies.begin(), latencies.end());
@@ -286,17 +300,19 @@ int main(int argc, char** argv) {
   std::printf("%u debtor records of %zu bytes, %d clients, %d reads each, %d rounds; load %s before, %s after\n", n,
               records.empty() ? size_t{0} : records[0].size(), clients, requests, rounds, loadBefore.c_str(),
               LoadAverage().c_str());
-  std::printf("  %-13s %12s %9s %9s %12s %10s\n", "median", "requests/s", "p50 ms", "p99 ms", "CPU seconds", "peak MiB");
+  std::printf("  %-13s %12s %9s %9s %12s %10s %16s\n", "median", "requests/s", "p50 ms", "p99 ms", "CPU seconds",
+              "peak MiB", "connect CPU s");
   auto row = [](const char* name, const std::vector<Phase>& phases, double peak) {
-    std::vector<double> rate, p50, p99, cpu;
+    std::vector<double> rate, p50, p99, cpu, setup;
     for (const Phase& p : phases) {
       rate.push_back(p.rate);
       p50.push_back(p.p50);
       p99.push_back(p.p99);
       cpu.push_back(p.cpu);
+      setup.push_back(p.setupCpu);
     }
-    std::printf("  %-13s %12.0f %9.3f %9.3f %12.2f %10.1f\n", name, Median(rate), Median(p50), Median(p99),
-                Median(cpu), peak);
+    std::printf("  %-13s %12.0f %9.3f %9.3f %12.2f %10.1f %16.2f\n", name, Median(rate), Median(p50), Median(p99),
+                Median(cpu), peak, Median(setup));
   };
   row("actionserver", server_phases, PeakMiB(server));
   row("redis-server", redis_phases, PeakMiB(redis));

@@ -151,5 +151,8 @@ uint32_t FirstEqual(Database& db, const uint8_t* key);
 uint32_t LastEqual(Database& db, const uint8_t* key);
 uint32_t NextEqual(Database& db, const uint8_t* key, uint32_t address);
 uint32_t NextInKeyType(Database& db, const uint8_t* key, uint32_t address);
+// FirstEqual that leaves the last found key alone: it writes nothing the set holds, so
+// threads may run it on one set at once.
+uint32_t FirstEqualUnrecorded(Database& db, const uint8_t* key);
 // The key of the entry found by the last FirstEqual, NextEqual or NextInKeyType.
 std::string LastFoundKey(const Database& db);

@@ -20,11 +20,10 @@ KeyPair EqualRange(const uint8_t* key) {
   return keys;
 }
 
-// Keeps the entry a search found: its key becomes the last found key, and the walk's upper
-// key is lowered so that a walk over keys whose entity starts above a blank ends at the
-// next entry.
-void Found(Database& db, KeyPair& keys, const uint8_t* key) {
-  std::memcpy(db.lastFoundKey, key, kKeySize);
+// Keeps the entry a search found: its key goes to foundKey, and the walk's upper key is
+// lowered so that a walk over keys whose entity starts above a blank ends at the next entry.
+void Found(uint8_t* foundKey, KeyPair& keys, const uint8_t* key) {
+  std::memcpy(foundKey, key, kKeySize);
   keys.to[0] = ' ';
 }
 
@@ -35,7 +34,7 @@ uint32_t NextAfter(Database& db, KeyPair& keys, uint32_t address) {
   MapRange(db, keys.from, keys.to, false, [&](const uint8_t* key, uint32_t found) {
     if (result == 0) {
       result = found;
-      Found(db, keys, key);
+      Found(db.lastFoundKey, keys, key);
     } else if (result == found) {
       result = 0;
     }
@@ -44,19 +43,26 @@ uint32_t NextAfter(Database& db, KeyPair& keys, uint32_t address) {
   return result == address ? 0 : result;
 }
 
-}  // namespace
-
-uint32_t FirstEqual(Database& db, const uint8_t* key) {
+uint32_t FirstEqualInto(Database& db, const uint8_t* key, uint8_t* foundKey) {
   KeyPair keys = EqualRange(key);
   uint32_t result = 0;
   MapRange(db, keys.from, keys.to, false, [&](const uint8_t* found_key, uint32_t found) {
     if (result == 0) {
       result = found;
-      Found(db, keys, found_key);
+      Found(foundKey, keys, found_key);
     }
     return found;
   });
   return result;
+}
+
+}  // namespace
+
+uint32_t FirstEqual(Database& db, const uint8_t* key) { return FirstEqualInto(db, key, db.lastFoundKey); }
+
+uint32_t FirstEqualUnrecorded(Database& db, const uint8_t* key) {
+  uint8_t foundKey[kKeySize];
+  return FirstEqualInto(db, key, foundKey);
 }
 
 uint32_t LastEqual(Database& db, const uint8_t* key) {
