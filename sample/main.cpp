@@ -66,11 +66,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The whole company goes in as one change: the set is new and no other program has it
+  // yet, so one hold of the lock and one journal serve every record, and a run cut short
+  // leaves the empty set, never part of a company.
   Manifest manifest;
-  MakeHarbourJoinery(scale, [&db](const std::string& entity, SampleRecord& record) {
-    std::memcpy(db.entity, entity.data(), 4);
-    AppendRecord(db, record.bytes().data(), record.definition().size);
-  }, manifest);
+  {
+    DatabaseChange change(db);
+    MakeHarbourJoinery(scale, [&db](const std::string& entity, SampleRecord& record) {
+      std::memcpy(record.bytes().data() + dbfiles::kKeyOffset, entity.data(), 4);
+      AppendInChange(db, record.bytes().data(), record.definition().size);
+    }, manifest);
+    change.Commit();
+  }
   CloseDatabase(db);
 
   for (const std::string& failure : {WriteWebFolder(folder), WriteClientFiles(folder)}) {
