@@ -31,7 +31,11 @@ void AddToCount(ProCon* queue, int32_t delta) {
 
 void SemWait(platform::Semaphore* semaphore) { platform::WaitFor(*semaphore, platform::kInfinite); }
 
-void SemSignal(platform::Semaphore* semaphore) { semaphore->Release(1); }
+int32_t SemSignal(platform::Semaphore* semaphore) {
+  int32_t previous = 0;
+  semaphore->Release(1, &previous);
+  return previous;
+}
 
 ProCon* CreateProCon() {
   auto* queue = static_cast<ProCon*>(Allocate(static_cast<int32_t>(sizeof(ProCon)) + kRingSize));

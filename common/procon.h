@@ -22,9 +22,9 @@ struct ProCon {
   uint8_t* ring;  // in the same block, after the record
 };
 
-// Waits without time limit / releases one count.
+// Waits without time limit / releases one count, answering the count before.
 void SemWait(platform::Semaphore* semaphore);
-void SemSignal(platform::Semaphore* semaphore);
+int32_t SemSignal(platform::Semaphore* semaphore);
 
 // The ring holds 10240 bytes in the interpreter and the client, 1024 in the report programs.
 ProCon* CreateProCon();

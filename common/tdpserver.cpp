@@ -3,15 +3,19 @@
 // interpreter thread only.
 #include "common/tdpserver.h"
 
+#include <poll.h>
+
 #include <cstring>
 #include <deque>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/memory.h"
 #include "common/tdp.h"
 #include "common/tdpsockets.h"
 #include "platform/base/lasterror.h"
 #include "platform/base/bytes.h"
+#include "platform/processes/thisprocess.h"
 #include "platform/sockets/socket.h"
 #include "platform/threads/waitable.h"
 
@@ -19,6 +23,7 @@ namespace {
 
 constexpr int32_t kWouldBlock = 10035;
 constexpr int32_t kFragmentSize = 0x8000;
+constexpr uint32_t kWouldBlockPause = 100;
 
 struct PartialMessage {
   int32_t socket;
@@ -218,4 +223,29 @@ int32_t TdpServerSend(int32_t socket, const void* bytes, int32_t length) {
     if (error != 0) return error;
   }
   return 0;
+}
+
+void TakeClientInput(int32_t socket, bool wait) {
+  if (TdpOwnsSocket(socket)) {
+    if (TdpTakeRecordOf(socket, wait) == TdpSocketRecord::kClose) platform::ExitProcess(0);
+    return;
+  }
+  pollfd entry{socket, POLLIN, 0};
+  if (poll(&entry, 1, wait ? -1 : 0) <= 0) return;
+  char chunk[kTdpChunkSize];
+  if (platform::ReceiveSocket(socket, chunk, sizeof chunk) == 0) platform::ExitProcess(0);
+}
+
+void ServerSend(int32_t socket, const void* bytes, int32_t length) {
+  for (;;) {
+    TakeClientInput(socket, false);
+    int32_t sent = platform::SendSocket(socket, bytes, length);
+    if (sent >= 0) {
+      if (sent < length) Warning("TdpSend %d bytes sent of %d", sent, length);
+      return;
+    }
+    int32_t error = static_cast<int32_t>(platform::GetLastError());
+    if (error != kWouldBlock) FatalError("ServerSend Failed: %s", ErrorName(error));
+    platform::Sleep(kWouldBlockPause);
+  }
 }

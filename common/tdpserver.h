@@ -76,3 +76,14 @@ void TdpForgetSocket(int32_t socket);
 // 0, or the socket error code of the failed fragment.
 int32_t TdpSendFrag(int32_t socket, const uint8_t* bytes, int32_t length);
 int32_t TdpServerSend(int32_t socket, const void* bytes, int32_t length);
+
+// A client that output is sent to (a viewer) may only close or send what is dropped. Takes
+// one piece of what it sent: data is dropped, its close ends the process with exit code 0;
+// the records of other clients stay for their readers. A socket the Tdp layer accepted
+// delivers through the client-data queue, any other is read here. wait: block until the
+// client sends or closes.
+void TakeClientInput(int32_t socket, bool wait);
+// Sends output to such a client: what it sent is taken first (TakeClientInput without
+// waiting), then the bytes go out, retried every 100 ms while the send would block. A short
+// send warns "TdpSend %d bytes sent of %d"; any other failure is fatal.
+void ServerSend(int32_t socket, const void* bytes, int32_t length);

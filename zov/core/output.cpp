@@ -2,8 +2,6 @@
 // the end of the output.
 #include "zov/core/output.h"
 
-#include <poll.h>
-
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -13,11 +11,7 @@
 #include "common/failure.h"
 #include "common/tdp.h"
 #include "common/tdpserver.h"
-#include "common/tdpsockets.h"
-#include "platform/base/lasterror.h"
-#include "platform/processes/thisprocess.h"
 #include "platform/sockets/socket.h"
-#include "platform/threads/waitable.h"
 #include "zov/core/heap.h"
 #include "zov/core/openstreams.h"
 
@@ -26,8 +20,6 @@ namespace {
 constexpr char kEsc = 27;
 constexpr int32_t kLineBufferSize = 1024;
 constexpr int32_t kReportReplySize = 128;
-constexpr int32_t kWouldBlockPause = 100;
-constexpr int32_t kWsaWouldBlock = 10035;
 
 OutputSink* windowSink = nullptr;
 
@@ -66,22 +58,8 @@ void Select(const Selection& s) {
   SetOutputSocket(s.socket ? s.socket : -1);
 }
 
-// Takes one piece of what the client sent: data is dropped, a close ends the run. A socket
-// the Tdp layer accepted delivers through the client-data queue; any other is read here.
-// wait: block until the client sends or closes.
-void TakeClientInput(int32_t socket, bool wait) {
-  if (TdpOwnsSocket(socket)) {
-    if (TdpTakeRecordOf(socket, wait) == TdpSocketRecord::kClose) platform::ExitProcess(0);
-    return;
-  }
-  pollfd entry{socket, POLLIN, 0};
-  if (poll(&entry, 1, wait ? -1 : 0) <= 0) return;
-  char chunk[kTdpChunkSize];
-  if (platform::ReceiveSocket(socket, chunk, sizeof chunk) == 0) platform::ExitProcess(0);
-}
-
 void SendLineBuffer() {
-  if (lineFill > 0) ServerSend(lineBuffer, lineFill);
+  if (lineFill > 0) ServerSend(current.socket, lineBuffer, lineFill);
   lineFill = 0;
 }
 
@@ -98,7 +76,7 @@ void MoveForText(const char* bytes, int32_t length) {
 void WriteToClient(const char* bytes, int32_t length) {
   if (lineFill + length > kLineBufferSize) SendLineBuffer();
   if (length > kLineBufferSize) {
-    ServerSend(bytes, length);
+    ServerSend(current.socket, bytes, length);
   } else {
     memcpy(lineBuffer + lineFill, bytes, static_cast<size_t>(length));
     lineFill += length;
@@ -216,21 +194,6 @@ bool PopSelection() {
   selectionStack.pop_back();
   Select(top);
   return true;
-}
-
-void ServerSend(const char* bytes, int32_t length) {
-  int32_t socket = current.socket;
-  for (;;) {
-    TakeClientInput(socket, false);
-    int32_t sent = platform::SendSocket(socket, bytes, length);
-    if (sent >= 0) {
-      if (sent < length) Warning("TdpSend %d bytes sent of %d", sent, length);
-      return;
-    }
-    int32_t error = static_cast<int32_t>(platform::GetLastError());
-    if (error != kWsaWouldBlock) FatalError("ServerSend Failed: %s", ErrorName(error));
-    platform::Sleep(kWouldBlockPause);
-  }
 }
 
 void SetEndOutputCloser(void (*close_main_window)()) { closeMainWindow = close_main_window; }

@@ -65,10 +65,6 @@ void PushSelection();
 // Restores the selection pushed last; false when the stack is empty.
 bool PopSelection();
 
-// Sends bytes to the output socket, first taking (and discarding) what the client sent.
-// A client that has closed ends the process with exit code 0.
-void ServerSend(const char* bytes, int32_t length);
-
 // Hands over the text that waits in the client socket's line buffer, emptying it.
 std::string TakePendingClientText();
 
