@@ -4,6 +4,6 @@
 #include "reports/runtime/host.h"
 
 int main() {
-  platform::StartupInfo startup = platform::GetStartupInfo();
-  platform::ExitProcess(ReportWinMain(startup.show ? startup.show : platform::SW_SHOWNORMAL, ReportMain));
+  int32_t show = platform::GetStartupInfo().show;
+  platform::ExitProcess(ReportWinMain(show != 0 ? show : int32_t{platform::SW_SHOWNORMAL}, ReportMain));
 }

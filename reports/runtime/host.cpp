@@ -159,6 +159,8 @@ void StartReportThread() {
   Host().reportThread = platform::Thread::Start([] {
     platform::ReportArithmetic arithmetic;
     Host().body();
+    // The end is told at once rather than at the next second.
+    platform::PostMessage(Host().window, platform::WM_TIMER, kTitleTimer, 0);
     return 0u;
   });
   if (!Host().reportThread) FatalError("cannot start the report thread because %s", LastErrorName());

@@ -11,7 +11,6 @@
 #include "common/tdpreport.h"
 #include "common/tdpserver.h"
 #include "common/tdpsockets.h"
-#include "platform/processes/thisprocess.h"
 #include "reports/runtime/host.h"
 #include "reports/runtime/viewer.h"
 
@@ -44,6 +43,7 @@ StreamState& Stream() {
 bool ListensFor(const char* host) { return std::strcmp(host, "0.0.0.0") == 0 || std::strcmp(host, "NOPARAMS") == 0; }
 
 // The first viewer to send becomes the report's viewer; then nobody else may connect.
+// Connections that close without sending (a port scan) are no viewers.
 void AcceptViewer(int32_t port) {
   StreamState& stream = Stream();
   SetCountdown(kViewerWaitSeconds);
@@ -51,8 +51,7 @@ void AcceptViewer(int32_t port) {
   static uint8_t dropped[kTdpChunkSize];
   int32_t socket = 0;
   int32_t length = 0;
-  // A viewer that closed before it sent anything has nothing to be shown.
-  if (TdpReadServerEvent(TdpServerQueue(), &socket, &length, dropped) == 0) platform::ExitProcess(0);
+  while (TdpReadServerEvent(TdpServerQueue(), &socket, &length, dropped) == 0) continue;
   StopListeningForViewers();
   stream.viewerSocket = socket;
   stream.listening = true;

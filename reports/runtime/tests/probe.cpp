@@ -1,0 +1,85 @@
+// A report program for tests, whose body the test picks with PROBE_BODY:
+//   hello (the default)  prints "Hello" and a line end, then selects Courier New 8
+//   escape               prints "A", an ESC, "end", a line feed, "B" and a line feed
+//   long                 prints 20,000 letters without a line feed
+//   keys                 writes each key code it gets to standard output ("key N"), until "q"
+//   parameters           writes "[parameter text]" and the marks after it to standard output
+//   folder               writes the program folder to standard output
+// Started as "probe HOST PORT [...]" it streams its output to HOST:PORT (or listens on PORT
+// for "0.0.0.0" and "NOPARAMS"); with other arguments the output stays in the window.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/processes/commandline.h"
+#include "platform/processes/environment.h"
+#include "platform/processes/thisprocess.h"
+#include "reports/runtime/globalframe.h"
+#include "reports/runtime/host.h"
+#include "reports/runtime/hostservices.h"
+#include "reports/runtime/output.h"
+#include "reports/runtime/system.h"
+
+namespace {
+
+constexpr int32_t kLongTextSize = 20000;
+
+void Tell(const std::string& line) {
+  std::string text = line + '\n';
+  if (write(STDOUT_FILENO, text.data(), text.size()) < 0) std::abort();
+}
+
+void Hello() {
+  RtPrintN("Hello");
+  RtPrint4(kLineEnd);
+  OutFont("Courier New", 8);
+}
+
+void Escape() { RtPrintN("A\x1b" "end\nB\n"); }
+
+void Long() {
+  std::string text;
+  for (int32_t i = 0; i < kLongTextSize; ++i) text += static_cast<char>('a' + i % 26);
+  RtPrintN(text);
+}
+
+void Keys() {
+  for (;;) {
+    uint8_t key = ViewerGetKey();
+    Tell("key " + std::to_string(key));
+    if (key == 'q') return;
+  }
+}
+
+void Parameters() {
+  const GlobalFrame& frame = Globals();
+  Tell("[" + std::string(frame.parameters, kParameterTextWidth) + "]" + frame.xMark + std::string(frame.wordSize, 2) +
+       frame.lockTableMode);
+}
+
+void Folder() { Tell(ProgramFolder()); }
+
+void RunBody() {
+  std::string body = platform::GetEnvironmentVariable("PROBE_BODY").value_or("hello");
+  if (body == "escape") return Escape();
+  if (body == "long") return Long();
+  if (body == "keys") return Keys();
+  if (body == "parameters") return Parameters();
+  if (body == "folder") return Folder();
+  Hello();
+}
+
+}  // namespace
+
+void ReportMain() {
+  std::vector<std::string> words = platform::SplitCommandLine(platform::GetCommandLine());
+  int32_t port = 0;
+  bool streamed = words.size() >= 3 &&
+                  std::from_chars(words[2].data(), words[2].data() + words[2].size(), port).ec == std::errc();
+  if (streamed) OpenReportOutput(words[1].c_str(), port);
+  RunBody();
+  if (streamed) EndReportOutput();
+}
