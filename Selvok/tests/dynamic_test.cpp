@@ -298,7 +298,8 @@ TEST_F(DynamicTest, AScriptThatGivesNoAnswerGets500) {
     EXPECT_EQ(Fetch(server_->port(), Get(c.target)),
               "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
         << c.target;
-    EXPECT_NE(server_->Log().find(c.logged, logged), std::string::npos) << c.target;
+    // The answer can reach the client before the server has logged the child's end.
+    EXPECT_TRUE(server_->WaitForLog(c.logged, logged)) << c.target;
   }
 }
 

@@ -214,7 +214,7 @@ std::string SelvokProcess::Log() {
   return log_;
 }
 
-bool SelvokProcess::WaitForLog(const std::string& text) {
+bool SelvokProcess::WaitForLog(const std::string& text, size_t from) {
   std::unique_lock<std::mutex> hold(lock_);
-  return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return log_.find(text) != std::string::npos; });
+  return changed_.wait_for(hold, std::chrono::seconds(20), [&] { return log_.find(text, from) != std::string::npos; });
 }

@@ -79,8 +79,8 @@ class SelvokProcess {
   pid_t pid() const { return pid_; }
   bool Running() const;
   std::string Log();
-  // Waits until the log holds the text (at most 20 s); true when it does.
-  bool WaitForLog(const std::string& text);
+  // Waits until the log holds the text at or after offset `from` (at most 20 s); true when it does.
+  bool WaitForLog(const std::string& text, size_t from = 0);
 
  private:
   pid_t pid_ = -1;
