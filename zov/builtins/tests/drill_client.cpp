@@ -1,10 +1,11 @@
 // Stands in for the desktop client's side of the drill hand-off, for tests:
-//   drill_client NAME [HOLD_MS]
+//   drill_client NAME [hold]
 // owns the semaphore NAME (one unit, maximum one), registers the window message NAME, makes
 // a top-level window and prints "ready". On the message it reads the 268 bytes of the block
 // "NAME_SHARED" and prints "block " and their hex, or "no block" when there is none. With
-// HOLD_MS it holds the semaphore's unit that long from the start ("released" once it gives
-// it back). It ends when standard input closes.
+// "hold" it takes the semaphore's unit at the start and gives it back on an input line
+// "release" ("released" once it has), so a test decides how long it is held, whatever the
+// machine's load. It ends when standard input closes.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -64,21 +65,16 @@ int main(int argc, char** argv) {
   RegisterClass(WindowClass{"DrillClient", ClientProc, 0});
   HWND hwnd = CreateWindowEx(0, "DrillClient", "Drill client", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, nullptr);
   if (!hwnd) return 3;
-  std::shared_ptr<Thread> holder;
-  if (argc > 2) {
-    owned->Wait(kInfinite);
-    const uint32_t hold_ms = static_cast<uint32_t>(std::atoi(argv[2]));
-    holder = Thread::Start([&owned, hold_ms]() -> uint32_t {
-      Sleep(hold_ms);
-      owned->Release();
-      Say("released");
-      return 0;
-    });
-  }
+  const bool hold = argc > 2 && std::string(argv[2]) == "hold";
+  if (hold) owned->Wait(kInfinite);
   Say("ready");
-  auto watcher = Thread::Start([hwnd]() -> uint32_t {
+  auto watcher = Thread::Start([hwnd, hold, &owned]() -> uint32_t {
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
+      if (hold && std::string(line) == "release\n") {
+        owned->Release();
+        Say("released");
+      }
     }
     PostMessage(hwnd, WM_CLOSE, 0, 0);
     return 0;
@@ -88,6 +84,6 @@ int main(int argc, char** argv) {
     TranslateMessage(message);
     DispatchMessage(message);
   }
-  if (holder) WaitFor(*holder, kInfinite);
+  WaitFor(*watcher, kInfinite);
   return 0;
 }

@@ -116,10 +116,10 @@ TEST_F(DrillRun, KeysThatCannotTravelInQuotesHandNothingOffAndStartNothing) {
   EXPECT_EQ(client.Wait(), 0);
 }
 
-// The client keeps its unit for three seconds: the run waits two for it, then asks; the
-// box is answered Yes where nobody sees it, which starts the stand-in.
+// The client keeps its unit until the run has asked: the run waits two seconds for it, then
+// asks; the box is answered Yes where nobody sees it, which starts the stand-in.
 TEST_F(DrillRun, AClientKeepingTheSemaphorePastTwoSecondsLeadsToTheQuestion) {
-  TestProcess client(TestBin() + "/zov_drill_client", {"DrillH", "3000"});
+  TestProcess client(TestBin() + "/zov_drill_client", {"DrillH", "hold"});
   ASSERT_EQ(client.ReadLine(), "ready") << client.ErrorText();
   const auto start = std::chrono::steady_clock::now();
   const ZovRun run = Run("drilldoc (\"\", \"tarvo.exe\", \"K7\", \"S8\", \"DrillH\", \"Orders\", 0)");
@@ -130,6 +130,7 @@ TEST_F(DrillRun, AClientKeepingTheSemaphorePastTwoSecondsLeadsToTheQuestion) {
   EXPECT_EQ(box.caption, kCaption);
   EXPECT_EQ(box.text, kQuestion);
   EXPECT_EQ(Recorded(), WindowsFolder() + "\\tarvo.exe \"K7\" \"S8\"");
+  client.WriteLine("release");
   EXPECT_EQ(client.ReadLine(), "released") << "the client was sent nothing";
   client.CloseInput();
   EXPECT_EQ(client.Wait(), 0);
