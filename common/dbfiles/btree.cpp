@@ -31,6 +31,13 @@ Node ReadWholeNode(Database& db, uint32_t offset) {
 // Node 0: the root's and the next free node's offsets.
 Node ReadHeaderNode(Database& db) { return ReadWholeNode(db, 0); }
 
+// The root's offset, read alone: every insert and walk starts from it.
+uint32_t RootOffset(Database& db) {
+  uint8_t word[4];
+  if (ReadAt(db, DbFile::Index, word, sizeof word, 0) < sizeof word) Fail("btree.acc node at %u lies outside the index", 0u);
+  return GetU32(word);
+}
+
 // A node of the tree at the depth below the root, checked for what would make the walks
 // and inserts go wrong.
 Node ReadNode(Database& db, uint32_t offset, uint32_t depth) {
@@ -171,7 +178,7 @@ void WalkDescending(Database& db, uint32_t offset, uint32_t depth, const WalkRan
 }  // namespace
 
 void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
-  const uint32_t root = GetU32(ReadHeaderNode(db).data());
+  const uint32_t root = RootOffset(db);
   uint8_t handedUp[kSlotSize];
   if (!InsertIntoNode(db, root, 0, key, address, handedUp)) return;
   // The root split: a new root holds the handed-up entry above the old root.
@@ -196,7 +203,7 @@ void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
 void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
               const VisitEntry& visit) {
   if (!backward && db.btree < 0) Fail("Btree not open");
-  const uint32_t root = GetU32(ReadHeaderNode(db).data());
+  const uint32_t root = RootOffset(db);
   const WalkRange range{from, to, visit};
   if (backward) {
     WalkDescending(db, root, 0, range);
