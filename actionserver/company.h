@@ -54,10 +54,13 @@ class ChangeWindow {
 
 // Runs read, which reads the database and changes nothing the server shares, until none of
 // the server's changes overlapped it: answers what it answered, or throws the database
-// failure it threw then. A read that finds a change writing waits for it to end.
+// failure it threw then. A read that finds a change writing waits for it to end; one that
+// changes keep overlapping (a long search beside a busy writer) runs at last holding the
+// writers off.
 template <typename Read>
 auto ReadUnchanged(Company& company, const Read& read) -> decltype(read()) {
-  for (;;) {
+  constexpr int kTriesBeside = 3;
+  for (int tries = 0; tries < kTriesBeside; ++tries) {
     uint64_t before = company.changes.load();
     while (before % 2 != 0) {
       company.changes.wait(before);
@@ -70,6 +73,8 @@ auto ReadUnchanged(Company& company, const Read& read) -> decltype(read()) {
       if (company.changes.load() == before) throw;
     }
   }
+  std::lock_guard<std::mutex> hold(company.writers);
+  return read();
 }
 
 // Whether an address lies among the data's records, from the cached end pointer, reading
