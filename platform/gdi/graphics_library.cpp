@@ -64,6 +64,8 @@ const X11Routines& LibraryTable<X11Routines>::Load() {
   return FillOnce(loaded_, [](X11Routines& routines) {
     void* library = Open(TARVO_X11_SONAME);
     TARVO_X11_ROUTINES(TARVO_BIND)
+    library = Open(TARVO_XEXT_SONAME);
+    TARVO_XEXT_ROUTINES(TARVO_BIND)
   });
 }
 

@@ -16,7 +16,11 @@
 namespace platform {
 
 // The pointer shapes a screen shows over a window.
-enum class PointerShape { kArrow, kIBeam, kWait, kCross, kSizeAll, kSizeNS, kSizeWE, kHand };
+enum class PointerShape {
+  kArrow, kIBeam, kWait, kCross, kSizeAll, kSizeNS, kSizeWE, kHand,
+  // Where a panned window moves: one way or diagonally.
+  kLeft, kRight, kUp, kDown, kUpLeft, kUpRight, kDownLeft, kDownRight,
+};
 
 // The pointer on a window: moved, a button pressed or released (1 left, 2 middle, 3 right),
 // or the wheel turned by notches (+1 away from the user, -1 towards).
@@ -80,6 +84,9 @@ class Screen {
   // The caret drawn inverted over what is presented (client pixels; empty: none). Present
   // draws it over the parts it puts on the screen; the surface never holds it.
   virtual void SetCaret(const Rect& caret) = 0;
+  // The window shows only the ellipse that fills the rectangle (client pixels); an empty
+  // rectangle shows all of it. Headless, nothing shows, so there is nothing to shape.
+  virtual void SetShape(const Rect& ellipse) = 0;
   // The connection a message loop waits on; -1 when there is none.
   virtual int ConnectionFd() const = 0;
   // Handles what the screen sent: exposed parts are presented again, the rest is reported.

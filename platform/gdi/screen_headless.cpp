@@ -17,6 +17,7 @@ class HeadlessScreen final : public Screen {
   void SetCursor(PointerShape) override {}
   void SetScrollBar(int32_t, const ScrollBarState&) override {}
   void SetCaret(const Rect&) override {}
+  void SetShape(const Rect&) override {}
   int ConnectionFd() const override { return -1; }
   void ProcessEvents(cairo_surface_t*, const std::function<void(const ScreenEvent&)>&) override {}
 };

@@ -1,5 +1,7 @@
 // The X11 screen: one display connection and one X window per window; the backing surface's
 // pixels are put into the X window as they are, so the screen shows exactly what was drawn.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,14 @@ unsigned int FontCursorOf(PointerShape shape) {
     case PointerShape::kSizeNS: return XC_sb_v_double_arrow;
     case PointerShape::kSizeWE: return XC_sb_h_double_arrow;
     case PointerShape::kHand: return XC_hand2;
+    case PointerShape::kLeft: return XC_sb_left_arrow;
+    case PointerShape::kRight: return XC_sb_right_arrow;
+    case PointerShape::kUp: return XC_sb_up_arrow;
+    case PointerShape::kDown: return XC_sb_down_arrow;
+    case PointerShape::kUpLeft: return XC_top_left_corner;
+    case PointerShape::kUpRight: return XC_top_right_corner;
+    case PointerShape::kDownLeft: return XC_bottom_left_corner;
+    case PointerShape::kDownRight: return XC_bottom_right_corner;
     case PointerShape::kArrow: break;
   }
   return XC_left_ptr;
@@ -200,6 +210,27 @@ class X11Screen final : public Screen {
     std::lock_guard<std::mutex> lock(bars_lock_);
     if (bars_->Set(bar, state)) ResizeAroundClient();
     bars_->Draw(client_width_, client_height_);
+  }
+
+  // The ellipse as one band of rows each: the pixels whose middles lie inside it.
+  void SetShape(const Rect& ellipse) override {
+    std::vector<XRectangle> rows;
+    if (ellipse.IsEmpty()) {
+      rows.push_back({0, 0, 0x7FFF, 0x7FFF});
+    } else {
+      double rx = ellipse.Width() / 2.0, ry = ellipse.Height() / 2.0;
+      for (int32_t y = 0; y < ellipse.Height(); ++y) {
+        double dy = (y + 0.5 - ry) / ry;
+        double half = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        int32_t from = static_cast<int32_t>(std::lround(rx - half)), to = static_cast<int32_t>(std::lround(rx + half));
+        if (to <= from) continue;
+        rows.push_back({static_cast<short>(ellipse.left + from), static_cast<short>(ellipse.top + y),
+                        static_cast<unsigned short>(to - from), 1});
+      }
+    }
+    XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, rows.data(), static_cast<int>(rows.size()),
+                            ShapeSet, YXBanded);
+    XFlush(display_);
   }
 
   int ConnectionFd() const override { return ConnectionNumber(display_); }

@@ -9,6 +9,7 @@ namespace platform {
 
 enum : int32_t {
   kColorMenu = 4,
+  kColorWindow = 5,
   kColorMenuBar = 30,
 };
 

@@ -121,6 +121,8 @@ void WindowSurface::SetCursor(PointerShape shape) { screen_->SetCursor(shape); }
 
 void WindowSurface::SetScrollBar(int32_t bar, const ScrollBarState& state) { screen_->SetScrollBar(bar, state); }
 
+void WindowSurface::SetShape(const Rect& ellipse) { screen_->SetShape(ellipse); }
+
 // The old place gets its own pixels back, the new one the caret.
 void WindowSurface::SetCaret(const Rect& caret) {
   std::lock_guard<std::mutex> guard(lock_);

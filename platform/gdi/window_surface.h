@@ -56,6 +56,10 @@ class WindowSurface {
   // leave it out: it is never drawn into the surface.
   void SetCaret(const Rect& caret);
 
+  // The window shows only the ellipse that fills the rectangle (client pixels); an empty
+  // one: all of it. Snapshots keep the whole picture.
+  void SetShape(const Rect& ellipse);
+
   // A copy of the picture, taken under the lock.
   Bitmap Snapshot();
   bool SavePng(const std::string& path);

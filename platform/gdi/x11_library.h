@@ -29,6 +29,7 @@
 #define XResizeWindow (::platform::X11().XResizeWindow)
 #define XSelectInput (::platform::X11().XSelectInput)
 #define XSetForeground (::platform::X11().XSetForeground)
+#define XShapeCombineRectangles (::platform::X11().XShapeCombineRectangles)
 #define XSetWMProtocols (::platform::X11().XSetWMProtocols)
 #define XSync (::platform::X11().XSync)
 #define XUnmapWindow (::platform::X11().XUnmapWindow)

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
 
 #include "platform/gdi/library_table.h"
 
@@ -41,10 +42,14 @@
   ROUTINE(XWindowEvent) \
   ROUTINE(Xutf8SetWMProperties)
 
+// From the X extensions library: shaping a window.
+#define TARVO_XEXT_ROUTINES(ROUTINE) ROUTINE(XShapeCombineRectangles)
+
 namespace platform {
 
 struct X11Routines {
   TARVO_X11_ROUTINES(TARVO_ROUTINE_POINTER)
+  TARVO_XEXT_ROUTINES(TARVO_ROUTINE_POINTER)
 };
 
 template <>

@@ -24,7 +24,7 @@ bool KnownCursor(uint32_t id) {
     case kHandCursorResource:
       return true;
     default:
-      return false;
+      return id >= kPanLeftCursor && id <= kPanDownLeftCursor;
   }
 }
 

@@ -21,8 +21,23 @@ enum : uint32_t {
   IDC_HAND = 32649,
 };
 
-// The programs' own cursor resources.
-enum : uint32_t { kHandCursorResource = 121 };
+// The programs' own cursor resources: the hand over a link, and the pan window's, one for
+// each way the window moves and three neutral ones (both ways, sideways only, up and down
+// only).
+enum : uint32_t {
+  kPanLeftCursor = 104,
+  kPanRightCursor = 105,
+  kPanUpRightCursor = 106,
+  kPanNeutralCursor = 107,
+  kPanNeutralSidewaysCursor = 108,
+  kPanNeutralUpDownCursor = 109,
+  kPanUpCursor = 110,
+  kPanUpLeftCursor = 111,
+  kPanDownRightCursor = 112,
+  kPanDownCursor = 113,
+  kPanDownLeftCursor = 114,
+  kHandCursorResource = 121,
+};
 
 // The cursor of a system number or a resource of ours; 0 (last error 1814) for any other.
 HCURSOR LoadCursor(uint32_t id);

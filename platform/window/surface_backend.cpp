@@ -21,6 +21,17 @@ PointerShape ShapeOf(uint32_t cursor) {
     case IDC_SIZEWE: return PointerShape::kSizeWE;
     case IDC_HAND:
     case kHandCursorResource: return PointerShape::kHand;
+    case kPanNeutralCursor: return PointerShape::kSizeAll;
+    case kPanNeutralSidewaysCursor: return PointerShape::kSizeWE;
+    case kPanNeutralUpDownCursor: return PointerShape::kSizeNS;
+    case kPanLeftCursor: return PointerShape::kLeft;
+    case kPanRightCursor: return PointerShape::kRight;
+    case kPanUpCursor: return PointerShape::kUp;
+    case kPanDownCursor: return PointerShape::kDown;
+    case kPanUpLeftCursor: return PointerShape::kUpLeft;
+    case kPanUpRightCursor: return PointerShape::kUpRight;
+    case kPanDownLeftCursor: return PointerShape::kDownLeft;
+    case kPanDownRightCursor: return PointerShape::kDownRight;
     default: return PointerShape::kArrow;
   }
 }

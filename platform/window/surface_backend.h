@@ -22,6 +22,7 @@ class SurfaceWindowBackend : public WindowBackend {
   void CursorChanged(HWND, uint32_t cursor) override;
   void ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) override;
   void CaretChanged(HWND, const Rect& shown) override { surface_->SetCaret(shown); }
+  void RegionChanged(HWND, const Rect& ellipse) override { surface_->SetShape(ellipse); }
   WindowSurface* Surface() override { return surface_; }
 
  private:

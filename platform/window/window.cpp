@@ -6,6 +6,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/window/control_support.h"
 #include "platform/window/keyboard.h"
+#include "platform/window/message_hooks.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
 #include "platform/window/process_link.h"
@@ -209,7 +210,10 @@ bool FetchMessage(Message* out, HWND hwnd, uint32_t first, uint32_t last, bool r
     switch (queue->Look(filter, remove, out, &nextTimer)) {
       case MessageQueue::Found::kMessage:
         if (remove && PassMouseThrough(*out)) continue;
-        if (remove) TrackKeyState(*out);
+        if (remove) {
+          TrackKeyState(*out);
+          RunGetMessageHooks(*out);
+        }
         return true;
       case MessageQueue::Found::kSentWaiting:
         continue;

@@ -40,6 +40,9 @@ class WindowBackend {
   virtual void ScrollBarChanged(HWND, int32_t /*bar*/, const ScrollInfo& /*info*/) {}
   // The caret the window shows moved, showed or went: its client rectangle, empty for none.
   virtual void CaretChanged(HWND, const Rect& /*shown*/) {}
+  // The window shows only the ellipse that fills the rectangle (window pixels); an empty
+  // rectangle: the whole window (window_region.h).
+  virtual void RegionChanged(HWND, const Rect& /*ellipse*/) {}
   // The picture the window shows, for drawing outside of paint; null when there is none.
   virtual WindowSurface* Surface() { return nullptr; }
 };
