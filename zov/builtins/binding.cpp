@@ -45,6 +45,7 @@
 #include "zov/builtins/pdf_writer.h"
 #include "zov/builtins/process_state.h"
 #include "zov/builtins/processes.h"
+#include "zov/builtins/reactive_zones.h"
 #include "zov/builtins/registry_builtins.h"
 #include "zov/builtins/rtf_parser.h"
 #include "zov/builtins/scale_values.h"
@@ -182,6 +183,7 @@ const BuiltinBinding kBuiltins[] = {
     {"gettextcolour", GetTextColourNode},
     {"gle", GleNode},
     {"gradient", GradientNode},
+    {"graphic", GraphicNode},
     {"gulp", GulpNode},
     {"hlmreg", HlmRegNode},
     {"hlmset", HlmSetNode},
@@ -192,7 +194,9 @@ const BuiltinBinding kBuiltins[] = {
     {"indent", IndentNode},
     {"input", InputNode},
     {"installfile", InstallFileNode},
+    {"intersectrect", IntersectRectNode},
     {"invalid", InvalidNode},
+    {"invalidatereactive", InvalidateReactiveNode},
     {"ip12of", Ip12OfNode},
     {"ipof", IpOfNode},
     {"isbyte", IsByteNode},
@@ -253,6 +257,7 @@ const BuiltinBinding kBuiltins[] = {
     {"pdfunlockstring", PdfUnlockStringNode},
     {"pen", PenNode},
     {"ping", PingNode},
+    {"pointin", PointInNode},
     {"polygon", PolygonNode},
     {"popsel", PopselNode},
     {"processid", ProcessIdNode},

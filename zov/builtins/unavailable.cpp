@@ -21,7 +21,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "openbrowsewindow",
     "disableclose", "removemenu", "ready",
     "postmessage",
-    "textsize", "textlength", "getwindowflag", "getclientsize", "pointin", "getsavefilename",
+    "textsize", "textlength", "getwindowflag", "getclientsize", "getsavefilename",
     "choosefont", "scroll",
     "flashwindow", "enumprinters", "devicecapabilities",
     "spellcheck", "clipcopy", "clippaste", "setfaxdocument", "screensize", "extent",
@@ -37,7 +37,6 @@ constexpr const char* kUnavailableKeywords[] = {
     "dvd_getdrives", "dvd_getlasterror",
     "print",
     "columnwidth",
-    "intersectrect",
     "getwindowflag2", "getdefaultprinter",
     "setdefaultprinter", "rawprint",
     "dragacceptfiles",
@@ -58,8 +57,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "bringwindowtotop", "setactive",
     "isremotesession", "printertray",
     "screencoordinates", "windowrect", "isiconic",
-    "virtualmonitor", "graphic",
-    "invalidatereactive",
+    "virtualmonitor",
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/window/popup_menu.h"
 #include "platform/window/scroll_bars.h"
 #include "platform/window/window.h"
+#include "zov/window/background_graphic.h"
 #include "zov/window/caret.h"
 #include "zov/window/display_list.h"
 #include "zov/window/focus_field.h"
@@ -22,6 +23,7 @@
 #include "zov/window/input_queues.h"
 #include "zov/window/launcher.h"
 #include "zov/window/links.h"
+#include "zov/window/pan_window.h"
 #include "zov/window/scrolling.h"
 #include "zov/window/tip_window.h"
 #include "zov/window/twids.h"
@@ -419,6 +421,8 @@ bool MouseMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platfor
   switch (message) {
     case platform::WM_MOUSEMOVE:
       MouseMoved(w, x, y, wParam);
+      if (!(wParam & (platform::MK_RBUTTON | platform::MK_MBUTTON)))
+        BackgroundGraphicMouse(w, x, y, (wParam & platform::MK_LBUTTON) != 0);
       return true;
     case platform::WM_LBUTTONDOWN: {
       HideTip(w);
@@ -443,9 +447,12 @@ bool MouseMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platfor
       RightRelease(w, PixelsToTwidsXScrolled(w, x), PixelsToTwidsYScrolled(w, y));
       ClearPressedRect(w);
       return true;
-    case platform::WM_MBUTTONDOWN:
+    case platform::WM_MBUTTONDOWN: {
       platform::SetFocus(w->hwnd);
+      const auto style = static_cast<uint32_t>(platform::GetWindowLongPtr(w->hwnd, platform::GWL_STYLE));
+      OpenPanWindow(w->hwnd, style & platform::WS_VSCROLL, style & platform::WS_HSCROLL, {x, y});
       return true;
+    }
     case platform::WM_MOUSEWHEEL:
       return WheelTurned(w, platform::WheelDeltaOf(wParam), static_cast<uint32_t>(platform::LoWord(wParam)));
     case platform::WM_VSCROLL:

@@ -23,6 +23,7 @@ struct FontEntry;
 struct FieldValue;
 struct BrushEntry;
 struct AvlTree;
+struct Value;
 class FontCache;
 class BrushCache;
 
@@ -225,6 +226,14 @@ struct OWindow {
   int32_t underline = 0;
   int32_t right_click_offset = 0;
   platform::Colour hot_colour = 0x65DFFE;
+  // The background graphic (null: none); the point tuple whose handle the pointer is over,
+  // and whether its highlight is drawn; the point tuple being dragged; the integers the
+  // handles' points were given, the only values a drag writes.
+  Value* graphic = nullptr;
+  Value* hover_handle = nullptr;
+  bool hover_highlighted = false;
+  Value* dragged_handle = nullptr;
+  std::vector<Value*> graphic_integers;
 
   // What the window thread reports and the script's builtins consume: typed characters one
   // byte each, mouse records of five 32-bit values, and commands as 32-bit values.

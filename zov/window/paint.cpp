@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "zov/window/background_graphic.h"
 #include "zov/window/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/picture_helpers.h"
@@ -289,6 +290,7 @@ void PaintWindow(OWindow* w, const platform::Rect& update, bool erase) {
       dc.Rectangle(TwidsToClientX(w, r.left), TwidsToClientY(w, r.top), TwidsToClientX(w, r.right),
                    TwidsToClientY(w, r.bottom));
     }
+    PaintBackgroundGraphic(w, dc, area);
   }
   w->paint_lock.Release();
   w->surface->Present(update);

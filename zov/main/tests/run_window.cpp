@@ -122,6 +122,14 @@ platform::Bitmap SavedPicture(RunWindow& window, const std::string& png) {
   return platform::Bitmap::Load(png);
 }
 
+bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int32_t y = 0; y < a.height(); ++y)
+    for (int32_t x = 0; x < a.width(); ++x)
+      if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
+  return true;
+}
+
 std::string Result(TestProcess& run, const std::string& start) {
   for (auto begin = std::chrono::steady_clock::now(); !PastDeadline(begin);) {
     std::string line = run.ReadLine();

@@ -49,6 +49,8 @@ RunWindow Started(platform::testing::TestProcess& run, size_t lines);
 platform::testing::ControlReply Ask(RunWindow& window, const std::string& request);
 // The window's picture, saved as the PNG file and read back.
 platform::Bitmap SavedPicture(RunWindow& window, const std::string& png);
+// Whether two pictures have the same size and the same pixels.
+bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b);
 // The script's result: the first line of standard output that holds `start`, from there on.
 // What the window received is echoed there too, so the result may follow a text's echo on
 // its line.

@@ -53,14 +53,6 @@ class ZovMouseRun : public ::testing::Test {
   ZovSandbox sandbox_;
 };
 
-bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int32_t y = 0; y < a.height(); ++y)
-    for (int32_t x = 0; x < a.width(); ++x)
-      if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
-  return true;
-}
-
 }  // namespace
 
 TEST_F(ZovMouseRun, AClickOnACapturedRectangleIsReadAsPressAndReleaseInTwids) {
