@@ -151,9 +151,13 @@ void Start(platform::HWND hwnd, PanState* state, platform::HWND parent) {
 }
 
 // On a screen, exposed parts are put back and the pointer over the pan window is its input.
+// The window never takes the focus: keys the screen gives it while the pointer is over it
+// are the parent's.
 void ProcessScreenEvents(platform::HWND hwnd, PanState* state) {
-  state->surface->screen().ProcessEvents(state->surface->surface(), [hwnd](const platform::ScreenEvent& event) {
+  const platform::HWND parent = state->parent;
+  state->surface->screen().ProcessEvents(state->surface->surface(), [hwnd, parent](const platform::ScreenEvent& event) {
     if (event.kind == platform::ScreenEvent::Kind::kPointer) platform::PostScreenPointer(hwnd, event.pointer);
+    if (event.kind == platform::ScreenEvent::Kind::kKey) platform::PostScreenKey(parent, event.key);
   });
 }
 

@@ -196,6 +196,47 @@ TEST_F(ZovMouseRun, OnAScreenTheDrawnScrollBarScrollsByItsArrowAndItsThumb) {
   EXPECT_EQ(WaitForExit(run), 0);
 }
 
+// A middle click opens the pan window over a red rectangle: on the screen it is the disc of
+// its picture, and its square's corners show the red beneath. A key closes it.
+TEST_F(ZovMouseRun, OnAScreenThePanWindowIsAnEllipse) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  ASSERT_EQ(access("/usr/bin/xdotool", X_OK), 0) << "xdotool must be installed (scripts/packages.d)";
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "pan.zov", "valof (brush (255, 0, 0); absco (0, 0); rect (6000, 6000); (let g = input \"" + gate +
+                     "\" in \"\"); res 0)");
+  TestProcess run(Zov(), {script}, Environment("DISPLAY=" + server.display()));
+  RunWindow window = Started(run, 2);
+  TestProcess click("/usr/bin/xdotool", {"mousemove", "200", "200", "click", "2"}, {"DISPLAY=" + server.display()});
+  EXPECT_EQ(click.Wait(), 0) << click.ErrorText();
+  // The pan window is 32 pixels square, centred on the click.
+  std::vector<uint32_t> shot;
+  for (auto start = std::chrono::steady_clock::now(); !PastDeadline(start); Pause()) {
+    Ask(window, "idle");
+    shot = CaptureScreen(server.display(), 400, 400);
+    if (shot.size() == 400u * 400u && shot[200 * 400 + 200] == 0) break;
+  }
+  ASSERT_EQ(shot.size(), 400u * 400u);
+  EXPECT_EQ(shot[200 * 400 + 200], 0u);          // the dot in its middle
+  EXPECT_EQ(shot[206 * 400 + 206], 0xF0F0F0u);   // the disc
+  EXPECT_EQ(shot[185 * 400 + 185], 0xFF0000u);   // a corner of its square: the rectangle beneath
+  EXPECT_EQ(shot[214 * 400 + 214], 0xFF0000u);
+  TestProcess key("/usr/bin/xdotool", {"key", "Down"}, {"DISPLAY=" + server.display()});
+  EXPECT_EQ(key.Wait(), 0) << key.ErrorText();
+  for (auto start = std::chrono::steady_clock::now(); !PastDeadline(start) && shot[200 * 400 + 200] != 0xFF0000u;
+       Pause()) {
+    Ask(window, "idle");
+    shot = CaptureScreen(server.display(), 400, 400);
+  }
+  EXPECT_EQ(shot[200 * 400 + 200], 0xFF0000u);  // closed: the rectangle shows again
+  ASSERT_TRUE(OpenGate(gate));
+  EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
+  window.control->Request("post " + window.hwnd + " 16 0 0");
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
 TEST_F(ZovMouseRun, TrafficAndButtonStateAreReadWithoutTakingAnything) {
   std::string gate = sandbox_.folder() + "/gate";
   ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
