@@ -73,6 +73,11 @@ class Screen {
   virtual void Show(bool visible) = 0;
   virtual void SetTitle(std::string_view cp1252) = 0;
   virtual void Resize(int32_t width, int32_t height) = 0;
+  // Places the window's top-left corner at a point of the screen.
+  virtual void Place(int32_t x, int32_t y) = 0;
+  // Shows the window as a popup: where it is placed, without the window manager's frame,
+  // over the other windows; with a drop shadow one falls along its right and bottom edges.
+  virtual void SetPopup(bool drop_shadow) = 0;
   // The icon the window shows in its frame and task list.
   virtual void SetIcon(const Bitmap& icon) = 0;
   // Copies part of the surface to the screen.

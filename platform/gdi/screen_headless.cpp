@@ -12,6 +12,8 @@ class HeadlessScreen final : public Screen {
   void Show(bool) override {}
   void SetTitle(std::string_view) override {}
   void Resize(int32_t, int32_t) override {}
+  void Place(int32_t, int32_t) override {}
+  void SetPopup(bool) override {}
   void SetIcon(const Bitmap&) override {}
   void Present(cairo_surface_t*, const Rect&) override {}
   void SetCursor(PointerShape) override {}

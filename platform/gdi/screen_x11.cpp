@@ -93,7 +93,7 @@ bool ReportedFocusChange(const XFocusChangeEvent& event) {
 class X11Screen final : public Screen {
  public:
   X11Screen(Display* display, int32_t x, int32_t y, int32_t width, int32_t height)
-      : display_(display), client_width_(std::max(1, width)), client_height_(std::max(1, height)) {
+      : display_(display), x_(x), y_(y), client_width_(std::max(1, width)), client_height_(std::max(1, height)) {
     int screen = DefaultScreen(display_);
     visual_ = DefaultVisual(display_, screen);
     depth_ = DefaultDepth(display_, screen);
@@ -113,6 +113,7 @@ class X11Screen final : public Screen {
   }
 
   ~X11Screen() override {
+    if (shadow_) XDestroyWindow(display_, shadow_);
     for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
     XFreeGC(display_, caret_gc_);
     XFreeGC(display_, gc_);
@@ -127,9 +128,12 @@ class X11Screen final : public Screen {
     mapped_ = visible;
     if (!visible) {
       XUnmapWindow(display_, window_);
+      if (shadow_) XUnmapWindow(display_, shadow_);
       XFlush(display_);
       return;
     }
+    // The shadow first, so that the window mapped after it lies over it.
+    if (shadow_) XMapWindow(display_, shadow_);
     // No waiting here for the window to be mapped: the window's thread reads this display's
     // events at the same time and may take the MapNotify first. A picture put before the
     // window is on the screen is not lost, as the Expose that follows the map puts it again.
@@ -167,6 +171,38 @@ class X11Screen final : public Screen {
     client_width_ = std::max(1, width);
     client_height_ = std::max(1, height);
     ResizeAroundClient();
+  }
+
+  void Place(int32_t x, int32_t y) override {
+    std::lock_guard<std::mutex> lock(bars_lock_);
+    x_ = x;
+    y_ = y;
+    XMoveWindow(display_, window_, x, y);
+    if (shadow_) XMoveWindow(display_, shadow_, x + kShadowOffset, y + kShadowOffset);
+    XFlush(display_);
+  }
+
+  // The window manager leaves an override-redirect window alone: no frame, no placing. The
+  // shadow is a window of its own of the same size, a few pixels down and right, beneath.
+  void SetPopup(bool drop_shadow) override {
+    std::lock_guard<std::mutex> lock(bars_lock_);
+    XSetWindowAttributes popup = {};
+    popup.override_redirect = True;
+    popup.save_under = True;
+    XChangeWindowAttributes(display_, window_, CWOverrideRedirect | CWSaveUnder, &popup);
+    if (drop_shadow && !shadow_) {
+      int32_t width, height;
+      bars_->WindowSize(client_width_, client_height_, &width, &height);
+      shadow_ = XCreateSimpleWindow(display_, RootWindow(display_, DefaultScreen(display_)), x_ + kShadowOffset,
+                                    y_ + kShadowOffset, std::max(1, width), std::max(1, height), 0, kShadowPixel,
+                                    kShadowPixel);
+      XChangeWindowAttributes(display_, shadow_, CWOverrideRedirect | CWSaveUnder, &popup);
+      if (mapped_) {
+        XMapWindow(display_, shadow_);
+        XRaiseWindow(display_, window_);
+      }
+    }
+    XFlush(display_);
   }
 
   void Present(cairo_surface_t* surface, const Rect& area) override {
@@ -273,6 +309,7 @@ class X11Screen final : public Screen {
     int32_t width, height;
     bars_->WindowSize(client_width_, client_height_, &width, &height);
     XResizeWindow(display_, window_, width, height);
+    if (shadow_) XResizeWindow(display_, shadow_, width, height);
     XFlush(display_);
   }
 
@@ -289,10 +326,16 @@ class X11Screen final : public Screen {
     for (const ScrollBarAction& action : actions) report({.kind = ScreenEvent::Kind::kScrollBar, .scroll = action});
   }
 
+  // How far down and right the shadow falls, and its colour (the visual's pixel is 0xRRGGBB).
+  static constexpr int32_t kShadowOffset = 4;
+  static constexpr unsigned long kShadowPixel = 0x808080;
+
   Display* display_;
   Visual* visual_ = nullptr;
   int depth_ = 0;
   Window window_ = 0;
+  Window shadow_ = 0;  // a popup's drop shadow; 0 for none
+  int32_t x_, y_;      // where the window was placed last
   GC gc_ = nullptr;
   GC caret_gc_ = nullptr;  // inverts what it fills
   Atom delete_window_ = 0;

@@ -79,6 +79,10 @@ void WindowSurface::Show(bool visible) {
   if (visible) screen_->Present(surface(), {0, 0, width_, height_});
 }
 
+void WindowSurface::Place(int32_t x, int32_t y) { screen_->Place(x, y); }
+
+void WindowSurface::SetPopup(bool drop_shadow) { screen_->SetPopup(drop_shadow); }
+
 void WindowSurface::SetTitle(std::string_view cp1252) { screen_->SetTitle(cp1252); }
 
 void WindowSurface::SetIcon(const Bitmap& icon) {

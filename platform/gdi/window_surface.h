@@ -40,6 +40,9 @@ class WindowSurface {
   // Keeps the picture's top-left part; new parts take the background colour.
   void Resize(int32_t width, int32_t height);
   void Show(bool visible);
+  // Where the screen shows the window, and as what (Screen::Place, Screen::SetPopup).
+  void Place(int32_t x, int32_t y);
+  void SetPopup(bool drop_shadow);
   void SetTitle(std::string_view cp1252);
   // Keeps a copy of the icon and shows it on the screen.
   void SetIcon(const Bitmap& icon);

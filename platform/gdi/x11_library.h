@@ -5,6 +5,7 @@
 #include "platform/gdi/x11_routines.h"
 
 #define XChangeProperty (::platform::X11().XChangeProperty)
+#define XChangeWindowAttributes (::platform::X11().XChangeWindowAttributes)
 #define XCloseDisplay (::platform::X11().XCloseDisplay)
 #define XCreateFontCursor (::platform::X11().XCreateFontCursor)
 #define XCreateGC (::platform::X11().XCreateGC)
@@ -22,10 +23,12 @@
 #define XLookupKeysym (::platform::X11().XLookupKeysym)
 #define XLookupString (::platform::X11().XLookupString)
 #define XMapWindow (::platform::X11().XMapWindow)
+#define XMoveWindow (::platform::X11().XMoveWindow)
 #define XNextEvent (::platform::X11().XNextEvent)
 #define XOpenDisplay (::platform::X11().XOpenDisplay)
 #define XPending (::platform::X11().XPending)
 #define XPutImage (::platform::X11().XPutImage)
+#define XRaiseWindow (::platform::X11().XRaiseWindow)
 #define XResizeWindow (::platform::X11().XResizeWindow)
 #define XSelectInput (::platform::X11().XSelectInput)
 #define XSetForeground (::platform::X11().XSetForeground)

@@ -12,6 +12,7 @@
 
 #define TARVO_X11_ROUTINES(ROUTINE) \
   ROUTINE(XChangeProperty) \
+  ROUTINE(XChangeWindowAttributes) \
   ROUTINE(XCloseDisplay) \
   ROUTINE(XCreateFontCursor) \
   ROUTINE(XCreateGC) \
@@ -29,10 +30,12 @@
   ROUTINE(XLookupKeysym) \
   ROUTINE(XLookupString) \
   ROUTINE(XMapWindow) \
+  ROUTINE(XMoveWindow) \
   ROUTINE(XNextEvent) \
   ROUTINE(XOpenDisplay) \
   ROUTINE(XPending) \
   ROUTINE(XPutImage) \
+  ROUTINE(XRaiseWindow) \
   ROUTINE(XResizeWindow) \
   ROUTINE(XSelectInput) \
   ROUTINE(XSetForeground) \

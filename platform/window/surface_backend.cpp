@@ -80,6 +80,12 @@ WindowDC::~WindowDC() {
   if (!area_.IsEmpty()) surface_->Present(area_);
 }
 
+void ShowAsPopup(HWND hwnd, WindowSurface* surface) {
+  WindowClass windowClass;
+  bool shadow = GetClassInfo(GetClassName(hwnd), &windowClass) && (windowClass.style & CS_DROPSHADOW);
+  surface->SetPopup(shadow);
+}
+
 bool PostScreenPointer(HWND hwnd, const PointerEvent& event) {
   MouseInput input;
   input.point = {event.x, event.y};

@@ -17,6 +17,7 @@ class SurfaceWindowBackend : public WindowBackend {
   // The surface must outlive the window.
   explicit SurfaceWindowBackend(WindowSurface* surface) : surface_(surface) {}
   void Resized(HWND, int32_t width, int32_t height) override { surface_->Resize(width, height); }
+  void Moved(HWND, int32_t x, int32_t y) override { surface_->Place(x, y); }
   void Shown(HWND, bool visible) override { surface_->Show(visible); }
   void Scrolled(HWND, int32_t dx, int32_t dy) override { surface_->Scroll(dx, dy); }
   void CursorChanged(HWND, uint32_t cursor) override;
@@ -48,6 +49,10 @@ class WindowDC {
   std::unique_lock<std::mutex> lock_;
   std::optional<DeviceContext> dc_;
 };
+
+// The window's screen shows it as a popup (WindowSurface::SetPopup), with a drop shadow
+// when its class has CS_DROPSHADOW.
+void ShowAsPopup(HWND hwnd, WindowSurface* surface);
 
 // A pointer event of the window's screen, posted as the window's mouse input.
 bool PostScreenPointer(HWND hwnd, const PointerEvent& event);

@@ -788,13 +788,16 @@ bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, 
   if (!record) return false;
   UncoverInParent(record);
   std::shared_ptr<WindowBackend> backend;
+  bool topLevel;
   {
     std::lock_guard<std::mutex> lock(TheWindows().mutex);
     record->rect = Rect{x, y, x + width, y + height};
     backend = record->backend;
     if (DrawnIntoParent(*record)) repaint = true;
+    topLevel = record->parent == 0 && !(record->style & WS_CHILD);
   }
   Publish(record);
+  if (backend && topLevel) backend->Moved(hwnd, x, y);
   if (backend) backend->Resized(hwnd, width, height);
   SendMessage(hwnd, WM_MOVE, 0, MakeLParam(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
   SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));

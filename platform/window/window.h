@@ -29,6 +29,8 @@ class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
   virtual void Resized(HWND, int32_t /*width*/, int32_t /*height*/) {}
+  // A top-level window moved to a point of the screen.
+  virtual void Moved(HWND, int32_t /*x*/, int32_t /*y*/) {}
   virtual void Shown(HWND, bool /*visible*/) {}
   virtual void Invalidated(HWND) {}
   virtual void Destroyed(HWND) {}

@@ -172,6 +172,7 @@ platform::LRESULT CreateState(platform::HWND hwnd, const platform::CreateStruct&
 void Created(platform::HWND hwnd, TipState* s, const platform::CreateStruct& create) {
   UseThemeFonts(s);
   s->surface = std::make_unique<platform::WindowSurface>(create.x, create.y, create.width, create.height, s->background);
+  platform::ShowAsPopup(hwnd, s->surface.get());
   platform::SetWindowBackend(hwnd, std::make_shared<platform::SurfaceWindowBackend>(s->surface.get()));
   uint32_t ex_style = static_cast<uint32_t>(platform::GetWindowLongPtr(hwnd, platform::GWL_EXSTYLE));
   platform::SetWindowLongPtr(hwnd, platform::GWL_EXSTYLE, ex_style | platform::WS_EX_TOPMOST);

@@ -1,11 +1,14 @@
 // Tooltips in real zov runs, driven through the test kit: wrong operands stop the script,
 // resting the mouse on an item shows its tip beside it (text, title and picture as a user
-// sees them in the tip's picture), the mouse passes through the tip, and a script that keeps
-// replacing and removing tips while the mouse moves over the items runs clean.
+// sees them in the tip's picture, and on a private X server with its shadow), the mouse
+// passes through the tip, and a script that keeps replacing and removing tips while the
+// mouse moves over the items runs clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +16,8 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/tests/x_capture.h"
+#include "platform/gdi/tests/x_server.h"
 #include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
 #include "zov/main/tests/run_window.h"
@@ -65,7 +70,9 @@ class ZovTooltipRun : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(private_desktop); }
 
-  std::vector<std::string> Environment() { return {"XDG_DATA_HOME=" + sandbox_.folder() + "/data", "TARVO_HEADLESS=1"}; }
+  std::vector<std::string> Environment(const std::string& screen = "TARVO_HEADLESS=1") {
+    return {"XDG_DATA_HOME=" + sandbox_.folder() + "/data", screen};
+  }
 
   // The run's tip window: its handle and whether it is shown; empty before it is made.
   std::pair<std::string, bool> Tip(RunWindow& window) {
@@ -217,4 +224,41 @@ TEST_F(ZovTooltipRun, ReplacingAndRemovingTipsWhileTheMouseMovesRunsClean) {
   EXPECT_EQ(result, "done");
   EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
   EXPECT_EQ(run.ErrorText().find("Sanitizer"), std::string::npos) << run.ErrorText();
+}
+
+// With no window manager the main window sits at the top left of the screen, and the tip
+// beside the item over it, its shadow falling four pixels down and right.
+TEST_F(ZovTooltipRun, OnAScreenTheTipShowsAtTheCornerWithItsShadow) {
+  PrivateXServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb must be installed (scripts/packages.d)";
+  ASSERT_EQ(unsetenv("TARVO_HEADLESS"), 0);
+  std::string gate = sandbox_.folder() + "/gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  std::string script = sandbox_.WriteScript(
+      "screen.zov", std::string("valof (") + kItems + "tooltip (5, \"Net amount\"); (let g = input \"" + gate +
+                        "\" in \"\"); res 0)");
+  TestProcess run(Zov(), {script}, Environment("DISPLAY=" + server.display()));
+  RunWindow window = Started(run, 4);
+  Ask(window, "move " + window.hwnd + " 100 100");
+  auto [tip, shown] = Tip(window);
+  ASSERT_TRUE(shown);
+  std::vector<int32_t> r = Numbers(Ask(window, "rect " + tip).value);
+  ASSERT_EQ(r.size(), 4u);
+  std::vector<uint32_t> shot;
+  auto pixel = [&](int32_t x, int32_t y) { return shot[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; };
+  const uint32_t background = 0xFFFFE1, shadow = 0x808080;
+  // The screen shows the tip once its window thread has presented it.
+  for (auto start = std::chrono::steady_clock::now(); !PastDeadline(start); Pause()) {
+    shot = CaptureScreen(server.display(), 640, 480);
+    if (shot.size() == 640u * 480u && pixel(r[0] + 2, r[3] - 2) == background) break;
+  }
+  ASSERT_EQ(shot.size(), 640u * 480u);
+  EXPECT_EQ(pixel(r[0] + 2, r[3] - 2), background);
+  EXPECT_EQ(pixel(r[2] + 1, r[1] + 8), shadow);
+  EXPECT_EQ(pixel(r[0] + 8, r[3] + 1), shadow);
+  EXPECT_NE(pixel(r[2] + 1, r[1] + 1), shadow);  // the shadow starts lower
+  ASSERT_TRUE(OpenGate(gate));
+  EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
+  window.control->Request("post " + window.hwnd + " 16 0 0");
+  EXPECT_EQ(WaitForExit(run), 0);
 }
