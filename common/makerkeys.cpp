@@ -12,16 +12,23 @@ void CloseOpened(platform::HKEY keys[3], int32_t opened) {
 }  // namespace
 
 bool OpenMakerKeys(platform::HKEY root, std::string_view sub_key, uint32_t access, platform::HKEY keys[3]) {
+  int32_t error = 0;
+  return OpenMakerKeysAt(root, sub_key, access, keys, &error) < 0;
+}
+
+int32_t OpenMakerKeysAt(platform::HKEY root, std::string_view sub_key, uint32_t access, platform::HKEY keys[3],
+                        int32_t* error) {
   const std::string_view names[3] = {"Software", kMakerKey, sub_key};
   platform::HKEY parent = root;
   for (int32_t i = 0; i < 3; i++) {
-    if (platform::RegOpenKeyEx(parent, names[i], access, &keys[i]) != 0) {
+    *error = platform::RegOpenKeyEx(parent, names[i], access, &keys[i]);
+    if (*error != 0) {
       CloseOpened(keys, i);
-      return false;
+      return i;
     }
     parent = keys[i];
   }
-  return true;
+  return -1;
 }
 
 int32_t CreateMakerKeys(platform::HKEY root, std::string_view sub_key, bool create_software, platform::HKEY keys[3],

@@ -9,6 +9,10 @@
 // Opens Software, the maker's key and sub_key in turn below root with the access asked
 // for. On failure what was opened is closed again and the answer is false.
 bool OpenMakerKeys(platform::HKEY root, std::string_view sub_key, uint32_t access, platform::HKEY keys[3]);
+// The same, telling where it failed: -1, or the step (0 Software, 1 the maker's key, 2
+// sub_key) with its error in *error.
+int32_t OpenMakerKeysAt(platform::HKEY root, std::string_view sub_key, uint32_t access, platform::HKEY keys[3],
+                        int32_t* error);
 
 // Creates (or opens) the maker's key and sub_key with full access; Software itself is
 // created too when create_software is set, else only opened. Answers -1, or the step that

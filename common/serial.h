@@ -23,5 +23,19 @@ void CommsPutc(uint8_t byte);
 void CommsFlush();
 // Stops the reader thread and closes the port; the queue keeps what it holds.
 void CommsClose();
+// The reader thread of the open port: stopped (the port stays open) and started again;
+// fatal "CreateThread for comms input failed: %s" when it cannot start.
+void CommsStopReader();
+void CommsStartReader();
+bool CommsReaderRunning();
+// Called by the reader thread with each byte once it is in the queue; null: none.
+using CommsByteHook = void (*)(uint8_t byte);
+void CommsSetByteHook(CommsByteHook hook);
+// Drops what the port has received and not yet read; false, last error set, on failure.
+bool CommsPurgeInput();
+// Raises (on) or drops the DTR line.
+bool CommsSetDtr(bool on);
+// The modem lines in Windows' bits: 0x10 CTS, 0x20 DSR, 0x40 ring, 0x80 carrier (RLSD).
+bool CommsModemStatus(uint32_t* bits);
 // The queue the reader fills; made by the first open and kept for the life of the process.
 ProCon* CommsQueue();

@@ -36,6 +36,7 @@ struct CommsPort {
   int stopPipe[2] = {-1, -1};
   std::thread reader;
   std::atomic<ProCon*> queue{nullptr};
+  std::atomic<CommsByteHook> hook{nullptr};
   uint8_t output[kOutputSize];
   int32_t pending = 0;
 };
@@ -83,8 +84,18 @@ void ReadPort(int handle, int stop, ProCon* queue) {
         if (poll(&waits[1], 1, 10) > 0) return;
       }
       Produce(queue, bytes[at]);
+      if (CommsByteHook hook = port.hook.load()) hook(bytes[at]);
     }
   }
+}
+
+// The last error of a failed call on the port: 6 with no port open, else from errno.
+void SetPortError() { platform::SetLastError(port.handle < 0 ? 6 : platform::FileErrorFromErrno(errno)); }
+
+// The call's result, with the last error set when it failed.
+bool Succeeded(bool succeeded) {
+  if (!succeeded) SetPortError();
+  return succeeded;
 }
 
 // Opens and sets up the port; false (warning given) when it cannot be opened.
@@ -113,16 +124,7 @@ bool OpenPort(const char* portName, int32_t rate, char settings, bool retryWhile
     FatalError("?SetCommState failed %s\n", LastErrorName());
   }
   if (port.queue.load() == nullptr) port.queue.store(CreateProCon());
-  if (pipe2(port.stopPipe, O_CLOEXEC) != 0) {
-    platform::SetLastFileError(errno);
-    FatalError("CreateThread for comms input failed: %s", LastErrorName());
-  }
-  try {
-    port.reader = std::thread(ReadPort, port.handle, port.stopPipe[0], port.queue.load());
-  } catch (const std::system_error&) {
-    platform::SetLastError(8);
-    FatalError("CreateThread for comms input failed: %s", LastErrorName());
-  }
+  CommsStartReader();
   return true;
 }
 
@@ -153,7 +155,7 @@ void CommsFlush() {
     ssize_t went = port.handle < 0 ? -1 : write(port.handle, port.output + done, static_cast<size_t>(port.pending - done));
     if (went < 0 && errno == EINTR) continue;
     if (went < 0) {
-      platform::SetLastError(port.handle < 0 ? 6 : platform::FileErrorFromErrno(errno));
+      SetPortError();
       FatalError("WriteFile for comms output %s", LastErrorName());
     }
     done += static_cast<int32_t>(went);
@@ -161,14 +163,59 @@ void CommsFlush() {
   port.pending = 0;
 }
 
-void CommsClose() {
-  if (port.handle < 0) return;
+void CommsStartReader() {
+  if (port.handle < 0 || port.reader.joinable()) return;
+  if (pipe2(port.stopPipe, O_CLOEXEC) != 0) {
+    platform::SetLastFileError(errno);
+    FatalError("CreateThread for comms input failed: %s", LastErrorName());
+  }
+  try {
+    port.reader = std::thread(ReadPort, port.handle, port.stopPipe[0], port.queue.load());
+  } catch (const std::system_error&) {
+    platform::SetLastError(8);
+    FatalError("CreateThread for comms input failed: %s", LastErrorName());
+  }
+}
+
+void CommsStopReader() {
+  if (!port.reader.joinable()) return;
   uint8_t stop = 1;
   while (write(port.stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
   }
   port.reader.join();
   close(port.stopPipe[0]);
   close(port.stopPipe[1]);
+}
+
+bool CommsReaderRunning() { return port.reader.joinable(); }
+
+void CommsSetByteHook(CommsByteHook hook) { port.hook.store(hook); }
+
+bool CommsPurgeInput() { return Succeeded(port.handle >= 0 && tcflush(port.handle, TCIFLUSH) == 0); }
+
+bool CommsSetDtr(bool on) {
+  int dtr = TIOCM_DTR;
+  return Succeeded(port.handle >= 0 && ioctl(port.handle, on ? TIOCMBIS : TIOCMBIC, &dtr) == 0);
+}
+
+bool CommsModemStatus(uint32_t* bits) {
+  int lines = 0;
+  if (!Succeeded(port.handle >= 0 && ioctl(port.handle, TIOCMGET, &lines) == 0)) return false;
+  struct Line {
+    int line;
+    uint32_t bit;
+  };
+  static constexpr Line kLines[] = {{TIOCM_CTS, 0x10}, {TIOCM_DSR, 0x20}, {TIOCM_RNG, 0x40}, {TIOCM_CAR, 0x80}};
+  *bits = 0;
+  for (const Line& line : kLines) {
+    if (lines & line.line) *bits |= line.bit;
+  }
+  return true;
+}
+
+void CommsClose() {
+  if (port.handle < 0) return;
+  CommsStopReader();
   close(port.handle);
   port.handle = -1;
 }

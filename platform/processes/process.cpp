@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -12,7 +14,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/lasterror.h"
 #include "platform/paths/paths.h"
@@ -53,6 +57,20 @@ std::string LinuxFolderOfThisProgram() {
   if (length <= 0) return ".";
   std::string program(path, size_t(length));
   return program.substr(0, program.rfind('/'));
+}
+
+// Runs the spawn on a thread of its own that has taken the idle policy, which the child
+// inherits: the spawn attributes take only the real-time and normal policies, and a policy
+// set on the child after its start would miss the threads it has made by then.
+int SpawnAtIdlePriority(const std::function<int()>& spawn) {
+  int err = 0;
+  std::thread spawner([&] {
+    sched_param priority{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &priority);
+    err = spawn();
+  });
+  spawner.join();
+  return err;
 }
 
 // The folders of PATH (as this process's environment has it now), in order.
@@ -166,7 +184,8 @@ std::unique_ptr<Process> Process::Start(const ProcessStart& start) {
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
+  auto spawn = [&] { return posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data()); };
+  int err = start.idle_priority ? SpawnAtIdlePriority(spawn) : spawn();
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (err != 0) {

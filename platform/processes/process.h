@@ -40,6 +40,9 @@ struct ProcessStart {
   // application name apart from the command line; empty: word 0 names it. Word 0 then
   // only reaches the child as part of its command line.
   std::string program = {};
+  // True: the child runs only when nothing else wants the processor (SCHED_IDLE), as a
+  // background job at idle priority.
+  bool idle_priority = false;
 };
 
 class Process {
