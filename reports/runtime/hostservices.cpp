@@ -1,11 +1,17 @@
 // The report host's services to report code.
 #include "reports/runtime/hostservices.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/atoms.h"
 #include "platform/files/fileops.h"
 #include "platform/paths/specialfolders.h"
 #include "platform/processes/commandline.h"
@@ -14,6 +20,8 @@
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 #include "reports/runtime/host.h"
+#include "reports/runtime/output.h"
+#include "reports/runtime/serialline.h"
 #include "reports/runtime/viewer.h"
 
 namespace {
@@ -57,6 +65,25 @@ bool IsWindows9x() { return !IsWindowsNT(); }
 uint8_t ViewerGetKey() {
   if (ReportViewer* viewer = CurrentReportViewer()) viewer->EndRun();
   return Consume(KeyboardQueue());
+}
+
+int32_t ConsoleKeyWaiting() {
+  FlushOutput();
+  SerialSendPending();
+  if (!isatty(STDIN_FILENO)) return 0;
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  int ready;
+  while ((ready = poll(&input, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (ready < 0) {
+    std::fprintf(stderr, "PeekConsoleInput %s\n", std::strerror(errno));
+    platform::ExitProcess(1);
+  }
+  return ready > 0 && (input.revents & POLLIN) ? 1 : 0;
+}
+
+void BroadcastActionExit() {
+  platform::BroadcastSystemMessage(platform::RegisterWindowMessage("NrvActionExit"), 0, 0);
 }
 
 int32_t AskQuestion(const char* text) {

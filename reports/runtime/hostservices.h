@@ -17,6 +17,13 @@ bool IsWindows9x();
 // Ends the text run printed so far (so it shows) and waits for the next key code or
 // character of the keyboard queue.
 uint8_t ViewerGetKey();
+// Sends pending output; 1 when a key press waits on a terminal standard input, else 0 (no
+// terminal: 0). When the input cannot be read the report ends with exit code 1.
+int32_t ConsoleKeyWaiting();
+// Tells every other program of the desktop, by the registered message "NrvActionExit", that
+// the action server is going; a hung receiver is passed over.
+void BroadcastActionExit();
+
 // A Yes/No box over the report window captioned "Question"; answers the button.
 int32_t AskQuestion(const char* text);
 // An OK/Cancel box captioned "Message" with a warning icon; answers the button.

@@ -2,17 +2,23 @@
 #include "reports/runtime/system.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/base/bytes.h"
 #include "platform/base/clock.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/threads/waitable.h"
+#include "platform/processes/commandline.h"
+#include "platform/processes/process.h"
+#include "reports/runtime/channels.h"
+#include "reports/runtime/globalframe.h"
 #include "reports/runtime/output.h"
+#include "reports/runtime/processes.h"
+#include "reports/runtime/serialline.h"
 
 namespace {
 
-constexpr uint8_t kEscape = 27;
 constexpr char kBlank = ' ';
 
 // The operand's first four bytes as a little-endian integer, zeros past its end.
@@ -50,14 +56,40 @@ void PutResult(std::span<char> result, std::string_view bytes) {
   for (size_t i = 0; i < result.size(); ++i) result[i] = i < bytes.size() ? bytes[i] : kBlank;
 }
 
+void PutInteger(std::span<char> result, int32_t value) {
+  char bytes[4];
+  platform::bytes::PutU32(reinterpret_cast<uint8_t*>(bytes), static_cast<uint32_t>(value));
+  PutResult(result, std::string_view(bytes, sizeof bytes));
+}
+
+// Runs the command through the system shell and answers its exit status; -1 when the shell
+// cannot start. Running a command is what the call is for: report code names it.
+int32_t RunCommand(const std::string& command) {
+  platform::ProcessStart start;
+  start.program = "/bin/sh";
+  start.command_line = platform::JoinCommandLine({"sh", "-c", command});
+  std::unique_ptr<platform::Process> shell = platform::Process::Start(start);
+  if (!shell) return -1;
+  shell->Wait(-1);
+  return static_cast<int32_t>(shell->ExitCode());
+}
+
+// From the first command on, a Ctrl-C on the serial line ends the report; with "DA" at
+// offsets 8-9 of the parameter text the mode lasts only while the command runs.
+int32_t RunCommandInterruptible(const std::string& command) {
+  SetInterruptKills(true);
+  int32_t status = RunCommand(command);
+  const GlobalFrame& frame = Globals();
+  if (frame.parameters[8] == 'D' && frame.parameters[9] == 'A') SetInterruptKills(false);
+  return status;
+}
+
 }  // namespace
 
 RuntimeFlags& RtFlags() {
   static RuntimeFlags flags;
   return flags;
 }
-
-void RtPutChar(uint8_t byte) { OutChar(byte == kEscape ? kBlank : byte); }
 
 void RtPrintN(std::string_view bytes) {
   for (char c : bytes) {
@@ -77,18 +109,14 @@ void RtPrintCounted(std::string_view text, int32_t count) {
 }
 
 void RtSysCall(std::string_view operand, std::span<char> result) {
+  RtFlushOutput();
   FlushOutput();
   if (operand.empty()) return;
   char letter = operand.back();
   std::string text(operand.substr(0, operand.size() - 1));
   text.resize(strnlen(text.c_str(), text.size()));
   switch (letter) {
-    case 'P': {
-      char id[4];
-      platform::bytes::PutU32(reinterpret_cast<uint8_t*>(id), static_cast<uint32_t>(platform::ProcessId()));
-      PutResult(result, std::string_view(id, sizeof id));
-      break;
-    }
+    case 'P': PutInteger(result, platform::ProcessId()); break;
     case 'T': PutResult(result, TimeText()); break;
     case 'S': platform::Sleep(static_cast<uint32_t>(static_cast<uint8_t>(operand[0])) * 1000); break;
     case 'Q': platform::ExitProcess(LeadingInteger(operand));
@@ -99,6 +127,12 @@ void RtSysCall(std::string_view operand, std::span<char> result) {
     case 'Z': RtFlags().keptValue = LeadingInteger(operand); break;
     case '0': RtPutChar(0); break;
     case 'V': PutResult(result, std::string_view("\0", 1)); break;
+    case 'X': PutInteger(result, RunCommandInterruptible(text)); break;
+    case 'E':
+      SpawnSubTask(text.c_str(), 0);
+      PutInteger(result, 0);
+      break;
+    case 'H': HangUp(); break;
     default: break;
   }
 }

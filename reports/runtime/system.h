@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "reports/runtime/channels.h"
+
 struct RuntimeFlags {
   bool printNuls = false;          // NUL bytes are printed, not skipped
   bool checksumChecksOff = false;  // database records are read without checking their sums
@@ -20,8 +22,6 @@ RuntimeFlags& RtFlags();
 // The line end report code prints: CR, LF, 0, 0 as a 4-byte value, low byte first.
 constexpr uint32_t kLineEnd = 0x00000A0D;
 
-// One byte to the report output.
-void RtPutChar(uint8_t byte);
 // The bytes in order; NUL bytes are skipped unless the print-NULs flag is on.
 void RtPrintN(std::string_view bytes);
 // RtPrintN of a 4-byte value, low byte first.
@@ -38,5 +38,8 @@ void RtPrintCounted(std::string_view text, int32_t count);
 //   D  database checksums off          A  print NULs on
 //   I  clears the end-of-file flag     N  names the report (OutName of the text)
 //   Z  keeps the first 4 bytes         0  prints one NUL byte
-//   V  one byte that means nothing     anything else: nothing
+//   V  one byte that means nothing     H  hangs the serial line up
+//   X  runs the text as a shell command with interrupt-kills on (4 bytes: its exit status)
+//   E  starts the text as a sub task (4 bytes: 0)
+//   anything else: nothing
 void RtSysCall(std::string_view operand, std::span<char> result);

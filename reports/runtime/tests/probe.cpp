@@ -5,6 +5,12 @@
 //   keys                 writes each key code it gets to standard output ("key N"), until "q"
 //   parameters           writes "[parameter text]" and the marks after it to standard output
 //   folder               writes the program folder to standard output
+//   subtask              starts the sub task $PROBE_TASK, then writes "spawned"
+//   registry             writes "[value]" of the registry value Product\$PROBE_VALUE
+//   serial               on the port $PROBE_PORT: sends "A" and writes "sent"; runs a system
+//                        command ("armed"); then writes "got N" for each byte received, until
+//                        "q", and "after N" for the read after it
+//   modem                writes the modem status of the port $PROBE_PORT
 // Started as "probe HOST PORT [...]" it streams its output to HOST:PORT (or listens on PORT
 // for "0.0.0.0" and "NOPARAMS"); with other arguments the output stays in the window.
 #include <unistd.h>
@@ -21,6 +27,9 @@
 #include "reports/runtime/host.h"
 #include "reports/runtime/hostservices.h"
 #include "reports/runtime/output.h"
+#include "reports/runtime/processes.h"
+#include "reports/runtime/registryvalues.h"
+#include "reports/runtime/serialline.h"
 #include "reports/runtime/system.h"
 
 namespace {
@@ -62,6 +71,39 @@ void Parameters() {
 
 void Folder() { Tell(ProgramFolder()); }
 
+std::string Setting(const char* name) { return platform::GetEnvironmentVariable(name).value_or(""); }
+
+void SubTask() {
+  SpawnSubTask(Setting("PROBE_TASK").c_str(), 0);
+  Tell("spawned");
+}
+
+void Registry() { Tell("[" + RegistryValue("Product", Setting("PROBE_VALUE").c_str()) + "]"); }
+
+void Serial() {
+  std::string port = Setting("PROBE_PORT");
+  RtSerialWrite('A', 0, port.c_str());
+  Tell("sent");
+  char status[4];
+  RtSysCall("trueX", status);
+  Tell("armed");
+  for (;;) {
+    int32_t byte = RtSerialRead(0, port.c_str());
+    if (byte == 0) {
+      usleep(5000);
+      continue;
+    }
+    Tell("got " + std::to_string(byte));
+    if (byte == 'q') break;
+  }
+  Tell("after " + std::to_string(RtSerialRead(0, port.c_str())));
+}
+
+void Modem() {
+  RtSerialRead(0, Setting("PROBE_PORT").c_str());
+  Tell(std::to_string(ModemStatus()));
+}
+
 void RunBody() {
   std::string body = platform::GetEnvironmentVariable("PROBE_BODY").value_or("hello");
   if (body == "escape") return Escape();
@@ -69,6 +111,10 @@ void RunBody() {
   if (body == "keys") return Keys();
   if (body == "parameters") return Parameters();
   if (body == "folder") return Folder();
+  if (body == "subtask") return SubTask();
+  if (body == "registry") return Registry();
+  if (body == "serial") return Serial();
+  if (body == "modem") return Modem();
   Hello();
 }
 
