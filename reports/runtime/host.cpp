@@ -73,6 +73,7 @@ struct HostState {
   ProCon* keyboard = nullptr;
   void (*body)() = nullptr;
   std::shared_ptr<platform::Thread> reportThread;
+  std::atomic<bool> reportEnded{false};
   std::atomic<int32_t> countdown{-1};
   platform::WindowProc editProc = nullptr;
   std::vector<platform::HWND> fields;  // window thread only
@@ -110,15 +111,10 @@ std::string_view ParameterText(std::string_view line) {
   return line.substr(at);
 }
 
-bool ReportRunning() {
-  const auto& thread = Host().reportThread;
-  return !thread || thread->ExitCode() == platform::kStillActive;
-}
-
 void TitleTick(platform::HWND window) {
   HostState& host = Host();
   const char* suffix = " Running at ";
-  if (ReportRunning()) {
+  if (!host.reportEnded) {
     std::lock_guard<std::mutex> hold(host.titleLock);
     host.lastRunning = platform::GetLocalTime();
   } else {
@@ -159,6 +155,7 @@ void StartReportThread() {
   Host().reportThread = platform::Thread::Start([] {
     platform::ReportArithmetic arithmetic;
     Host().body();
+    Host().reportEnded = true;
     // The end is told at once rather than at the next second.
     platform::PostMessage(Host().window, platform::WM_TIMER, kTitleTimer, 0);
     return 0u;

@@ -11,17 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "reports/runtime/tests/loopback.h"
+
 namespace {
 
 constexpr int kWindowTries = 1200;
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;

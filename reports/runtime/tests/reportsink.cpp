@@ -18,18 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "reports/runtime/tests/loopback.h"
+
 namespace {
 
 constexpr char kEndLine[] = "\x1b" "end\n";
 constexpr int kConnectTries = 400;
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
 
 int AcceptOne() {
   int listener = socket(AF_INET, SOCK_STREAM, 0);

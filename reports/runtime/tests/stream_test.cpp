@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "reports/runtime/tests/loopback.h"
 #include "reports/runtime/tests/probe_run.h"
 
 namespace {
@@ -85,10 +86,7 @@ TEST(ReportStream, WithoutServerReportingAListeningReportSendsNothing) {
   uint16_t port = FreePort();
   TestProcess probe(ProbePath(), {"0.0.0.0", std::to_string(port)});
   int viewer = -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = Loopback(port);
   for (int attempt = 0; attempt < 200 && viewer < 0; ++attempt) {
     viewer = socket(AF_INET, SOCK_STREAM, 0);
     if (connect(viewer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
