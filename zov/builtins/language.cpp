@@ -42,9 +42,6 @@ RV LookupNode(Operand* operand, Operand*) {
   RV name = EvalOperand(operand);
   if (name->type != STRING_RV) ExecError("%s line %d, lookup requires string", operand->file, operand->line);
   if (Symbol* symbol = FindSymbol(StringText(name), false))
-    if (Binding* binding = FindBinding(symbol)) {
-      BindingCellHandOuts++;
-      return binding->lv;
-    }
+    if (Binding* binding = FindBinding(symbol)) return HandOutCell(binding);
   return MakeLv(MakeTuple());
 }

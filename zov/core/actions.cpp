@@ -37,6 +37,7 @@ ExprNode* Node(NodeFunction function, Operand* operand1, Operand* operand2) {
   node->operand2 = operand2;
   node->run = ChooseRun(function, operand1, operand2);
   node->truth = ComparisonTruthOf(function, operand1, operand2);
+  if (function == MakeLambda && operand1->names) operand1->names->inFrame = !MayCapture(operand2);
   return node;
 }
 

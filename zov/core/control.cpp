@@ -87,7 +87,7 @@ void Iterate(Operand* iteration, Operand* body, const IterationTexts& texts, Pas
 RV RunFor(Operand* declarationOperand, Operand* limitOperand, Operand* stepOperand, Operand* body) {
   Declaration* declaration = declarationOperand->declaration;
   SaveEnvironment();
-  BindDeclaration(declaration);
+  BindDeclaration(declaration, false);
   RV limit = Protect(EvalOperand(limitOperand));
   RV step = stepOperand ? EvalOperand(stepOperand) : nullptr;
   Protect(step ? step : limit);

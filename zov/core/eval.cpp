@@ -50,11 +50,52 @@ RV EvalLiteral(RV literal) {
   }
 }
 
+// A binding on the frame stack's top, its cell still to be set; null when the stack is full.
+FrameBinding* PushFrameBinding(Symbol* symbol) {
+  FrameBinding* binding = Frames.Take();
+  if (!binding) return nullptr;
+  binding->next = CurrentEnvironment;
+  binding->symbol = symbol;
+  CurrentEnvironment = binding;
+  return binding;
+}
+
+// Binds symbol to cell: in the frame stack when inFrame and it has room, else on the heap.
+void BindCell(Symbol* symbol, Lv cell, bool inFrame) {
+  if (inFrame)
+    if (FrameBinding* binding = PushFrameBinding(symbol)) {
+      binding->lv = cell;
+      return;
+    }
+  BindNames(symbol, cell);
+}
+
+// Binds symbol to a new cell holding value: in the frame stack the binding's own.
+void BindValue(Symbol* symbol, RV value, bool inFrame) {
+  if (inFrame)
+    if (FrameBinding* binding = PushFrameBinding(symbol)) {
+      binding->cell.type = LV_RV;
+      binding->cell.held = value;
+      binding->lv = &binding->cell;
+      return;
+    }
+  BindNames(symbol, MakeLv(value));
+}
+
+// Binds symbol to what EvalPassed gave.
+void BindPassed(Symbol* symbol, RV passed, bool inFrame) {
+  if (passed->type == LV_RV)
+    BindCell(symbol, AsLv(passed), inFrame);
+  else
+    BindValue(symbol, passed, inFrame);
+}
+
 // Binds the names of a list to the element cells of a tuple, in order.
-void BindToElements(NameList* names, RV tuple) {
+void BindToElements(NameList* names, RV tuple, bool inFrame) {
   Protect(tuple);
   Cell* cell = AsTuple(tuple)->first;
-  for (NameNode* name = names->first; name; name = name->next, cell = cell->next) BindNames(name->symbol, cell->lv);
+  for (NameNode* name = names->first; name; name = name->next, cell = cell->next)
+    BindCell(name->symbol, cell->lv, inFrame);
   Pop();
 }
 
@@ -63,7 +104,7 @@ void BindToElements(NameList* names, RV tuple) {
 void BindWithinChain(Declaration* declaration, Binding* withinEnvironment) {
   for (; declaration; declaration = declaration->next) {
     if (declaration->names->count != 1) {
-      BindDeclaration(declaration);
+      BindDeclaration(declaration, false);
       continue;
     }
     Lv lv = EvalLValue(declaration->expression);
@@ -92,21 +133,20 @@ bool TupleElements(Operand* argument, int32_t count, Operand** elements) {
   return true;
 }
 
-// Binds names to the cells a written tuple argument's elements evaluate to, in the
-// caller's environment and in the order TupleNode evaluates them, without the tuple and
-// cells that nothing would hold once the names are bound. Sets bit k of madeCells when
-// the cell of the k-th newest binding was made here.
-void BindElements(NameList* names, Operand* const* elements, Binding* captured, uint32_t& madeCells) {
-  Lv lvs[kMostDirectElements];
+// Binds names to what a written tuple argument's elements pass, in the caller's
+// environment and in the order TupleNode evaluates them, without the tuple and cells that
+// nothing would hold once the names are bound. Sets bit k of madeCells when the cell of
+// the k-th newest binding was made here.
+void BindElements(NameList* names, Operand* const* elements, Binding* captured, bool inFrame, uint32_t& madeCells) {
+  RV passed[kMostDirectElements];
   int32_t count = names->count;
   for (int32_t i = 0; i < count; i++) {
-    bool made;
-    lvs[i] = AsLv(Protect(EvalLValueMade(elements[i], made)));
-    if (made) madeCells |= 1u << (count - 1 - i);
+    passed[i] = Protect(EvalPassed(elements[i]));
+    if (passed[i]->type != LV_RV) madeCells |= 1u << (count - 1 - i);
   }
   CurrentEnvironment = captured;
   int32_t i = 0;
-  for (NameNode* name = names->first; name; name = name->next) BindNames(name->symbol, lvs[i++]);
+  for (NameNode* name = names->first; name; name = name->next) BindPassed(name->symbol, passed[i++], inFrame);
   for (i = 0; i < count; i++) Pop();
 }
 
@@ -114,15 +154,17 @@ void BindElements(NameList* names, Operand* const* elements, Binding* captured, 
 // names (two or more); false, with nothing evaluated, otherwise. Out of line, so the
 // arrays it needs do not widen the frame of every call: the native stack bounds how
 // deep scripts can recurse.
-[[gnu::noinline]] bool BindWrittenTuple(NameList* names, Operand* argument, Binding* captured, uint32_t& madeCells) {
+[[gnu::noinline]] bool BindWrittenTuple(NameList* names, Operand* argument, Binding* captured, bool inFrame,
+                                       uint32_t& madeCells) {
   Operand* elements[kMostDirectElements];
   if (names->count < 2 || !argument || !TupleElements(argument, names->count, elements)) return false;
-  BindElements(names, elements, captured, madeCells);
+  BindElements(names, elements, captured, inFrame, madeCells);
   return true;
 }
 
 // Binds the names of a lambda of no name or several to the cells of the argument's tuple.
-void BindTupleArgument(NameList* names, int32_t count, Operand* argument, RV argumentValue, Binding* captured) {
+void BindTupleArgument(NameList* names, int32_t count, Operand* argument, RV argumentValue, Binding* captured,
+                       bool inFrame) {
   RV tuple = argument ? EvalOperand(argument) : argumentValue;
   if (tuple->type != TUPLE_RV) {
     if (argument) ExecError("%s line %d, Apply multiple bound vars to non-tuple", argument->file, argument->line);
@@ -135,7 +177,7 @@ void BindTupleArgument(NameList* names, int32_t count, Operand* argument, RV arg
     ExecError("%d bound vars applied to tuple of order %d", count, AsTuple(tuple)->order);
   }
   CurrentEnvironment = captured;
-  if (count > 0) BindToElements(names, tuple);
+  if (count > 0) BindToElements(names, tuple, inFrame);
 }
 
 // Frees the cells of the parameter bindings from newest that madeCells marks (bit k: the
@@ -145,27 +187,57 @@ void FreeMadeCells(Binding* newest, uint32_t madeCells) {
     if (madeCells & 1) GcFree(newest->lv);
 }
 
+// Binds a lambda's parameters to an argument (an operand, or else a value) on the
+// environment captured; answers which of the new bindings got cells made for them (bit
+// k: the k-th newest binding). Inline: every call starts here.
+template <bool kInFrame>
+[[gnu::always_inline]] inline uint32_t BindParameters(NameList* names, Operand* argument, RV argumentValue,
+                                                      Binding* captured) {
+  int32_t count = names ? names->count : 0;
+  uint32_t madeCells = 0;
+  if (count == 1) {
+    Symbol* symbol = names->first->symbol;
+    RV passed = argument ? EvalPassed(argument) : nullptr;
+    CurrentEnvironment = captured;
+    if (passed)
+      BindPassed(symbol, passed, kInFrame);
+    else
+      BindValue(symbol, argumentValue, kInFrame);
+    madeCells = !passed || passed->type != LV_RV;
+  } else if (!names || !BindWrittenTuple(names, argument, captured, kInFrame, madeCells)) {
+    BindTupleArgument(names, count, argument, argumentValue, captured, kInFrame);
+  }
+  return madeCells;
+}
+
+RV EvalBody(Operand* body) {
+  return body->kind == OperandSubExpression ? EvalNode(body->node) : EvalOperand(body);
+}
+
+// A call of a lambda whose body makes no closure: nothing holds its parameters' bindings
+// once it ends, and they are given back with the frame stack. Bindings that a full frame
+// stack sent to the heap are left to the collector.
+RV CallInFrame(LambdaValue* lambda, Operand* argument, RV argumentValue) {
+  SaveEnvironment();
+  size_t frameDepth = Frames.Depth();
+  BindParameters<true>(lambda->names, argument, argumentValue, lambda->environment);
+  RV result = EvalBody(lambda->body);
+  RestoreEnvironment();
+  Frames.Release(frameDepth);
+  return result;
+}
+
 RV CallLambda(LambdaValue* lambda, Operand* argument, RV argumentValue) {
   NameList* names = lambda->names;
-  int32_t count = names ? names->count : 0;
+  if (names && names->inFrame) return CallInFrame(lambda, argument, argumentValue);
   SaveEnvironment();
   uint64_t captures = EnvironmentCaptures;
   Binding* captured = lambda->environment;
   // The parameters' cells made for this call, which nothing but their bindings holds yet.
-  uint32_t madeCells = 0;
-  if (count == 1) {
-    bool made = true;
-    Lv lv = argument ? EvalLValueMade(argument, made) : MakeLv(argumentValue);
-    CurrentEnvironment = captured;
-    BindNames(names->first->symbol, lv);
-    madeCells = made;
-  } else if (!names || !BindWrittenTuple(names, argument, captured, madeCells)) {
-    BindTupleArgument(names, count, argument, argumentValue, captured);
-  }
+  uint32_t madeCells = BindParameters<false>(names, argument, argumentValue, captured);
   Binding* parameters = CurrentEnvironment;
   uint64_t handOuts = BindingCellHandOuts;
-  Operand* body = lambda->body;
-  RV result = body->kind == OperandSubExpression ? EvalNode(body->node) : EvalOperand(body);
+  RV result = EvalBody(lambda->body);
   RestoreEnvironment();
   if (EnvironmentCaptures == captures) {
     if (madeCells && BindingCellHandOuts == handOuts && !IsCompiling()) FreeMadeCells(parameters, madeCells);
@@ -314,23 +386,29 @@ RV EvalOperand(Operand* operand) {
   return value;
 }
 
-Lv EvalLValueMade(Operand* operand, bool& made) {
+RV EvalPassed(Operand* operand) {
   operand = PrimaryOf(operand);
   switch (operand->kind) {
     case OperandIdentifier: {
       Binding* binding = FindBinding(operand->symbol);
       if (!binding) UndefinedTarget(operand);
-      BindingCellHandOuts++;
-      made = false;
-      return binding->lv;
+      return HandOutCell(binding);
     }
-    case OperandSubExpression: {
-      RV value = EvalNode(operand->node);
-      made = value->type != LV_RV;
-      return made ? MakeLv(value) : AsLv(value);
-    }
-    default: made = true; return MakeLv(EvalOperand(operand));
+    case OperandSubExpression: return EvalNode(operand->node);
+    default: return EvalOperand(operand);
   }
+}
+
+Lv EvalLValueMade(Operand* operand, bool& made) {
+  RV passed = EvalPassed(operand);
+  made = passed->type != LV_RV;
+  return made ? MakeLv(passed) : AsLv(passed);
+}
+
+Lv MoveCellToHeap(Binding* binding) {
+  Lv cell = MakeLv(binding->lv->held);
+  binding->lv = cell;
+  return cell;
 }
 
 Lv EvalLValue(Operand* operand) {
@@ -406,6 +484,20 @@ RV AssignVariable(Operand* target, Operand* source) {
   return UnitValue;
 }
 
+// LetIn of a let whose declarations and body make no closure: its bindings are taken from
+// the frame stack. Bindings that a full frame stack sent to the heap are left to the
+// collector.
+RV LetInFrame(Operand* declarations, Operand* body) {
+  SaveEnvironment();
+  size_t frameDepth = Frames.Depth();
+  for (Declaration* declaration = declarations->declaration; declaration;)
+    declaration = BindDeclaration(declaration, true);
+  RV result = EvalOperand(body);
+  RestoreEnvironment();
+  Frames.Release(frameDepth);
+  return result;
+}
+
 // ConditionalNode whose condition is a relational comparison, for its branches' shapes.
 template <OperandShape Then, OperandShape Else>
 RV ConditionalOnComparison(Operand* condition, Operand* branches) {
@@ -444,6 +536,7 @@ OperandShape ShapeOf(Operand* operand) {
 NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operand2) {
   if (function == ApplyNode && ShapeOf(operand1) == OperandShape::kVariable) return ApplyVariable;
   if (function == AssignNode && ShapeOf(operand1) == OperandShape::kVariable) return AssignVariable;
+  if (function == LetIn && !MayCapture(operand1) && !MayCapture(operand2)) return LetInFrame;
   if (function == ConditionalNode && operand1->kind == OperandSubExpression && operand1->node->truth) {
     ExprNode* holder = operand2->node;
     return kConditionalRuns[BranchShape(holder->operand1) * 3 + BranchShape(holder->operand2)];
@@ -452,9 +545,33 @@ NodeFunction ChooseRun(NodeFunction function, Operand* operand1, Operand* operan
   return function;
 }
 
+bool MayCapture(const Operand* operand) {
+  // By an explicit stack: a long tuple or sequence nests as deep as it is long. A let was
+  // judged when it was built, so the search stops at one: scripts nest lets deeply.
+  std::vector<const Operand*> pending{operand};
+  while (!pending.empty()) {
+    const Operand* next = pending.back();
+    pending.pop_back();
+    if (!next) continue;
+    if (next->kind == OperandSubExpression) {
+      ExprNode* node = next->node;
+      if (node->function == MakeLambda || (node->function == LetIn && node->run != LetInFrame)) return true;
+      if (node->function == LetIn) continue;
+      pending.push_back(node->operand1);
+      pending.push_back(node->operand2);
+    } else if (next->kind == OperandDeclaration) {
+      for (const Declaration* declaration = next->declaration; declaration; declaration = declaration->next) {
+        if ((declaration->flags & DeclarationRecursive) || declaration->within) return true;
+        pending.push_back(declaration->expression);
+      }
+    }
+  }
+  return false;
+}
+
 RV ApplyValue(RV function, RV argument) { return Apply(function, nullptr, argument, nullptr); }
 
-Declaration* BindDeclaration(Declaration* declaration) {
+Declaration* BindDeclaration(Declaration* declaration, bool inFrame) {
   NameList* names = declaration->names;
   Operand* expression = declaration->expression;
   if (names->count == 0) return declaration->next;
@@ -463,15 +580,14 @@ Declaration* BindDeclaration(Declaration* declaration) {
     if (value->type != TUPLE_RV || AsTuple(value)->order != names->count)
       ExecError("%s line %d, Associate %d names with tuple of order %d", expression->file, expression->line,
                 names->count, value->type == TUPLE_RV ? AsTuple(value)->order : 0);
-    BindToElements(names, value);
+    BindToElements(names, value, inFrame);
     return declaration->next;
   }
-  Lv lv = EvalLValue(expression);
-  BindNames(names->first->symbol, lv);
-  RV bound = lv->held;
+  BindPassed(names->first->symbol, EvalPassed(expression), inFrame);
+  RV bound = CurrentEnvironment->lv->held;
   if (declaration->within) {
     Binding* withBinding = CurrentEnvironment;
-    for (Declaration* inner = declaration->within; inner;) inner = BindDeclaration(inner);
+    for (Declaration* inner = declaration->within; inner;) inner = BindDeclaration(inner, false);
     Binding* withinEnvironment = CurrentEnvironment;
     if (bound->type == LAMBDA_RV) CaptureEnvironment(AsLambda(bound), withinEnvironment);
     CurrentEnvironment = withBinding;
@@ -487,13 +603,15 @@ RV LetIn(Operand* declarations, Operand* body) {
   Binding* outer = SaveEnvironment();
   uint64_t captures = EnvironmentCaptures;
   for (Declaration* declaration = declarations->declaration; declaration;)
-    declaration = BindDeclaration(declaration);
+    declaration = BindDeclaration(declaration, false);
   Binding* declared = CurrentEnvironment;
   RV result = EvalOperand(body);
   RestoreEnvironment();
   ReleaseBindings(declared, outer, captures);
   return result;
 }
+
+
 
 RV TupleNode(Operand* left, Operand* right) {
   if (IsNode(left, TupleNode)) {

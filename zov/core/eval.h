@@ -29,6 +29,9 @@ inline RV ValueOfNode(ExprNode* node) {
 }
 RV EvalOperand(Operand* operand);
 Lv EvalLValue(Operand* operand);
+// What an operand passes to a name it is bound to: the cell its evaluation gives (a
+// variable's, handed out, or a tuple element's), or else its value, which is no cell yet.
+RV EvalPassed(Operand* operand);
 // EvalLValue that also answers whether the cell was made for this evaluation (the operand
 // gave a value that was no cell yet), so nothing else holds it.
 Lv EvalLValueMade(Operand* operand, bool& made);
@@ -65,6 +68,14 @@ inline void ReleaseBindings(Binding* newest, Binding* kept, uint64_t capturesBef
 // name): a cell that a call made for its parameter and that no hand-out reached while the
 // call ran is held by the parameter's binding alone, and is freed with it.
 extern uint64_t BindingCellHandOuts;
+[[gnu::noinline]] Lv MoveCellToHeap(Binding* binding);
+// Hands out the cell of binding to a holder other than the binding. A binding's own cell
+// in the frame stack ends with its scope, so it moves to the heap first.
+inline Lv HandOutCell(Binding* binding) {
+  BindingCellHandOuts++;
+  if (Frames.Holds(binding->lv)) [[unlikely]] return MoveCellToHeap(binding);
+  return binding->lv;
+}
 // The binding of symbol nearest the head of the current environment, or null. Inline:
 // every use of a variable looks it up.
 inline Binding* FindBinding(Symbol* symbol) {
@@ -76,9 +87,9 @@ inline Binding* FindBinding(Symbol* symbol) {
 RV ApplyValue(RV function, RV argument);
 
 double ToDouble(RV value);
-// Binds one declaration (and, for a within form, the rest of its and chain); answers the
-// declaration that the caller binds next.
-Declaration* BindDeclaration(Declaration* declaration);
+// Binds one declaration (and, for a within form, the rest of its and chain), in the frame
+// stack when inFrame; answers the declaration that the caller binds next.
+Declaration* BindDeclaration(Declaration* declaration, bool inFrame);
 
 // A stable 32-bit identity of an Lv cell (equal for the same cell).
 int32_t LvIdentity(Lv lv);

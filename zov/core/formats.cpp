@@ -170,7 +170,7 @@ RV CheckVarNode(Operand* operand, Operand*) {
   AppendValue(result, MakeString(symbol->name));
   Binding* binding = FindBinding(symbol);
   if (!binding) ExecError("%s line %d, checkvar - Undefined identifier %s", operand->file, operand->line, symbol->name);
-  AppendValue(result, MakeInteger(LvIdentity(binding->lv)));
+  AppendValue(result, MakeInteger(LvIdentity(HandOutCell(binding))));
   AppendValue(result, EvalOperand(operand));
   return Unprotect1(result);
 }

@@ -354,8 +354,9 @@ void MarkCells(Cell* cell) {
 
 // A marked binding's rest of chain is marked (or queued) already: chains only grow at the head.
 void MarkBindings(Binding* binding) {
-  for (; binding && MarkNew(binding); binding = binding->next) MarkValue(binding->lv);
+  for (; binding && !Frames.Holds(binding) && MarkNew(binding); binding = binding->next) MarkValue(binding->lv);
 }
+
 
 void MarkCamNodes(CamNode* node) {
   for (; node; node = node->second) {
@@ -380,6 +381,15 @@ void DrainMarkStack() {
     }
   }
   marking = false;
+}
+
+// The bindings of the frame stack are roots: each one's value and the chain below it.
+void MarkFrames() {
+  Frames.ForEach([](FrameBinding* binding) {
+    PushValue(binding->lv == &binding->cell ? binding->cell.held : binding->lv);
+    if (binding->next) markStack.push_back({MarkWork::kEnvironment, binding->next});
+  });
+  DrainMarkStack();
 }
 
 }  // namespace
@@ -522,6 +532,7 @@ void GarbageCollect() {
     ExecError("Garbage collect called from wrong thread");
   MarkEnvironment(CurrentEnvironment);
   ForEachSavedEnvironment(MarkEnvironment);
+  MarkFrames();
   ForEachProtected(MarkRV);
   for (RootMarker marker : rootMarkers) marker();
   GcSweep();

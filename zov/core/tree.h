@@ -73,6 +73,9 @@ struct NameList {
   int32_t count;
   NameNode* first;
   NameNode* last;
+  // Set on a lambda's parameters when its body makes no closure: calls bind them in the
+  // frame stack.
+  bool inFrame;
 };
 
 enum DeclarationFlags : int32_t { DeclarationRecursive = 1 };
@@ -86,6 +89,11 @@ struct Declaration {
   Declaration* within;
   Declaration* next;
 };
+
+// Whether evaluating operand may capture the environment it runs in: it holds a lambda, a
+// rec declaration or a within form. Nothing else keeps a binding once its scope ends, so
+// a scope whose parts capture nothing may keep its bindings in the frame stack.
+bool MayCapture(const Operand* operand);
 
 // Constructors of the records above; operands are stamped with the current source file
 // and line.

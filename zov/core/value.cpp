@@ -7,6 +7,7 @@
 #include "common/bufstream.h"
 #include "common/failure.h"
 #include "common/memory.h"
+#include "platform/base/huge_pages.h"
 #include "zov/core/execerror.h"
 #include "zov/core/heap.h"
 #include "zov/core/openstreams.h"
@@ -17,6 +18,7 @@ RV UnitValue = nullptr;
 Binding* CurrentEnvironment = nullptr;
 ContiguousStack<RV> ProtectStack;
 ContiguousStack<Binding*> SavedEnvironments;
+FrameStack Frames;
 
 namespace {
 
@@ -367,3 +369,16 @@ static RV StackDumpPrimitive(RV) {
 RV MakeStackDumpPrimitive() { return MakePrimitive(StackDumpPrimitive); }
 
 void ForEachSavedEnvironment(void (*visit)(Binding* environment)) { SavedEnvironments.ForEachFromTop(visit); }
+
+FrameBinding* FrameStack::TakeFirst() {
+  // Deeper than the native stack lets scripts recurse with a few parameters a call; a
+  // deeper run binds the rest on the heap. Pages are resident only once used.
+  constexpr size_t kFrameStackSize = 2 * platform::kHugePageSize;
+  if (reserved_) return nullptr;
+  reserved_ = true;
+  void* range = platform::ReserveHugePageRange(kFrameStackSize);
+  if (!range || !platform::CommitSmallPages(range, kFrameStackSize)) return nullptr;
+  base_ = top_ = static_cast<FrameBinding*>(range);
+  end_ = base_ + kFrameStackSize / sizeof(FrameBinding);
+  return top_++;
+}

@@ -1,6 +1,7 @@
 // Run-time values of the Zov language: type codes, value records, constructors,
-// tuple operations, the protect stack and the stack of saved environments.
+// tuple operations, the protect stack, the stack of saved environments and the frame stack.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/memory.h"
@@ -272,3 +273,47 @@ inline Binding* SaveEnvironment() {
 }
 inline void RestoreEnvironment() { CurrentEnvironment = SavedEnvironments.PopTop(); }
 void ForEachSavedEnvironment(void (*visit)(Binding* environment));
+
+// A binding of the frame stack, with a cell of its own for a value that came as no cell.
+struct FrameBinding : Binding {
+  LvValue cell;
+};
+
+// The frame stack: the bindings of calls and lets whose scopes make no closure (see
+// MayCapture), so that no lambda can hold them once their scope ends. A scope takes its
+// bindings on top and gives them back when it ends, so a call costs a few stores instead
+// of heap blocks. The stack is one range that never moves; when it is full, bindings go
+// to the heap as in any other scope. Its bindings are no heap blocks: the collector
+// reaches each as a root, and a binding's own cell is moved to the heap before anything
+// but the binding may hold it (see HandOutCell).
+class FrameStack {
+ public:
+  // The next binding on top, or null when the stack is full.
+  FrameBinding* Take() {
+    if (top_ == end_) [[unlikely]] return TakeFirst();
+    return top_++;
+  }
+  // How many bindings are taken.
+  size_t Depth() const { return static_cast<size_t>(top_ - base_); }
+  // Gives back every binding taken since Depth answered depth.
+  void Release(size_t depth) { top_ = base_ + depth; }
+  // Whether block lies in a binding taken and not given back.
+  bool Holds(const void* block) const {
+    return reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(base_) <
+           reinterpret_cast<uintptr_t>(top_) - reinterpret_cast<uintptr_t>(base_);
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (FrameBinding* binding = base_; binding != top_; binding++) visit(binding);
+  }
+
+ private:
+  // Reserves the range on the first call; null when it is full or cannot be had.
+  FrameBinding* TakeFirst();
+
+  FrameBinding* base_ = nullptr;
+  FrameBinding* top_ = nullptr;
+  FrameBinding* end_ = nullptr;
+  bool reserved_ = false;
+};
+extern FrameStack Frames;

@@ -20,8 +20,8 @@ TEST(HeapStatistics, KnownScriptCountsAsBefore) {
   EXPECT_EQ(stats.allocCount, 62262);
   EXPECT_EQ(stats.externalBytes, 3021);
   EXPECT_EQ(stats.externalCount, 1);
-  EXPECT_EQ(stats.freeBytes, 198374);
-  EXPECT_EQ(stats.freeCount, 3525);
+  EXPECT_EQ(stats.freeBytes, 197046);
+  EXPECT_EQ(stats.freeCount, 3490);
   EXPECT_EQ(stats.garbageCount, 2);
   EXPECT_EQ(stats.smallLimit, 3211008);
   EXPECT_EQ(stats.largeLimit, 5000000);

@@ -322,6 +322,37 @@ TEST(ZovRun, ParameterCellsHandedOutOutliveTheirCall) {
   ExpectPrinted(cases, std::size(cases), true);
 }
 
+// Calls and lets whose scopes make no closure keep their bindings in the frame stack. A
+// cell handed out of it (to a tuple, another name, another call, lv, same, checkvar) moves
+// to the heap once and stays the variable's cell; a value only a frame binding holds
+// lives through the collections of what its scope makes.
+TEST(ZovRun, FrameBindingsHandTheirCellsOutOnce) {
+  const Case cases[] = {
+      {"let f x = (lv x = lv x, x same x) in f (1 + 1)", "(1, 1)"},
+      {"let f x = let t = (x, x) in valof (x := 5; res (t, (t 0) same (t 1))) in f (1 + 1)", "((5, 5), 1)"},
+      {"let f x = let y = x in valof (y := 7; res x) in f (1 + 1)", "7"},
+      {"let g p = p := p + 1 in let h x = valof (g x; g x; res x) in h (1 + 0)", "3"},
+      {"let f x = let c = (checkvar x) in (c 1 = lv x) in f (1 + 1)", "1"},
+      {"let f x = let a = x + 1 and b = x + 2 in let c = (a, b) in valof (a := 0; res c) in f 1", "(0, 3)"},
+      {"let f s = (s . \"x\") . (s . \"y\") in f (\"a\" . \"b\")", "abxaby"},
+      {"let f (s, t) = let u = s . t in (u . s, t . u) in f (\"a\" . \"b\", \"c\" . \"d\")", "(abcdab, cdabcd)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
+// A recursion whose bindings outgrow the frame stack binds the rest on the heap: fifty
+// locals a call, two thousand calls deep, each level reading its own.
+TEST(ZovRun, BindingsBeyondTheFrameStackGoToTheHeap) {
+  std::string declarations;
+  for (int32_t i = 0; i < 50; i++)
+    declarations += (i ? " and b" : "b") + std::to_string(i) + " = n + " + std::to_string(i);
+  std::string script = "let rec down n = let " + declarations +
+                       " in n = 0 -> 0 | b49 - b0 - 49 + n + down (n - 1) in down 2000";
+  const Case cases[] = {{script.c_str(), "2001000"}};
+  ExpectPrinted(cases, std::size(cases));
+}
+
 // A tuple written as the argument of a call of several names binds the names straight to
 // its elements' cells: a parenthesised tuple element stays one nested element, the
 // elements are evaluated left to right, and a repeated name means its last element.
