@@ -2,46 +2,25 @@
 #include "platform/window/colour_dialog.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 
-#include "platform/window/message_box.h"
-#include "platform/window/modal_loop.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/window/answer_policy.h"
+#include "platform/window/control_support.h"
+#include "platform/window/dialog.h"
+#include "platform/window/focus.h"
+#include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 
 namespace platform {
 namespace {
 
-struct DialogState {
-  ColourChoice choice;
-  int32_t next_custom = 0;
-  bool answered = false;
-  bool accepted = false;
-};
-
-struct Dialogs {
-  std::mutex mutex;
-  std::map<HWND, std::shared_ptr<DialogState>> open;
-};
-
-Dialogs& TheDialogs() {
-  static Dialogs* dialogs = new Dialogs();
-  return *dialogs;
-}
-
-std::shared_ptr<DialogState> StateOf(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-  auto found = TheDialogs().open.find(hwnd);
-  return found == TheDialogs().open.end() ? nullptr : found->second;
-}
-
-void Answer(DialogState& state, bool accepted) {
-  std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-  if (state.answered) return;
-  state.answered = true;
-  state.accepted = accepted;
-}
+constexpr int32_t kWidth = 8 * kSwatchWidth + 2 * kSwatchLeft;
+constexpr int32_t kAddTop = kCustomTop + 2 * kSwatchHeight + 8;
+constexpr int32_t kButtonsTop = kAddTop + 32;
+constexpr int32_t kHeight = kButtonsTop + 34;
+constexpr int32_t kButtonFace = 15;
 
 // The swatch under a client point: 0-47 basic, 48-63 custom, -1 none.
 int32_t SwatchAt(int32_t x, int32_t y) {
@@ -52,70 +31,105 @@ int32_t SwatchAt(int32_t x, int32_t y) {
   return -1;
 }
 
-void Click(DialogState& state, int32_t x, int32_t y) {
-  int32_t swatch = SwatchAt(x, y);
-  std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-  if (swatch >= 48) state.choice.colour = state.choice.custom[static_cast<size_t>(swatch - 48)];
-  else if (swatch >= 0) state.choice.colour = BasicColour(swatch);
+Rect SwatchRect(int32_t swatch) {
+  int32_t top = swatch < 48 ? kBasicTop + swatch / 8 * kSwatchHeight : kCustomTop + (swatch - 48) / 8 * kSwatchHeight;
+  int32_t left = kSwatchLeft + swatch % 8 * kSwatchWidth;
+  return {left + 2, top + 2, left + kSwatchWidth - 2, top + kSwatchHeight - 2};
 }
 
-void AddCustomColour(DialogState& state) {
-  std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-  state.choice.custom[static_cast<size_t>(state.next_custom)] = state.choice.colour;
-  state.next_custom = (state.next_custom + 1) % 16;
+struct Chooser {
+  ColourChoice choice;
+  int32_t nextCustom = 0;
+};
+
+uint32_t SwatchColour(const Chooser& chooser, int32_t swatch) {
+  return swatch < 48 ? BasicColour(swatch) : chooser.choice.custom[static_cast<size_t>(swatch - 48)];
 }
 
-LRESULT DialogProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* created = reinterpret_cast<const CreateStruct*>(lParam);
-    auto state = *static_cast<std::shared_ptr<DialogState>*>(created->createParams);
-    std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-    TheDialogs().open[hwnd] = state;
-    return 1;
-  }
-  auto state = StateOf(hwnd);
-  if (!state) return DefWindowProc(hwnd, message, wParam, lParam);
-  switch (message) {
-    case WM_COMMAND:
-      if (LoWord(wParam) == IDOK) Answer(*state, true);
-      else if (LoWord(wParam) == IDCANCEL) Answer(*state, false);
-      else if (LoWord(wParam) == kAddCustomColourCommand) AddCustomColour(*state);
-      return 0;
-    case WM_LBUTTONDOWN:
-      Click(*state, static_cast<int16_t>(LoWord(static_cast<uint64_t>(lParam))),
-            static_cast<int16_t>(LoWord(static_cast<uint64_t>(lParam) >> 16)));
-      return 0;
-    case WM_CLOSE: Answer(*state, false); return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN) Answer(*state, true);
-      if (wParam == VK_ESCAPE) Answer(*state, false);
-      return 0;
-    case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-      TheDialogs().open.erase(hwnd);
-      return 0;
+void Paint(HWND hwnd, const Chooser& chooser) {
+  PaintInfo paint = BeginPaint(hwnd);
+  {
+    WindowDC target(hwnd, paint.area);
+    if (target.valid()) {
+      DeviceContext& dc = target.dc();
+      dc.FillRect({0, 0, kWidth, kHeight}, Brush{kBsSolid, SystemColour(kButtonFace), 0});
+      dc.SelectFont(SystemControlFont());
+      dc.SetBkMode(kTransparent);
+      dc.TextOut(kSwatchLeft, kBasicTop - 18, "Basic colors:");
+      dc.TextOut(kSwatchLeft, kCustomTop - 18, "Custom colors:");
+      dc.SelectPen(Pen{kPsSolid, 1, SystemColour(16)});
+      for (int32_t swatch = 0; swatch < 64; ++swatch) {
+        Rect r = SwatchRect(swatch);
+        dc.SelectBrush(Brush{kBsSolid, SwatchColour(chooser, swatch), 0});
+        dc.Rectangle(r.left, r.top, r.right, r.bottom);
+      }
+      // The colour chosen so far, beside the buttons.
+      dc.SelectBrush(Brush{kBsSolid, chooser.choice.colour, 0});
+      dc.Rectangle(kWidth - 50, kButtonsTop, kWidth - kSwatchLeft, kButtonsTop + 26);
     }
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
+  EndPaint(hwnd);
+}
+
+std::string ColourText(uint32_t colour) {
+  return std::to_string(colour & 0xFF) + "," + std::to_string((colour >> 8) & 0xFF) + "," + std::to_string(colour >> 16);
+}
+
+DialogTemplate ChooserTemplate() {
+  DialogTemplate t{kColourDialogCaption, kWidth, kHeight, {}};
+  t.items.push_back({kButtonClass, "Add to Custom Colors", kAddCustomColourCommand, WS_TABSTOP | BS_PUSHBUTTON,
+                     {kSwatchLeft, kAddTop, kWidth - kSwatchLeft, kAddTop + 24}});
+  t.items.push_back({kButtonClass, "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, {kSwatchLeft, kButtonsTop, kSwatchLeft + 64, kButtonsTop + 26}});
+  t.items.push_back({kButtonClass, "Cancel", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON,
+                     {kSwatchLeft + 70, kButtonsTop, kSwatchLeft + 134, kButtonsTop + 26}});
+  return t;
 }
 
 bool ShowModal(HWND owner, ColourChoice& choice) {
-  static std::once_flag registered;
-  std::call_once(registered, [] { RegisterClass(WindowClass{kColourDialogClass, DialogProc, 0}); });
-  auto state = std::make_shared<DialogState>();
-  state->choice = choice;
-  auto param = state;
-  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, kColourDialogClass, kColourDialogCaption,
-                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, kUseDefault, 0, 220, 260, owner, 0,
-                               &param);
-  if (!dialog) return false;
-  RunModalLoop(owner, [&state] {
-    std::lock_guard<std::mutex> lock(TheDialogs().mutex);
-    return state->answered;
-  });
-  DestroyWindow(dialog);
-  if (state->accepted) choice = state->choice;
-  return state->accepted;
+  // Read by the test kit's thread while the dialog's thread changes it.
+  auto lock = std::make_shared<std::mutex>();
+  auto chooser = std::make_shared<Chooser>(Chooser{choice, 0});
+  auto proc = [&](HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    switch (message) {
+      case WM_INITDIALOG:
+        ListOpenDialog({hwnd, kColourDialogCaption, "", {IDOK, IDCANCEL}, IDOK, [lock, chooser] {
+                          std::lock_guard<std::mutex> held(*lock);
+                          return std::vector<std::string>{"colour=" + ColourText(chooser->choice.colour)};
+                        }});
+        SetFocus(GetDlgItem(hwnd, IDOK));
+        return true;
+      case WM_PAINT:
+        Paint(hwnd, *chooser);
+        return true;
+      case WM_LBUTTONDOWN: {
+        int32_t swatch = SwatchAt(static_cast<int16_t>(LoWord(static_cast<uint64_t>(lParam))),
+                                  static_cast<int16_t>(HiWord(static_cast<uint64_t>(lParam))));
+        if (swatch < 0) return true;
+        std::lock_guard<std::mutex> held(*lock);
+        chooser->choice.colour = SwatchColour(*chooser, swatch);
+        InvalidateRect(hwnd, nullptr, false);
+        return true;
+      }
+      case WM_COMMAND:
+        switch (LoWord(wParam)) {
+          case IDOK: EndDialog(hwnd, IDOK); break;
+          case IDCANCEL: EndDialog(hwnd, IDCANCEL); break;
+          case kAddCustomColourCommand: {
+            std::lock_guard<std::mutex> held(*lock);
+            chooser->choice.custom[static_cast<size_t>(chooser->nextCustom)] = chooser->choice.colour;
+            chooser->nextCustom = (chooser->nextCustom + 1) % 16;
+            InvalidateRect(hwnd, nullptr, false);
+            break;
+          }
+        }
+        return true;
+      default:
+        return false;
+    }
+  };
+  if (DialogBoxIndirect(owner, ChooserTemplate(), proc, 0) != IDOK) return false;
+  choice = chooser->choice;
+  return true;
 }
 
 }  // namespace

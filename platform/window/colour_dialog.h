@@ -1,9 +1,9 @@
 // The colour dialog: a modal window of our own holding the basic colours, the custom
 // colours and the colour chosen so far. A click on a swatch chooses its colour; "add to
 // custom colours" puts the chosen colour into the next custom slot; OK and Cancel answer.
-// Where nobody can see it, the message boxes' answer policy decides (caption "Color"): a
-// rule "ok" accepts the colours given, "open" leaves the dialog for the test kit; with no
-// rule it is written to standard error and answers as Cancel.
+// It is a dialog (class "#32770"). Where nobody can see it, the answer policy decides
+// (caption "Color"): a rule "ok" accepts the colours given, "open" leaves the dialog for
+// the test kit; with no rule it is written to standard error and answers as Cancel.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 namespace platform {
 
-constexpr char kColourDialogClass[] = "ChooseColour";
 constexpr char kColourDialogCaption[] = "Color";
 
 // Colours are red + green * 256 + blue * 65536.

@@ -9,7 +9,8 @@
 #include "platform/window/controls.h"
 #include "platform/window/cursor.h"
 #include "platform/window/keyboard.h"
-#include "platform/window/message_box.h"
+#include "platform/window/answer_policy.h"
+#include "platform/window/dialog.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
 #include "platform/window/popup_menu.h"
@@ -82,7 +83,7 @@ std::string WindowsReply() {
 
 std::string BoxesReply() {
   std::string out;
-  for (const OpenMessageBox& box : OpenMessageBoxes()) {
+  for (const OpenDialog& box : OpenDialogs()) {
     std::string buttons;
     for (int32_t b : box.buttons) {
       if (!buttons.empty()) buttons += ',';
@@ -91,6 +92,18 @@ std::string BoxesReply() {
     out += std::to_string(box.hwnd) + "\t" + box.caption + "\t" + box.text + "\t" + buttons + "\n";
   }
   return out + "ok\n";
+}
+
+std::string ValuesReply(HWND hwnd) {
+  for (const OpenDialog& dialog : OpenDialogs()) {
+    if (dialog.hwnd != hwnd) continue;
+    std::string out;
+    if (dialog.values) {
+      for (const std::string& line : dialog.values()) out += line + "\n";
+    }
+    return out + "ok\n";
+  }
+  return "error no such box\n";
 }
 
 std::string MenusReply() {
@@ -219,6 +232,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   auto fail = [](const char* why) { return std::string("error ") + why + "\n"; };
   if (command == "windows") return WindowsReply();
   if (command == "boxes") return BoxesReply();
+  if (command == "values") return ValuesReply(static_cast<HWND>(Number(a)));
   if (command == "menus") return MenusReply();
   if (command == "idle") return WaitIdle(a.empty() ? 10000 : static_cast<uint32_t>(Number(a)));
   HWND hwnd = static_cast<HWND>(Number(a));
@@ -283,7 +297,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
     words >> b;
     int32_t button = ButtonByName(b);
     if (button == 0) button = static_cast<int32_t>(Number(b));
-    for (const OpenMessageBox& box : OpenMessageBoxes()) {
+    for (const OpenDialog& box : OpenDialogs()) {
       if (box.hwnd != hwnd) continue;
       if (std::find(box.buttons.begin(), box.buttons.end(), button) == box.buttons.end()) return fail("no such button");
       *after = [hwnd, button] { PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(button), 0); };

@@ -1,9 +1,12 @@
-// Message boxes: modal windows with Windows' styles and answers. Where nobody can see them
-// (headless: TARVO_HEADLESS set or no DISPLAY, or no drawing backend), an answer policy
-// decides: a rule matching the caption or text gives the button, or leaves the box open
-// for the test kit to answer; with no rule the box is written to standard error and takes
-// its default button, so a batch run never hangs.
+// Message boxes: modal dialogs with Windows' styles and answers: the text, and a row of
+// buttons of which one is the default (Enter) and Cancel, or a lone OK, answers Escape and
+// the close box. Where nobody can see them the answer policy decides (answer_policy.h): a
+// rule matching the caption or text gives the button, or leaves the box open for the test
+// kit to answer; with no rule the box is written to standard error and takes its default
+// button, so a batch run never hangs.
 #pragma once
+#include "platform/window/answer_policy.h"
+#include "platform/window/dialog.h"
 #include "platform/window/messages.h"
 
 #include <cstdint>
@@ -41,48 +44,7 @@ enum : uint32_t {
   MB_TOPMOST = 0x40000,
 };
 
-enum : int32_t {
-  IDOK = 1,
-  IDCANCEL = 2,
-  IDABORT = 3,
-  IDRETRY = 4,
-  IDIGNORE = 5,
-  IDYES = 6,
-  IDNO = 7,
-  IDTRYAGAIN = 10,
-  IDCONTINUE = 11,
-};
-
-// How a box or dialog is answered where nobody may see it (headless: TARVO_HEADLESS set or
-// no DISPLAY, or no drawing backend): shown as a modal window when there is a screen or the
-// policy leaves it open; otherwise answered at once with the button of the policy's rule,
-// or button 0 when no rule matched (the caller then writes it to standard error and takes
-// its default).
-struct UnseenAnswer {
-  bool show;
-  int32_t button;
-};
-UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text);
-
 // The box's answer (IDOK ...), or 0 (last error 87) for an unknown box type.
 int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t style);
-
-// The window class of message boxes.
-constexpr char kMessageBoxClass[] = "#32770";
-
-struct OpenMessageBox {
-  HWND hwnd;
-  std::string caption;
-  std::string text;
-  std::vector<int32_t> buttons;
-  int32_t defaultButton;
-};
-// The boxes of this process that wait for an answer.
-std::vector<OpenMessageBox> OpenMessageBoxes();
-
-// "OK", "Cancel", ... "Try Again", "Continue"; empty for other numbers.
-std::string ButtonName(int32_t button);
-// The answer a name gives ("ok", "Yes", "try again", "tryagain" ...), or 0.
-int32_t ButtonByName(const std::string& name);
 
 }  // namespace platform

@@ -1,12 +1,13 @@
 // The modal message loop shared by message boxes and dialogs.
 #include "platform/window/modal_loop.h"
 
+#include "platform/window/controls.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 
 namespace platform {
 
-bool RunModalLoop(HWND owner, const std::function<bool()>& done) {
+bool RunModalLoop(HWND owner, HWND dialog, const std::function<bool()>& done) {
   bool disabled_owner = owner != 0 && IsWindow(owner) && IsWindowEnabled(owner);
   if (disabled_owner) EnableWindow(owner, false);
   auto queue = CurrentQueue();
@@ -24,6 +25,7 @@ bool RunModalLoop(HWND owner, const std::function<bool()>& done) {
       answered = false;
       break;
     }
+    if (dialog != 0 && IsDialogMessage(dialog, message)) continue;
     TranslateMessage(message);
     DispatchMessage(message);
   }

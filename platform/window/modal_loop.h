@@ -7,8 +7,9 @@
 namespace platform {
 
 // Runs the calling thread's messages until done() answers true, with the owner (when it is
-// an enabled window) disabled meanwhile. Answers false when WM_QUIT ended the loop; the
+// an enabled window) disabled meanwhile; the messages of `dialog` and its controls (when it
+// is not 0) go through the dialog keys first. Answers false when WM_QUIT ended the loop; the
 // quit is then posted again for the outer loop.
-bool RunModalLoop(HWND owner, const std::function<bool()>& done);
+bool RunModalLoop(HWND owner, HWND dialog, const std::function<bool()>& done);
 
 }  // namespace platform

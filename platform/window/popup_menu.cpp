@@ -101,7 +101,7 @@ uint32_t ChooseInWindow(const std::shared_ptr<Tracking>& tracking, int32_t x, in
   HWND hwnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupMenuClass, "", WS_POPUP | WS_VISIBLE, x, y, 160,
                              20 * static_cast<int32_t>(tracking->menu.items.size()), 0, 0, &param);
   if (!hwnd) return 0;
-  if (!RunModalLoop(0, [&tracking] {
+  if (!RunModalLoop(0, 0, [&tracking] {
         std::lock_guard<std::mutex> lock(TheMenus().mutex);
         return tracking->done;
       })) {
@@ -153,7 +153,7 @@ int32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND ow
   }
   uint32_t chosen = 0;
   std::string lines = ItemLines(tracking->menu.items);
-  if (AnswerWhenUnseen(kPopupMenuCaption, lines).show) {
+  if (AnswerWhenUnseen(kPopupMenuCaption, lines, false).show) {
     chosen = ChooseInWindow(tracking, x, y);
   } else {
     std::fprintf(stderr, "[popup menu] %s\n[dismissed]\n", lines.c_str());

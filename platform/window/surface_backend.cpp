@@ -131,4 +131,15 @@ void ScreenFocusChanged(HWND hwnd, bool focused) {
   }
 }
 
+void ForwardScreenEvent(HWND hwnd, const ScreenEvent& event) {
+  switch (event.kind) {
+    case ScreenEvent::Kind::kCloseRequested: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
+    case ScreenEvent::Kind::kPointer: PostScreenPointer(hwnd, event.pointer); break;
+    case ScreenEvent::Kind::kScrollBar: PostScreenScroll(hwnd, event.scroll); break;
+    case ScreenEvent::Kind::kKey: PostScreenKey(hwnd, event.key); break;
+    case ScreenEvent::Kind::kFocus: ScreenFocusChanged(hwnd, event.focused); break;
+    case ScreenEvent::Kind::kResized: break;
+  }
+}
+
 }  // namespace platform

@@ -62,5 +62,8 @@ bool PostScreenScroll(HWND hwnd, const ScrollBarAction& action);
 bool PostScreenKey(HWND hwnd, const KeyEvent& event);
 // On the window's thread: the window's screen gave it the keyboard focus or took it away.
 void ScreenFocusChanged(HWND hwnd, bool focused);
+// On the window's thread: a close request, pointer, scroll bar, key or focus event of the
+// window's screen becomes the window's input (a resize is left to the caller).
+void ForwardScreenEvent(HWND hwnd, const ScreenEvent& event);
 
 }  // namespace platform

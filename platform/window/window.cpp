@@ -454,6 +454,9 @@ LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
+    case kScreenEventsMessage:
+      if (auto backend = GetWindowBackend(hwnd)) backend->ScreenEventsArrived(hwnd);
+      return 0;
     case WM_SETTEXT: {
       auto record = Local(hwnd);
       if (!record) return 0;

@@ -47,7 +47,12 @@ class WindowBackend {
   virtual void RegionChanged(HWND, const Rect& /*ellipse*/) {}
   // The picture the window shows, for drawing outside of paint; null when there is none.
   virtual WindowSurface* Surface() { return nullptr; }
+  // On the window's thread: its screen has events waiting (kScreenEventsMessage arrived).
+  virtual void ScreenEventsArrived(HWND) {}
 };
+// Posted to a window when its screen's connection has something for it; DefWindowProc hands
+// it to the window's backend.
+constexpr uint32_t kScreenEventsMessage = WM_APP + 0x3F00;
 using WindowBackendFactory = std::function<std::shared_ptr<WindowBackend>(HWND)>;
 void SetWindowBackendFactory(WindowBackendFactory factory);
 bool HasWindowBackendFactory();

@@ -30,8 +30,6 @@
 namespace {
 
 constexpr char kClassName[] = "oWindow";
-// Posted by the event thread when the X display has something for the window's screen.
-constexpr uint32_t kScreenEventsMessage = platform::WM_APP + 0x3F00;
 // The size a window takes when its width is 0.
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
@@ -42,26 +40,10 @@ OWindow* RecordOf(platform::HWND hwnd) {
 
 void ProcessScreenEvents(OWindow* w) {
   w->surface->screen().ProcessEvents(w->surface->surface(), [w](const platform::ScreenEvent& event) {
-    switch (event.kind) {
-      case platform::ScreenEvent::Kind::kCloseRequested:
-        platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
-        break;
-      case platform::ScreenEvent::Kind::kPointer:
-        platform::PostScreenPointer(w->hwnd, event.pointer);
-        break;
-      case platform::ScreenEvent::Kind::kScrollBar:
-        platform::PostScreenScroll(w->hwnd, event.scroll);
-        break;
-      case platform::ScreenEvent::Kind::kKey:
-        platform::PostScreenKey(w->hwnd, event.key);
-        break;
-      case platform::ScreenEvent::Kind::kFocus:
-        platform::ScreenFocusChanged(w->hwnd, event.focused);
-        break;
-      case platform::ScreenEvent::Kind::kResized:
-        w->client_width = PixelsToTwidsX(w, event.width);
-        w->client_height = PixelsToTwidsY(w, event.height);
-        break;
+    platform::ForwardScreenEvent(w->hwnd, event);
+    if (event.kind == platform::ScreenEvent::Kind::kResized) {
+      w->client_width = PixelsToTwidsX(w, event.width);
+      w->client_height = PixelsToTwidsY(w, event.height);
     }
   });
 }
@@ -108,7 +90,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       w->flags |= kWfDestroyed;
       platform::PostQuitMessage(0);
       return 0;
-    case kScreenEventsMessage:
+    case platform::kScreenEventsMessage:
       ProcessScreenEvents(w);
       return 0;
     case kListenRequestMessage:
@@ -163,7 +145,7 @@ uint32_t WindowThread(OWindow* w) {
   int fd = w->surface->screen().ConnectionFd();
   platform::HWND hwnd = w->hwnd;
   if (fd >= 0) {
-    platform::WatchFd(fd, EPOLLIN, [hwnd](uint32_t) { platform::PostMessage(hwnd, kScreenEventsMessage, 0, 0); });
+    platform::WatchFd(fd, EPOLLIN, [hwnd](uint32_t) { platform::PostMessage(hwnd, platform::kScreenEventsMessage, 0, 0); });
   }
   w->flags2 |= kWf2Created;
   ReleaseDisplayLock(w);

@@ -11,6 +11,7 @@
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/waitable.h"
 #include "platform/window/colour_dialog.h"
+#include "platform/window/dialog.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 
@@ -76,7 +77,7 @@ TEST(ColourDialog, OpenDialogTakesClicksAndCommands) {
     HWND hwnd = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
-      hwnd = FindWindow(kColourDialogClass, kColourDialogCaption);
+      hwnd = FindWindow(kDialogClass, kColourDialogCaption);
       if (hwnd || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
