@@ -13,22 +13,37 @@
 namespace platform {
 namespace {
 
-constexpr char kConfiguration[] = R"(<?xml version="1.0"?>
+// Each face name the programs use and the metric-compatible face installed for it.
+struct PinnedFace {
+  const char* name;
+  const char* installed;
+};
+constexpr PinnedFace kPinnedFaces[] = {
+    {"Arial", "Liberation Sans"},
+    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Courier New", "Liberation Mono"},
+    {"Lucida Console", "DejaVu Sans Mono"},
+    {"Times New Roman", "Liberation Serif"},
+};
+
+std::string Configuration() {
+  std::string text = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts</dir>
   <dir>/usr/local/share/fonts</dir>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
-  <alias binding="same"><family>Arial</family><prefer><family>Liberation Sans</family></prefer></alias>
-  <alias binding="same"><family>Courier New</family><prefer><family>Liberation Mono</family></prefer></alias>
-  <alias binding="same"><family>Times New Roman</family><prefer><family>Liberation Serif</family></prefer></alias>
-  <alias binding="same"><family>Arial Narrow</family><prefer><family>Liberation Sans Narrow</family></prefer></alias>
-  <alias binding="same"><family>Lucida Console</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
-  <match target="pattern">
+)";
+  for (const PinnedFace& face : kPinnedFaces) {
+    text += std::string("  <alias binding=\"same\"><family>") + face.name + "</family><prefer><family>" + face.installed +
+            "</family></prefer></alias>\n";
+  }
+  return text + R"(  <match target="pattern">
     <edit name="family" mode="append_last"><string>Liberation Sans</string></edit>
   </match>
 </fontconfig>
 )";
+}
 
 struct FaceCache {
   std::mutex mutex;
@@ -44,7 +59,7 @@ FaceCache& Cache() {
 FcConfig* LoadConfiguration() {
   FcConfig* config = FcConfigCreate();
   if (!config) return nullptr;
-  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfiguration), FcTrue) ||
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(Configuration().c_str()), FcTrue) ||
       !FcConfigBuildFonts(config)) {
     FcConfigDestroy(config);
     return nullptr;
@@ -110,6 +125,12 @@ ResolvedFace ResolveFace(const FaceRequest& request) {
   ResolvedFace copy = it->second;
   cairo_font_face_reference(copy.face);
   return copy;
+}
+
+std::vector<std::string> PinnedFaceNames() {
+  std::vector<std::string> names;
+  for (const PinnedFace& face : kPinnedFaces) names.push_back(face.name);
+  return names;
 }
 
 }  // namespace platform

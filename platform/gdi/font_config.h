@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,5 +22,8 @@ struct ResolvedFace {
 
 // Resolves through a cache keyed by the request, so each distinct face is matched once.
 ResolvedFace ResolveFace(const FaceRequest& request);
+
+// The face names the configuration serves with a face of their own, in alphabetical order.
+std::vector<std::string> PinnedFaceNames();
 
 }  // namespace platform
