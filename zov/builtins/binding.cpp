@@ -13,6 +13,7 @@
 #include "zov/builtins/control_builtins.h"
 #include "zov/builtins/csv_reader.h"
 #include "zov/builtins/datetexts.h"
+#include "zov/builtins/dialog_builtins.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/directory_search.h"
 #include "zov/builtins/drill_builtins.h"
@@ -90,6 +91,7 @@ const BuiltinBinding kBuiltins[] = {
     {"ampup", AmpupNode},
     {"append", AppendNode},
     {"array", ArrayNode},
+    {"ask", AskNode},
     {"assert", AssertNode},
     {"assignb", AssignbNode},
     {"assignw", AssignwNode},
@@ -101,11 +103,13 @@ const BuiltinBinding kBuiltins[] = {
     {"bin", BinNode},
     {"bitmap", BitmapNode},
     {"boundingrectangle", BoundingRectangleNode},
+    {"browseforfolder", BrowseForFolderNode},
     {"brush", BrushNode},
     {"cam", CamFormNode},
     {"certify", CertifyNode},
     {"cammap", CamMapNode},
     {"choosecolor", ChooseColorNode},
+    {"choosefont", ChooseFontNode},
     {"close", CloseNode},
     {"closecomms", CloseCommsNode},
     {"closeetrstore", CloseEtrStoreNode},
@@ -176,6 +180,7 @@ const BuiltinBinding kBuiltins[] = {
     {"getpen", GetPenNode},
     {"getrichfont", GetRichFontNode},
     {"getrichtext", GetRichTextNode},
+    {"getsavefilename", GetSaveFileNameNode},
     {"getselect", GetselectNode},
     {"getspecialpath", GetSpecialPathNode},
     {"getsystemdrives", GetSystemDrivesNode},
@@ -233,6 +238,7 @@ const BuiltinBinding kBuiltins[] = {
     {"member", MemberNode},
     {"memberprefix", MemberPrefixNode},
     {"menucolour", MenuColourNode},
+    {"messagebox", MessageBoxNode},
     {"movefile", MoveFileNode},
     {"netconnections", NetConnectionsNode},
     {"netfileclose", NetFileCloseNode},
@@ -241,6 +247,7 @@ const BuiltinBinding kBuiltins[] = {
     {"null", NullNode},
     {"oktoaccept", OkToAcceptNode},
     {"oktorecv", OkToRecvNode},
+    {"openbrowsewindow", OpenBrowseWindowNode},
     {"openetrstore", OpenEtrStoreNode},
     {"order", OrderNode},
     {"output", OutputNode},
