@@ -74,6 +74,11 @@ DialogItem Item(const char* className, const std::string& text, int32_t id, uint
   return DialogItem{className, text, id, style, Rect{x, y, x + width, y + height}};
 }
 
+void FillList(HWND list, const std::vector<std::string>& lines) {
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& line : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
 std::string SelectedListText(HWND list) {
   auto index = static_cast<int32_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
   if (index < 0) return "";

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/answer_policy.h"
 #include "platform/window/dialog.h"
@@ -26,6 +27,8 @@ bool RunCommonDialog(HWND owner, const DialogTemplate& dialog, DialogProc proc);
 DialogItem Item(const char* className, const std::string& text, int32_t id, uint32_t style, int32_t x, int32_t y,
                 int32_t width, int32_t height);
 
+// Fills a list box with the lines, in order, in place of what it held.
+void FillList(HWND list, const std::vector<std::string>& lines);
 // A list box's selected text, or empty.
 std::string SelectedListText(HWND list);
 

@@ -108,11 +108,7 @@ void Refill(Browsing& b, HWND hwnd) {
     std::lock_guard<std::mutex> lock(b.mutex);
     folder = b.folder;
   }
-  HWND list = GetDlgItem(hwnd, kListId);
-  SendMessage(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& line : FolderListing(folder, PatternsOf(b, hwnd), ParentFolder(folder) != folder)) {
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-  }
+  FillList(GetDlgItem(hwnd, kListId), FolderListing(folder, PatternsOf(b, hwnd), ParentFolder(folder) != folder));
   SetDlgItemText(hwnd, kFolderId, folder);
 }
 

@@ -33,12 +33,8 @@ void Refill(FolderBrowsing& b, HWND hwnd) {
     std::lock_guard<std::mutex> lock(b.mutex);
     folder = b.folder;
   }
-  HWND list = GetDlgItem(hwnd, kListId);
-  SendMessage(list, LB_RESETCONTENT, 0, 0);
   bool withUp = folder != b.root && ParentFolder(folder) != folder;
-  for (const std::string& line : FolderListing(folder, "", withUp)) {
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-  }
+  FillList(GetDlgItem(hwnd, kListId), FolderListing(folder, "", withUp));
   SetDlgItemText(hwnd, kFolderId, folder);
 }
 

@@ -10,33 +10,19 @@
 #include "platform/testing/test_process.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
-#include "zov/builtins/graphic_values.h"
+#include "zov/builtins/tests/headless_window_fixture.h"
 #include "zov/core/tests/zov_test_support.h"
-#include "zov/window/windows.h"
 
 namespace {
 
 const bool private_desktop = platform::testing::UsePrivateDesktop();
 
-class DialogBuiltins : public ::testing::Test {
+class DialogBuiltins : public HeadlessOutputWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(private_desktop);
-    window_ = NewOWindowRecord();
-    window_->surface = std::make_unique<platform::WindowSurface>(platform::MakeHeadlessScreen(), 400, 300, 0xFFFFFF);
-    ReleaseDisplayLock(window_.get());
-    LinkOWindow(window_.get());
-    SetCurrentOutputWindow(window_.get());
-    SetOutputSink(&sink_);
+    HeadlessOutputWindowTest::SetUp();
   }
-  void TearDown() override {
-    SetOutputSink(nullptr);
-    SetCurrentOutputWindow(nullptr);
-    UnlinkFromWindowList(window_.get());
-  }
-
-  std::unique_ptr<OWindow> window_;
-  WindowSink sink_;
 };
 
 void UsePolicy(const std::string& rules) { std::ofstream(platform::DesktopPath("box-policy")) << rules; }
