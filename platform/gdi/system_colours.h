@@ -10,6 +10,7 @@ namespace platform {
 enum : int32_t {
   kColorMenu = 4,
   kColorWindow = 5,
+  kColorButtonFace = 15,
   kColorMenuBar = 30,
 };
 

@@ -20,7 +20,6 @@ constexpr int32_t kWidth = 8 * kSwatchWidth + 2 * kSwatchLeft;
 constexpr int32_t kAddTop = kCustomTop + 2 * kSwatchHeight + 8;
 constexpr int32_t kButtonsTop = kAddTop + 32;
 constexpr int32_t kHeight = kButtonsTop + 34;
-constexpr int32_t kButtonFace = 15;
 
 // The swatch under a client point: 0-47 basic, 48-63 custom, -1 none.
 int32_t SwatchAt(int32_t x, int32_t y) {
@@ -52,7 +51,7 @@ void Paint(HWND hwnd, const Chooser& chooser) {
     WindowDC target(hwnd, paint.area);
     if (target.valid()) {
       DeviceContext& dc = target.dc();
-      dc.FillRect({0, 0, kWidth, kHeight}, Brush{kBsSolid, SystemColour(kButtonFace), 0});
+      dc.FillRect({0, 0, kWidth, kHeight}, Brush{kBsSolid, SystemColour(kColorButtonFace), 0});
       dc.SelectFont(SystemControlFont());
       dc.SetBkMode(kTransparent);
       dc.TextOut(kSwatchLeft, kBasicTop - 18, "Basic colors:");

@@ -19,8 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr int32_t kButtonFace = 15;
-
 struct DialogState {
   DialogProc proc;
   bool modal = false;
@@ -47,7 +45,7 @@ void PaintBackground(HWND hwnd) {
   PaintInfo paint = BeginPaint(hwnd);
   {
     WindowDC dc(hwnd, paint.area);
-    if (dc.valid()) dc.dc().FillRect(paint.area, Brush{kBsSolid, SystemColour(kButtonFace), 0});
+    if (dc.valid()) dc.dc().FillRect(paint.area, Brush{kBsSolid, SystemColour(kColorButtonFace), 0});
   }
   EndPaint(hwnd);
 }

@@ -46,7 +46,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '\\' || folder.back() == '/' ? folder + name : folder + "\\" + name;
 }
 
-std::string FullFolder(const std::string& folder) { return JoinPath(GetCurrentDirectory(), folder); }
+std::string FullFolder(const std::string& folder) {
+  std::string full = JoinPath(GetCurrentDirectory(), folder);
+  std::replace(full.begin(), full.end(), '/', '\\');
+  return full;
+}
 
 std::string ParentFolder(const std::string& path) {
   size_t cut = path.find_last_of("\\/");

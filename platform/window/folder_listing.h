@@ -12,7 +12,7 @@ constexpr char kUpLine[] = "[..]";
 std::string TrimBlanks(const std::string& text);
 // The name within the folder; a name with a drive or a root stands alone.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// A folder made absolute against the current folder.
+// A folder made absolute against the current folder, in Windows form.
 std::string FullFolder(const std::string& folder);
 // The folder above; a drive's root or "\" stays where it is.
 std::string ParentFolder(const std::string& path);

@@ -181,9 +181,28 @@ bool MessageQueue::FireTimer(HWND hwnd, uint64_t id) {
 }
 
 void MessageQueue::ForgetWindow(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(WaitLock());
-  std::erase_if(paints_, [hwnd](const Paint& p) { return p.hwnd == hwnd; });
-  std::erase_if(timers_, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+  {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    std::erase_if(paints_, [hwnd](const Paint& p) { return p.hwnd == hwnd; });
+    std::erase_if(timers_, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+  }
+  AnswerSentTo(hwnd);
+}
+
+void MessageQueue::AnswerSentTo(HWND hwnd) {
+  std::vector<std::shared_ptr<SentMessage>> unanswered;
+  {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    for (auto it = sent_.begin(); it != sent_.end();) {
+      if ((*it)->hwnd != hwnd) {
+        ++it;
+        continue;
+      }
+      unanswered.push_back(*it);
+      it = sent_.erase(it);
+    }
+  }
+  for (auto& message : unanswered) message->Answer(0);
 }
 
 void MessageQueue::CountWindow(int delta) {

@@ -65,8 +65,12 @@ class MessageQueue : public Waitable {
   // Makes a timer due now (the test kit fires timers this way).
   bool FireTimer(HWND hwnd, uint64_t id);
 
-  // Drops the paint and timers of a window being destroyed.
+  // Drops the paint and timers of a window being destroyed, and answers what was sent to it.
   void ForgetWindow(HWND hwnd);
+  // Answers 0 to the messages sent to a window that is gone and not yet handled: nobody
+  // will handle them, and their senders would wait for as long as the thread takes to look
+  // at its queue again, which may be never.
+  void AnswerSentTo(HWND hwnd);
   void CountWindow(int delta);
 
   // Owner thread only.

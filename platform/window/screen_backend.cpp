@@ -18,8 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr int32_t kButtonFace = 15;
-
 class ScreenWindowBackend : public SurfaceWindowBackend {
  public:
   ScreenWindowBackend(HWND hwnd, std::unique_ptr<WindowSurface> surface)
@@ -52,7 +50,7 @@ std::shared_ptr<WindowBackend> MakeScreenBackend(HWND hwnd) {
   if (!IsDialogFrame(hwnd) || !GetWindowRect(hwnd, &place)) return nullptr;
   auto screen = MakeX11Screen("", place.left, place.top, place.Width(), place.Height());
   if (!screen) return nullptr;
-  auto surface = std::make_unique<WindowSurface>(std::move(screen), place.Width(), place.Height(), SystemColour(kButtonFace));
+  auto surface = std::make_unique<WindowSurface>(std::move(screen), place.Width(), place.Height(), SystemColour(kColorButtonFace));
   surface->SetTitle(GetWindowText(hwnd));
   return std::make_shared<ScreenWindowBackend>(hwnd, std::move(surface));
 }

@@ -507,9 +507,21 @@ bool PostToLocalWindow(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam
   return record && record->queue->Post(Message{hwnd, message, wParam, lParam, 0}, false);
 }
 
+namespace {
+
+// Queues a message for a window of another thread. A window destroyed meanwhile has
+// answered what was queued for it; what came after is answered here.
+bool QueueSend(const std::shared_ptr<WindowRecord>& record, const std::shared_ptr<SentMessage>& message) {
+  if (!record->queue->Send(message)) return false;
+  if (!Local(message->hwnd)) record->queue->AnswerSentTo(message->hwnd);
+  return true;
+}
+
+}  // namespace
+
 void DeliverRemoteSend(std::shared_ptr<SentMessage> message) {
   auto record = Local(message->hwnd);
-  if (!record || !record->queue->Send(message)) message->Answer(0);
+  if (!record || !QueueSend(record, message)) message->Answer(0);
 }
 
 bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -569,7 +581,7 @@ bool SendMessageTimeout(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lPara
       return true;
     }
     auto sent = std::make_shared<SentMessage>(hwnd, message, wParam, lParam);
-    if (!record->queue->Send(sent) || !AwaitAnswer(*sent, timeoutMs)) return false;
+    if (!QueueSend(record, sent) || !AwaitAnswer(*sent, timeoutMs)) return false;
     *result = sent->result;
     return true;
   }

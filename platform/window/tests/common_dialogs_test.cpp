@@ -188,7 +188,9 @@ TEST(CommonDialogs, SaveDialogListsItsFolderAndTakesATypedName) {
   dialog.join();
   ASSERT_TRUE(ended);
   EXPECT_TRUE(chosen);
-  EXPECT_EQ(Names(ofn.file), folder.string() + "\\sub\\new.txt");
+  std::string windowsFolder = folder.string();
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+  EXPECT_EQ(Names(ofn.file), windowsFolder + "\\sub\\new.txt");
 }
 
 TEST(CommonDialogs, FindSendsTheTextThenItsEnd) {

@@ -262,6 +262,35 @@ TEST(Windows, SendWithATimeLimitPassesOverABusyThread) {
   EXPECT_EQ(WaitFor(*thread, 10000), kWaitObject0);
 }
 
+// A message sent to a window that its thread then destroys without looking at its queue
+// again (a modal dialog ending before its thread goes on to wait elsewhere) is answered 0.
+TEST(Windows, ASendToAWindowDestroyedBeforeHandlingItIsAnswered) {
+  RegisterClass(WindowClass{"Pong", PongProc, 0});
+  Event made(true, false);
+  Event done(true, false);
+  HWND closing = 0;
+  auto thread = Thread::Start([&]() -> uint32_t {
+    closing = CreateWindowEx(0, "Pong", "closing", 0, 0, 0, 10, 10, 0, 0, nullptr);
+    made.Set();
+    auto queue = CurrentQueue();
+    for (;;) {  // until the send has arrived, unhandled
+      queue->WaitForNews(std::nullopt);
+      Message m;
+      std::optional<MessageQueue::Clock::time_point> timer;
+      if (queue->Look(MessageFilter{}, false, &m, &timer) == MessageQueue::Found::kSentWaiting) break;
+    }
+    DestroyWindow(closing);
+    WaitFor(done, kInfinite);  // and the thread never looks at its queue again
+    return 0;
+  });
+  WaitFor(made, kInfinite);
+  LRESULT result = 5;
+  EXPECT_TRUE(SendMessageTimeout(closing, WM_USER + 9, 0, 0, 20000, &result));
+  EXPECT_EQ(result, 0);
+  done.Set();
+  EXPECT_EQ(WaitFor(*thread, 10000), kWaitObject0);
+}
+
 TEST(Windows, InvalidRegionsGrowUntilPaintedAndBeginPaintTakesThem) {
   HWND hwnd = MakeWindow("paint");
   Drain(0);
