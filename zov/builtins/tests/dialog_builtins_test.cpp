@@ -27,21 +27,6 @@ class DialogBuiltins : public HeadlessOutputWindowTest {
 
 void UsePolicy(const std::string& rules) { std::ofstream(platform::DesktopPath("box-policy")) << rules; }
 
-// Strings, integers and tuples of them.
-std::string Describe(RV v) {
-  if (v->type == REF_RV) return std::to_string(IntegerOf(v));
-  if (v->type == STRING_RV) return "\"" + std::string(StringText(v), StringLength(v)) + "\"";
-  if (v->type != TUPLE_RV) return "?";
-  std::string out = "(";
-  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + Describe(TupleItem(v, i)->held);
-  return out + ")";
-}
-
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 }  // namespace
 
 TEST_F(DialogBuiltins, AnswersThroughThePolicy) {
@@ -77,7 +62,7 @@ TEST_F(DialogBuiltins, AnswersThroughThePolicy) {
   };
   for (const Case& c : cases) {
     UsePolicy(c.rules);
-    EXPECT_EQ(Describe(RunScript(c.script)), c.answer) << c.script << " with " << c.rules;
+    EXPECT_EQ(DescribeValue(RunScript(c.script)), c.answer) << c.script << " with " << c.rules;
   }
 }
 
@@ -93,7 +78,7 @@ TEST_F(DialogBuiltins, NamesLongerThanTheDialogsBufferGiveNothing) {
   };
   for (const Case& c : cases) {
     UsePolicy(c.rules);
-    EXPECT_EQ(Describe(RunScript(c.script)), "\"\"") << c.rules;
+    EXPECT_EQ(DescribeValue(RunScript(c.script)), "\"\"") << c.rules;
   }
 }
 
@@ -115,7 +100,7 @@ TEST_F(DialogBuiltins, FontDialogStartsFromTheFaceItsStyleWordsAndSize) {
   RV chosen = RunScript("choosefont (\"Arial Bold\", 10, (0, 0, 0))");
   stop = true;
   answerer.join();
-  EXPECT_EQ(Describe(chosen), "(\"Arial Bold\", 10, (0, 0, 0))");
+  EXPECT_EQ(DescribeValue(chosen), "(\"Arial Bold\", 10, (0, 0, 0))");
   EXPECT_EQ(seen, (std::vector<std::string>{"face=Arial", "size=10", "weight=700", "italic=0", "underline=0", "strikeout=0",
                                             "colour=0,0,0"}));
 }
@@ -148,5 +133,5 @@ TEST_F(DialogBuiltins, OperandErrors) {
       {"messagebox (\"t\", \"c\", 0, \"1\")", "messagebox requires arg 4 to be a ref"},
       {"ask (\"t\")", "ask requires"},
   };
-  for (const Case& c : cases) EXPECT_NE(ErrorOf(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
+  for (const Case& c : cases) EXPECT_NE(ErrorLogOfFailingScript(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
 }

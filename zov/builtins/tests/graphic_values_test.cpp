@@ -22,12 +22,6 @@ namespace {
 
 using GraphicValues = HeadlessOutputWindowTest;
 
-// Runs a script whose error ends the process, and answers the error log's text.
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 }  // namespace
 
 TEST_F(GraphicValues, PairsInTwidsOrMillimetres) {
@@ -166,7 +160,7 @@ TEST_F(GraphicValuesDeathTest, OperandErrors) {
       {"syscolour \"menu\"", "syscolour requires ref"},
   };
   for (const Case& c : cases) {
-    std::string log = ErrorOf(c.script);
+    std::string log = ErrorLogOfFailingScript(c.script);
     EXPECT_NE(log.find(std::string(" line 1, ") + c.message), std::string::npos) << c.script << "\n" << log;
   }
 }

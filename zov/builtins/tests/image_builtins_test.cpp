@@ -56,11 +56,6 @@ std::string ImageOf(const char* wrapper, const std::string& name, const std::vec
   return "(" + std::string(wrapper) + " (file " + Quoted(WriteFixture(name, bytes)) + "))";
 }
 
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 // A bottom-up BMP of the depth whose pixel (x, y), y counting stored rows, has the value
 // x + 3y + 1 (masked to the depth), with a grey colour table for depths up to 8 bits.
 std::vector<uint8_t> NumberedBmp(int32_t width, int32_t height, uint32_t bits) {
@@ -166,7 +161,7 @@ TEST_F(ImageBuiltins, Bmp2PngConvertsACopy) {
   platform::Bitmap back = Decoded(png);
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(back.PixelAt(x, y), picture.PixelAt(x, y));
-  EXPECT_NE(ErrorOf("bmp2png (b2bmp (s2b \"BM\"))").find("line 1, bmp2png could not convert to png"), std::string::npos);
+  EXPECT_NE(ErrorLogOfFailingScript("bmp2png (b2bmp (s2b \"BM\"))").find("line 1, bmp2png could not convert to png"), std::string::npos);
 }
 
 TEST_F(ImageBuiltins, ConversionsAnswerANewValueOrTheirFailureText) {
@@ -249,7 +244,7 @@ TEST_F(ImageBuiltins, ResizeAnswersTheSameFormatOrTheOperand) {
   EXPECT_NE(Text(RunScript("resizeimage (b2png (hex2b \"89504E47\"), 10, 10)"))
                 .find(" line 1, resizeimage PNG error 27: PNG file is smaller than a PNG header"),
             std::string::npos);
-  EXPECT_NE(ErrorOf("resizeimage (" + resized[0].image + ", 0, 10)").find("line 1, resizeimage StretchDIBits"),
+  EXPECT_NE(ErrorLogOfFailingScript("resizeimage (" + resized[0].image + ", 0, 10)").find("line 1, resizeimage StretchDIBits"),
             std::string::npos);
 }
 
@@ -264,7 +259,7 @@ TEST_F(ImageBuiltins, MakeTransparentClearsExactlyTheColoursAtOrAboveTheGiven) {
   for (size_t i = 3; i < out.rgba.size(); i += 4) alphas.push_back(out.rgba[i]);
   EXPECT_EQ(alphas, (std::vector<uint8_t>{0, 255, 0, 255, 0, 255}));
   EXPECT_TRUE(AnswersItsOperand("let e = b2png (s2b \"\") in (e, maketransparent (e, (1, 2, 3), 0))"));
-  EXPECT_NE(ErrorOf("maketransparent (b2png (hex2b \"89504E47\"), (1, 2, 3), 0)").find("line 1, maketransparent PNG error 27: "),
+  EXPECT_NE(ErrorLogOfFailingScript("maketransparent (b2png (hex2b \"89504E47\"), (1, 2, 3), 0)").find("line 1, maketransparent PNG error 27: "),
             std::string::npos);
 }
 
@@ -302,7 +297,7 @@ TEST_F(ImageBuiltins, NewBitmapsAreWhiteToTheirLastPixelAndSetPixelReachesEveryC
   std::vector<uint8_t> eight = NumberedBmp(4, 4, 8);
   EXPECT_EQ(Bytes(RunScript("let b = " + ImageOf("b2bmp", "8.bmp", eight) + " in valof (setpixel (b, 0, 0, (1, 2, 3)); res b)")),
             eight);
-  EXPECT_NE(ErrorOf("newbitmap (-100, 100)").find("line 1, newbitmap size out of range"), std::string::npos);
+  EXPECT_NE(ErrorLogOfFailingScript("newbitmap (-100, 100)").find("line 1, newbitmap size out of range"), std::string::npos);
 }
 
 TEST_F(ImageBuiltins, ScaleValuesSetOrMultiplyTheWindowsImageScale) {
@@ -397,7 +392,7 @@ TEST_F(ImageBuiltins, SelectionsKeepTheBitmap) {
   // A bitmap read back while a selection that kept it is stacked is forgotten there too.
   RunScript("valof (select (newbitmap (120, 120)); pshsel 0; select 0; popsel 0; rect (24, 24); res 0)");
   EXPECT_NE(Dump(window_.get()).find("  rect 0 0 24 24 "), std::string::npos) << Dump(window_.get());
-  EXPECT_NE(ErrorOf("select (b2bmp (s2b \"BM\"))").find("line 1, select of a damaged bitmap"), std::string::npos);
+  EXPECT_NE(ErrorLogOfFailingScript("select (b2bmp (s2b \"BM\"))").find("line 1, select of a damaged bitmap"), std::string::npos);
 }
 
 TEST_F(ImageBuiltins, OperandErrors) {
@@ -434,5 +429,5 @@ TEST_F(ImageBuiltins, OperandErrors) {
       {"loadicon (\"a.ico\", 0)", "loadicon requires tuple of (string, ref, ref)"},
       {"loadicon (1, 0, 0)", "loadicon requires tuple of (string, ref, ref)"},
   };
-  for (const auto& c : cases) EXPECT_NE(ErrorOf(c[0]).find(std::string("line 1, ") + c[1]), std::string::npos) << c[0];
+  for (const auto& c : cases) EXPECT_NE(ErrorLogOfFailingScript(c[0]).find(std::string("line 1, ") + c[1]), std::string::npos) << c[0];
 }

@@ -41,19 +41,6 @@ class MetafileBuiltins : public ::testing::Test {
   std::string folder_;
 };
 
-std::string Describe(RV v) {
-  if (v->type == REF_RV) return std::to_string(IntegerOf(v));
-  if (v->type != TUPLE_RV) return "?";
-  std::string out = "(";
-  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + Describe(TupleItem(v, i)->held);
-  return out + ")";
-}
-
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 // A memory recording of one horizontal line 1200 device units long (2400 twids at 600 dots
 // per inch) drawn with a pen 8 units wide (15 twids).
 const char* kLineRecording =
@@ -65,17 +52,17 @@ const char* kLineRecording =
 TEST_F(MetafileBuiltins, DimensionsAreTheBoundsInDeviceUnitsOrTwids) {
   std::string emf = std::string("(") + kLineRecording + ")";
   // The line reaches half its pen's width beyond its ends and to either side.
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions (" + emf + ", 1)")), "(1208, 8)");
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions (" + emf + ", 1)")), "(1208, 8)");
   // Twids at the window's 96 dots per inch; (emf, 0) is the emf alone.
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions (" + emf + ", 0)")), "(15100, 100)");
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions " + emf)), "(15100, 100)");
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions (" + emf + ", 0)")), "(15100, 100)");
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions " + emf)), "(15100, 100)");
 }
 
 TEST_F(MetafileBuiltins, QuarterTurnsSwapTheBoundsAndFourComeBack) {
   std::string emf = std::string("(") + kLineRecording + ")";
   // About the line's length high and one pen width wide.
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions (rotateemf90 " + emf + ", 1)")), "(8, 1208)");
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions (rotateemf90 (rotateemf90 (rotateemf90 (rotateemf90 " + emf +
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions (rotateemf90 " + emf + ", 1)")), "(8, 1208)");
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions (rotateemf90 (rotateemf90 (rotateemf90 (rotateemf90 " + emf +
                                "))), 1)")),
             "(1208, 8)");
 }
@@ -90,8 +77,8 @@ TEST_F(MetafileBuiltins, MetafilesSurviveFilesCopiesAndEtr) {
   std::string bytes_a{std::istreambuf_iterator<char>(first), {}}, bytes_b{std::istreambuf_iterator<char>(second), {}};
   EXPECT_GT(bytes_a.size(), 108u);
   EXPECT_EQ(bytes_a, bytes_b);
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions (b2emf (file \"" + b + "\"), 1)")), "(1208, 8)");
-  EXPECT_EQ(Describe(RunScript("emf_getdimensions ((etr2t (t2etr (openemf \"" + a + "\", 1))) 0, 1)")),
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions (b2emf (file \"" + b + "\"), 1)")), "(1208, 8)");
+  EXPECT_EQ(DescribeValue(RunScript("emf_getdimensions ((etr2t (t2etr (openemf \"" + a + "\", 1))) 0, 1)")),
             "(1208, 8)");
 }
 
@@ -127,11 +114,11 @@ TEST_F(MetafileBuiltins, MisuseAndDamageEndTheRunWithWhatWentWrong) {
        "emf_create return NULL because ERROR_PATH_NOT_FOUND when passed"},
   };
   for (const Case& c : cases)
-    EXPECT_NE(ErrorOf(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
+    EXPECT_NE(ErrorLogOfFailingScript(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
 }
 
 TEST_F(MetafileBuiltins, ClosedMetafileIsNoLongerOne) {
-  EXPECT_NE(ErrorOf(std::string("let e = ") + kLineRecording + " in (close e; emf_getdimensions e)")
+  EXPECT_NE(ErrorLogOfFailingScript(std::string("let e = ") + kLineRecording + " in (close e; emf_getdimensions e)")
                 .find("emf_getdimensions failed because ERROR_INVALID_DATA"),
             std::string::npos);
 }

@@ -46,11 +46,6 @@ std::string Printed(RV value) {
   return text + ")";
 }
 
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 }  // namespace
 
 TEST_F(ReactiveZones, ShapeTests) {
@@ -87,7 +82,7 @@ TEST_F(ReactiveZones, ShapeTestOperandErrors) {
       {"intersectrect 5", "intersectrect requires a 2-tuple"},
       {"graphic 5", "Invalid type for graphic"},
   };
-  for (const Case& c : cases) EXPECT_NE(ErrorOf(c.script).find(c.message), std::string::npos) << c.script;
+  for (const Case& c : cases) EXPECT_NE(ErrorLogOfFailingScript(c.script).find(c.message), std::string::npos) << c.script;
 }
 
 TEST_F(ReactiveZones, ElementsTakeThePenAndBrushBeforeThemAndBadOnesAreSkipped) {

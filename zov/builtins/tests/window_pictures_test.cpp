@@ -39,15 +39,6 @@ class WindowPictures : public ::testing::Test {
   WindowSink sink_;
 };
 
-// Integers and tuples of them as the printer writes them.
-std::string Describe(RV v) {
-  if (v->type == REF_RV) return std::to_string(IntegerOf(v));
-  if (v->type != TUPLE_RV) return "?";
-  std::string out = "(";
-  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + Describe(TupleItem(v, i)->held);
-  return out + ")";
-}
-
 std::string TextOf(RV v) { return v->type == STRING_RV ? std::string(StringText(v), StringLength(v)) : "?"; }
 
 // A 16 x 16 icon file of one 32-bit image, opaque green.
@@ -65,11 +56,6 @@ std::string WriteIconFile() {
   return path;
 }
 
-std::string ErrorOf(const std::string& source) {
-  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
-  return ReadErrorLog();
-}
-
 }  // namespace
 
 TEST_F(WindowPictures, IconBecomesTheClassIcon) {
@@ -83,7 +69,7 @@ TEST_F(WindowPictures, IconBecomesTheClassIcon) {
   std::string not_icon = TestAppDataFolder() + "/not.ico";
   std::ofstream(not_icon) << "text, not an icon";
   EXPECT_EQ(TextOf(RunScript("icon \"" + not_icon + "\"")), "ERROR_INVALID_DATA");
-  EXPECT_NE(ErrorOf("icon 5").find("line 1, icon requires string"), std::string::npos);
+  EXPECT_NE(ErrorLogOfFailingScript("icon 5").find("line 1, icon requires string"), std::string::npos);
 }
 
 TEST_F(WindowPictures, ChooseColourAnswers) {
@@ -99,7 +85,7 @@ TEST_F(WindowPictures, ChooseColourAnswers) {
   };
   for (const Case& c : cases) {
     std::ofstream(platform::DesktopPath("box-policy")) << c.policy;
-    EXPECT_EQ(Describe(RunScript(call)), c.printed) << c.policy;
+    EXPECT_EQ(DescribeValue(RunScript(call)), c.printed) << c.policy;
   }
 }
 
@@ -114,5 +100,5 @@ TEST_F(WindowPictures, ChooseColourOperandErrors) {
       {"choosecolor ((1, 2, 3), 4)", "choosecolor requires tuple as 2nd arg"},
       {"choosecolor ((1, 2, 3), ((1, 2, 3), (4, 5)))", "choosecolor requires (R,G,B)'s in 2nd arg"},
   };
-  for (const Case& c : cases) EXPECT_NE(ErrorOf(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
+  for (const Case& c : cases) EXPECT_NE(ErrorLogOfFailingScript(c.script).find(std::string("line 1, ") + c.message), std::string::npos) << c.script;
 }

@@ -52,3 +52,17 @@ RV RunScript(const std::string& source) {
   SetCompiling(false);
   return EvalNode(root);
 }
+
+std::string DescribeValue(RV v) {
+  if (v->type == REF_RV) return std::to_string(IntegerOf(v));
+  if (v->type == STRING_RV) return "\"" + std::string(StringText(v), StringLength(v)) + "\"";
+  if (v->type != TUPLE_RV) return "?";
+  std::string out = "(";
+  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + DescribeValue(TupleItem(v, i)->held);
+  return out + ")";
+}
+
+std::string ErrorLogOfFailingScript(const std::string& source) {
+  EXPECT_EXIT(RunScript(source), ::testing::ExitedWithCode(1), "");
+  return ReadErrorLog();
+}
