@@ -179,6 +179,8 @@ void WalkDescending(Database& db, uint32_t offset, uint32_t depth, const WalkRan
 
 void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
   const uint32_t root = RootOffset(db);
+  // Node 0 is the header: an insert into it would overwrite the root and free offsets.
+  if (root == 0) Fail("btree.acc has no root block");
   uint8_t handedUp[kSlotSize];
   if (!InsertIntoNode(db, root, 0, key, address, handedUp)) return;
   // The root split: a new root holds the handed-up entry above the old root.

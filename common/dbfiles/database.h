@@ -80,7 +80,8 @@ class DatabaseChange {
 // false, or it is reported as a failure when message is null.
 bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t address,
                     std::string* message = nullptr);
-// Stores size and checksum in the buffer and writes length bytes at the address.
+// Stores size and checksum in the buffer and writes length bytes at the address, which must
+// lie at or after the first record address.
 void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t address);
 // The admin record at address 0 and its end-of-data pointer.
 void ReadAdminRecord(Database& db, uint8_t* admin);
@@ -134,7 +135,8 @@ uint32_t ReadNextRow(Database& db, uint8_t* buffer, uint32_t address, bool advan
 // characters, blank-padded), then a NUL: 57 bytes.
 void MakeKey(const Database& db, uint8_t* key, const char* keyType, const char* text);
 
-// Index: insert (no lock of its own) and clear the entries holding a key and address.
+// Index: insert (no lock of its own; an index whose header names no root is refused) and
+// clear the entries holding a key and address.
 void BtreeInsert(Database& db, const uint8_t* key, uint32_t address);
 void Bdelspecific(Database& db, const uint8_t* key, uint32_t address);
 

@@ -93,7 +93,8 @@ bool ReadDataRecord(Database& db, uint8_t* buffer, uint32_t capacity, uint32_t a
 
 void WriteDataRecord(Database& db, uint8_t* buffer, uint32_t length, uint32_t address) {
   RequireOpenForWrite(db);
-  if (address == 0) Fail("Attempt to write to address 0 in data.acc");
+  // Below the first record lies the admin record, which only WriteAdminRecord writes.
+  if (address < FirstRecordAddress(db.variant)) Fail("Attempt to write to address %u in data.acc", address);
   SealRecord(buffer, length);
   WriteAt(db, DbFile::Data, buffer, length, AddressToOffset(db.variant, address));
 }

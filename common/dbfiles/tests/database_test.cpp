@@ -457,6 +457,8 @@ TEST(DatabaseSetTest, A34AddressesCountFourByteUnits) {
   std::vector<uint8_t> buffer(kMaxRecordSize);
   EXPECT_TRUE(ReadDataRecord(db, buffer.data(), kMaxRecordSize, 272));
   EXPECT_EQ(GetU16(buffer.data()), 60);
+  // Address 255 is the last unit of the admin record.
+  EXPECT_THROW(WriteDataRecord(db, buffer.data(), 60, 255), Failure);
   CloseDatabase(db);
   EXPECT_EQ(RunProgram(TestProgram("dbcheck"), {folder.path()}, folder.path()).output.substr(0, 14),
             "ok: 2 records,");
@@ -470,6 +472,14 @@ std::string FailureOf(const std::function<void()>& call) {
     return failure.what();
   }
   return "";
+}
+
+TEST_F(DatabaseTest, AnInsertIntoAnIndexWithoutARootChangesNothing) {
+  WriteRaw("btree.acc", 0, {0, 0, 0, 0});
+  const std::string before = ReadText(folder_ / "btree.acc");
+  const auto key = Key("09", "NOROOT");
+  EXPECT_EQ(FailureOf([&] { BtreeInsert(db_, key.data(), 1024); }), "btree.acc has no root block");
+  EXPECT_EQ(ReadText(folder_ / "btree.acc"), before);
 }
 
 // A program that installs no handler gets the failure thrown, with the text a program
@@ -491,6 +501,9 @@ TEST(DatabaseFailureTest, MisuseAndDamageAreReportedWithTheirTexts) {
       {"Write called with tarvo database not opened", [&] { WriteDataRecord(closed, buffer, 100, 1024); }},
       {"Btree not open", [&] { MapRange(closed, buffer, buffer, false, {}); }},
       {"Attempt to write to address 0 in data.acc", [&] { WriteDataRecord(db, buffer, 100, 0); }},
+      // Every address inside the admin record, not only 0.
+      {"Attempt to write to address 500 in data.acc", [&] { WriteDataRecord(db, buffer, 100, 500); }},
+      {"Attempt to write to address 1023 in data.acc", [&] { WriteDataRecord(db, buffer, 100, 1023); }},
       {"Bdelspecific with zero dadr key =HJ0109KEY", [&] { Bdelspecific(db, buffer, 0); }},
       {"Read - record too small at 5000, record type , declared size 8192, size read 0.",
        [&] { ReadDataRecord(db, buffer, 8192, 5000); }},
