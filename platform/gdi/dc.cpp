@@ -105,9 +105,13 @@ uint32_t ApplyRop2(int32_t rop, uint32_t pen, uint32_t pixel) {
 
 DeviceContext::DeviceContext(cairo_surface_t* surface)
     : surface_(surface),
+      raster_(true),
       cr_(cairo_create(surface)),
       width_(cairo_image_surface_get_width(surface)),
       height_(cairo_image_surface_get_height(surface)) {}
+
+DeviceContext::DeviceContext(cairo_surface_t* surface, int32_t width, int32_t height)
+    : surface_(surface), raster_(false), cr_(cairo_create(surface)), width_(width), height_(height) {}
 
 DeviceContext::~DeviceContext() {
   cairo_destroy(cr_);
@@ -305,6 +309,24 @@ cairo_pattern_t* DeviceContext::HatchPattern(Colour colour) const {
 
 template <typename Path>
 void DeviceContext::ApplyRop(const Path& build_path, bool stroke, Colour colour, cairo_pattern_t* hatch) {
+  if (!raster_) {
+    // On paper the operation meets white; one that leaves every pixel as it is draws nothing.
+    if (rop2_ == kR2Nop) return;
+    uint32_t result = ApplyRop2(rop2_, PixelOf(colour), 0xFFFFFF);
+    cairo_save(cr_);
+    Prepare(cr_, true);
+    build_path(cr_);
+    if (hatch) cairo_set_source(cr_, hatch);
+    else SetColour(cr_, MakeColour(result >> 16, result >> 8, result));
+    if (stroke) {
+      SetPenStroke(cr_);
+      cairo_stroke(cr_);
+    } else {
+      cairo_fill(cr_);
+    }
+    cairo_restore(cr_);
+    return;
+  }
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width_, height_);
   cairo_t* m = cairo_create(mask);
   Prepare(m, true);
@@ -516,7 +538,7 @@ void DeviceContext::InvertRect(const Rect& rect) {
 
 Colour DeviceContext::GetPixel(int32_t x, int32_t y) const {
   Point d = LogicalToDevice({x, y});
-  if (d.x < 0 || d.y < 0 || d.x >= width_ || d.y >= height_) return 0xFFFFFFFF;
+  if (!raster_ || d.x < 0 || d.y < 0 || d.x >= width_ || d.y >= height_) return 0xFFFFFFFF;
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   uint32_t pixel = reinterpret_cast<const uint32_t*>(data + d.y * cairo_image_surface_get_stride(surface_))[d.x];
@@ -528,6 +550,15 @@ void DeviceContext::SetPixel(int32_t x, int32_t y, Colour colour) {
   Point d = LogicalToDevice({x, y});
   if (d.x < 0 || d.y < 0 || d.x >= width_ || d.y >= height_) return;
   if (clip_ && !cairo_region_contains_point(clip_, d.x, d.y)) return;
+  if (!raster_) {
+    cairo_save(cr_);
+    Prepare(cr_, false);
+    cairo_rectangle(cr_, d.x, d.y, 1, 1);
+    SetColour(cr_, colour);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    return;
+  }
   cairo_surface_flush(surface_);
   unsigned char* data = cairo_image_surface_get_data(surface_);
   reinterpret_cast<uint32_t*>(data + d.y * cairo_image_surface_get_stride(surface_))[d.x] =

@@ -43,6 +43,10 @@ class DeviceContext {
  public:
   // Draws into an image surface, which must outlive the context.
   explicit DeviceContext(cairo_surface_t* surface);
+  // Draws onto a page of a vector surface (a printer's PDF) whose device units the caller
+  // has set up, width by height of them. Paper cannot be read back: raster operations
+  // other than plain copy act as if on white paper, and GetPixel answers CLR_INVALID.
+  DeviceContext(cairo_surface_t* surface, int32_t width, int32_t height);
   explicit DeviceContext(Bitmap& bitmap) : DeviceContext(bitmap.surface()) {}
   ~DeviceContext();
   DeviceContext(const DeviceContext&) = delete;
@@ -154,6 +158,7 @@ class DeviceContext {
   cairo_pattern_t* HatchPattern(Colour colour) const;
 
   cairo_surface_t* surface_;
+  bool raster_;  // an image surface, whose pixels can be read and combined
   cairo_t* cr_;
   int32_t width_;
   int32_t height_;

@@ -38,11 +38,27 @@ void DrawScaled(cairo_t* cr, cairo_surface_t* source, const Rect& from, const Re
   cairo_fill(cr);
 }
 
+// The bitmap combined with white paper through a raster operation.
+Bitmap OnWhitePaper(const Bitmap& bitmap, uint32_t rop) {
+  Bitmap out = bitmap.Copy();
+  cairo_surface_flush(out.surface());
+  unsigned char* data = cairo_image_surface_get_data(out.surface());
+  int stride = cairo_image_surface_get_stride(out.surface());
+  for (int32_t y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (int32_t x = 0; x < out.width(); ++x)
+      row[x] = (row[x] & 0xFF000000u) | (CombineSource(rop, row[x] & 0xFFFFFF, 0xFFFFFF) & 0xFFFFFF);
+  }
+  cairo_surface_mark_dirty(out.surface());
+  return out;
+}
+
 }  // namespace
 
 void DeviceContext::StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& destination, uint32_t rop) {
   if (bitmap.IsEmpty()) return;
   if (recorder_) return recorder_->StretchDib(*this, bitmap, source, destination, rop);
+  if (!raster_ && rop != kSrcCopy) return StretchBitmap(OnWhitePaper(bitmap, rop), source, destination, kSrcCopy);
   if (rop == kSrcCopy) {
     cairo_save(cr_);
     Prepare(cr_, true);

@@ -3,6 +3,7 @@
 // graphics_library.h, which sends the libraries' own names through this table.
 #pragma once
 #include <cairo-ft.h>
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -51,6 +52,9 @@
   ROUTINE(cairo_new_path) \
   ROUTINE(cairo_new_sub_path) \
   ROUTINE(cairo_paint) \
+  ROUTINE(cairo_pdf_surface_create_for_stream) \
+  ROUTINE(cairo_pdf_surface_set_metadata) \
+  ROUTINE(cairo_pdf_surface_set_size) \
   ROUTINE(cairo_pattern_add_color_stop_rgb) \
   ROUTINE(cairo_pattern_create_for_surface) \
   ROUTINE(cairo_pattern_create_linear) \
@@ -96,9 +100,13 @@
   ROUTINE(cairo_stroke) \
   ROUTINE(cairo_stroke_extents) \
   ROUTINE(cairo_surface_destroy) \
+  ROUTINE(cairo_surface_finish) \
   ROUTINE(cairo_surface_flush) \
   ROUTINE(cairo_surface_mark_dirty) \
+  ROUTINE(cairo_surface_set_device_scale) \
+  ROUTINE(cairo_surface_set_fallback_resolution) \
   ROUTINE(cairo_surface_set_user_data) \
+  ROUTINE(cairo_surface_show_page) \
   ROUTINE(cairo_surface_status) \
   ROUTINE(cairo_transform) \
   ROUTINE(cairo_translate) \

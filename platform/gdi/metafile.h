@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/dc.h"
@@ -46,6 +47,8 @@ class MetafileRecording {
   // A logical palette selected and realised in the recording; its entries go with the
   // metafile.
   void SelectPalette(std::span<const uint32_t> entries);
+  // The text the metafile's header describes it with.
+  void SetDescription(const std::string& text);
   // The finished metafile; the recording takes no more calls.
   std::vector<uint8_t> Close();
 

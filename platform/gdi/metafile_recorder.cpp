@@ -381,13 +381,20 @@ std::vector<uint8_t> MetafileRecorder::Finish() {
   Rect frame{hundredths(bounds.left), hundredths(bounds.top), hundredths(bounds.right), hundredths(bounds.bottom)};
   RecordWriter header(emf::kHeader);
   header.RectField(bounds).RectField(frame).U32(emf::kSignature).U32(0x10000);
-  auto total = static_cast<uint32_t>(emf::kHeaderSize + body_.size() + eof.size());
+  // The description follows the header's fields as UTF-16 text ended by two zeros.
+  auto description_chars = static_cast<uint32_t>(description_.empty() ? 0 : description_.size() + 2);
+  uint32_t header_size = emf::kHeaderSize + (description_chars * 2 + 3) / 4 * 4;
+  auto total = static_cast<uint32_t>(header_size + body_.size() + eof.size());
   header.U32(total).U32(records_ + 2).U16(static_cast<uint16_t>(handles_.size())).U16(0);
-  header.U32(0).U32(0).U32(n);  // no description
+  header.U32(description_chars).U32(description_chars ? emf::kHeaderSize : 0).U32(n);
   header.I32(kReferencePixels.cx).I32(kReferencePixels.cy);
   header.I32(kReferenceMillimetres.cx).I32(kReferenceMillimetres.cy);
   header.U32(0).U32(0).U32(0);  // no pixel format, no OpenGL
   header.I32(kReferenceMillimetres.cx * 1000).I32(kReferenceMillimetres.cy * 1000);
+  if (description_chars) {
+    for (char c : description_) header.U16(static_cast<uint16_t>(Cp1252ToCodePoint(static_cast<uint8_t>(c))));
+    header.U16(0).U16(0);
+  }
   std::vector<uint8_t> out = header.Finish();
   out.insert(out.end(), body_.begin(), body_.end());
   out.insert(out.end(), eof.begin(), eof.end());
@@ -405,6 +412,8 @@ MetafileRecording::~MetafileRecording() {
   dc_.reset();
   cairo_surface_destroy(scratch_);
 }
+
+void MetafileRecording::SetDescription(const std::string& text) { recorder_->SetDescription(text); }
 
 void MetafileRecording::SelectPalette(std::span<const uint32_t> entries) { recorder_->SelectPalette(entries); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ class MetafileRecorder {
   void SaveDc();
   void RestoreDc();
   void SelectPalette(std::span<const uint32_t> entries);
+  // The text the header describes the metafile with (Windows-1252); none when empty.
+  void SetDescription(const std::string& text) { description_ = text; }
 
   // The whole metafile: header, records, end record.
   std::vector<uint8_t> Finish();
@@ -78,6 +81,7 @@ class MetafileRecorder {
   Selected selected_;
   std::vector<Selected> saved_;
   std::vector<uint32_t> palette_;
+  std::string description_;
   bool drawn_ = false;
   double bounds_[4] = {0, 0, 0, 0};
 };

@@ -1,0 +1,45 @@
+// Where a finished print job goes: a folder of numbered jobs (the file printer, the fax
+// spool) or a CUPS destination.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/printer/devmode.h"
+
+namespace platform {
+
+class JobSink {
+ public:
+  virtual ~JobSink() = default;
+  // Begins a job: its number (above 0), or 0 with the last error set.
+  virtual int32_t Begin(const std::string& document, const DevMode& mode) = 0;
+  // Hands over the finished PDF, read from the file's start, and its page count.
+  virtual bool Finish(std::FILE* pdf, int32_t pages) = 0;
+  // Gives the job up: nothing of it stays.
+  virtual void Abandon() = 0;
+  // Where the finished job was kept, when the sink keeps files.
+  virtual std::string OutputPath() const { return {}; }
+};
+
+// What a numbered folder writes beside job N's PDF: the text of N.json.
+struct JobRecord {
+  int32_t job;
+  std::string document;  // Windows-1252
+  const DevMode& mode;
+  int32_t pages;
+};
+using JobDescriber = std::function<std::string(const JobRecord&)>;
+
+// Job N is N.pdf in the folder with N.json beside it; N.json appears last, once the PDF is
+// whole. Numbers go on from the highest in the folder, so jobs of several processes never
+// meet.
+std::unique_ptr<JobSink> NumberedFolderSink(std::string folder, JobDescriber describe);
+std::unique_ptr<JobSink> CupsSink(std::string destination);
+
+// A JSON string of Windows-1252 text.
+std::string JsonString(const std::string& text);
+
+}  // namespace platform
