@@ -2,6 +2,7 @@
 // its display list, its locks, and the conversions' inputs (resolution, zoom, scroll).
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -214,7 +215,16 @@ struct OWindow {
   std::atomic<uint32_t> output_moves{0};
   FieldValue* fields = nullptr;  // the fields shown, the last shown first
   platform::Colour background = 0xFFFFFF;
-  int32_t printing = 0;
+  int32_t printing = 0;  // 1 while the window is printed or faxed
+  // The printer of the Print command (empty: the print dialog chooses) and the pages it
+  // prints there; the fax printer; the settings every print job of the window takes.
+  std::string printer_name;
+  int32_t first_page = 1, last_page = INT32_MAX;
+  std::string fax_printer;
+  int32_t copies = 1;
+  int32_t duplex = 0;      // 0 none, 1 long edge, 2 short edge
+  int32_t paper_tray = 0;  // the printer's paper bin; 0 its own choice
+  int32_t print_to_default = 0;
   platform::Colour transparent_colour = 0;
   int32_t raster_operation = platform::kR2CopyPen;
   int32_t physical_offset_x = 0, physical_offset_y = 0;
