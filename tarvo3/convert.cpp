@@ -1,13 +1,13 @@
-// The record-file conversion: streams data.acc through a large window and writes each
-// record, straight from the window, at the next 4-byte boundary of the output, then writes
-// the admin record with the end pointer in 4-byte units and a fresh checksum. Damage stops
-// it before anything replaces an earlier data.a34: a bad admin record, an end pointer
-// outside the records, a record that is cut short or has a bad checksum.
+// The record-file conversion: streams data.acc through a window, checks each record and
+// copies it to the next 4-byte boundary of an output buffer, then writes the admin record
+// with the end pointer in 4-byte units and a fresh checksum. Damage stops it before anything
+// replaces an earlier data.a34: a bad admin record, an end pointer outside the records, a
+// record that is cut short or has a bad checksum.
 #include "tarvo3/convert.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/uio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ using namespace platform::bytes;
 
 namespace {
 
-constexpr size_t kChunk = 1u << 20;
+// The input window and the output buffer are each read or written whole by one call, and
+// small enough that both stay in the processor's cache between the read, the checksum and
+// the write: larger ones come back from memory and make the conversion slower.
+constexpr size_t kChunk = 256u << 10;
 // Records are read whole into this much; a larger size field cannot be a record.
 constexpr uint32_t kReadBuffer = dbfiles::kMaxRecordSize;
 // A record's size and checksum words: no record is smaller.
@@ -76,57 +80,43 @@ class InputWindow {
   int error_ = 0;
 };
 
-// Gathers the records to write, with their zero padding, as pieces of the input window,
-// and writes them with one vectored write per batch.
-class OutputGather {
+// Collects the records to write, each followed by the zero padding that moves the next to
+// a 4-byte boundary, in one buffer written whole when full.
+class OutputBuffer {
  public:
-  OutputGather(int fd, uint64_t position) : fd_(fd), position_(position) {}
+  OutputBuffer(int fd, uint64_t position)
+      : fd_(fd), position_(position), bytes_(new uint8_t[kChunk + kReadBuffer + 4]) {}
 
+  // False when a write failed.
   bool Add(const uint8_t* record, uint32_t size) {
-    if (count_ + 2 > kPieces && !Flush()) return false;
-    const bool follows = count_ > 0 && static_cast<uint8_t*>(pieces_[count_ - 1].iov_base) +
-                                               pieces_[count_ - 1].iov_len == record;
-    if (follows) {
-      pieces_[count_ - 1].iov_len += size;  // the previous record needed no padding
-    } else {
-      pieces_[count_++] = {const_cast<uint8_t*>(record), size};
-    }
-    if (size % 4 != 0) pieces_[count_++] = {const_cast<uint8_t*>(kZeros), 4 - size % 4};
-    return true;
+    std::memcpy(bytes_.get() + length_, record, size);
+    length_ += size;
+    while (length_ % 4 != 0) bytes_[length_++] = 0;
+    return length_ < kChunk || Flush();
   }
 
   bool Flush() {
-    iovec* piece = pieces_;
-    int left = count_;
-    while (left > 0) {
-      const ssize_t n = pwritev(fd_, piece, left, static_cast<off_t>(position_));
+    for (size_t done = 0; done < length_;) {
+      const ssize_t n = pwrite(fd_, bytes_.get() + done, length_ - done, static_cast<off_t>(position_));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = ErrorCode(n < 0 ? errno : ENOSPC);
         return false;
       }
+      done += static_cast<size_t>(n);
       position_ += static_cast<uint64_t>(n);
-      for (size_t done = static_cast<size_t>(n); done > 0;) {
-        const size_t take = std::min(done, piece->iov_len);
-        piece->iov_base = static_cast<uint8_t*>(piece->iov_base) + take;
-        piece->iov_len -= take;
-        done -= take;
-        if (piece->iov_len == 0) ++piece, --left;
-      }
     }
-    count_ = 0;
+    length_ = 0;
     return true;
   }
 
   int error() const { return error_; }
 
  private:
-  static constexpr int kPieces = 1024;
-  static constexpr uint8_t kZeros[4] = {};
-  int fd_;
+  const int fd_;
   uint64_t position_;
-  iovec pieces_[kPieces];
-  int count_ = 0;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t length_ = 0;
   int error_ = 0;
 };
 
@@ -171,12 +161,11 @@ void PauseForConsole() {
 // reporting a failure.
 int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
   InputWindow in(input);
-  OutputGather written(output, dbfiles::kAdminSize);
-  // Brings bytes [from, from + need) into view, writing out what was gathered from the
-  // window before it moves; answers the bytes in view or -1 after reporting a failure.
+  OutputBuffer written(output, dbfiles::kAdminSize);
+  // Brings bytes [from, from + need) into view; answers the bytes in view or -1 after
+  // reporting a failure.
   auto view = [&](uint64_t from, uint32_t need) -> long {
     if (in.Holds(from, need)) return need;
-    if (!written.Flush()) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
     const long seen = in.Load(from, need);
     if (seen < 0) std::fprintf(out, "ReadFile error %d\n", in.error());
     return seen;
@@ -272,6 +261,16 @@ int ConvertRecordFile(FILE* out) {
            fail();
   }
 
+  // The input is read once from start to end. The output is at least as long as the
+  // records it holds, so their room is claimed at once: a disk too small for it fails here,
+  // before anything is copied; where the file system cannot claim room ahead, the writes find
+  // out. A damaged end pointer beyond the file claims no more than the file holds.
+  posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+  struct stat inputStatus;
+  const off_t records = fstat(input, &inputStatus) == 0 ? std::min<off_t>(pointer, inputStatus.st_size) : 0;
+  if (records > 0 && fallocate(output, 0, 0, records) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    return std::fprintf(out, "WriteFile error %d\n", ErrorCode(errno)), fail();
+  }
   const int64_t end = CopyRecords(out, input, output, pointer);
   if (end < 0) return fail();
   std::fprintf(out, "Done, DBP34.QuadPart = %llu\n", static_cast<unsigned long long>(end));

@@ -1,6 +1,10 @@
 // Record checksums, key order and node slot fields of the version-3 layout.
 #include "common/dbfiles/layout.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -8,8 +12,26 @@ using namespace platform::bytes;
 namespace dbfiles {
 
 uint16_t RecordChecksum(const uint8_t* record, uint32_t length) {
-  uint32_t sum = 0;
-  for (uint32_t i = 4; i < length; ++i) sum += record[i];
+  uint32_t i = 4;
+  uint64_t sum = 0;
+#if defined(__SSE2__)
+  // Whole files are checked record by record (the converter, the checker), so the bytes are
+  // added sixteen at a time: the absolute difference from zero sums each eight-byte half.
+  // Four sums run side by side, as each addition waits for the one before it.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums[4] = {zero, zero, zero, zero};
+  auto add = [&](__m128i& to, uint32_t at) {
+    to = _mm_add_epi64(to, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at)), zero));
+  };
+  for (; i + 64 <= length; i += 64) {
+    for (int part = 0; part < 4; ++part) add(sums[part], i + 16 * part);
+  }
+  for (; i + 16 <= length; i += 16) add(sums[0], i);
+  const __m128i total = _mm_add_epi64(_mm_add_epi64(sums[0], sums[1]), _mm_add_epi64(sums[2], sums[3]));
+  sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
+        static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+#endif
+  for (; i < length; ++i) sum += record[i];
   return static_cast<uint16_t>(sum);
 }
 

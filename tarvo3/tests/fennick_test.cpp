@@ -50,6 +50,27 @@ std::vector<uint8_t> DataFile(const std::vector<uint16_t>& sizes) {
   return bytes;
 }
 
+// Record sizes that alternate between multiples of four and sizes that need padding, from the
+// smallest record to the largest, repeated over several of the converter's read windows.
+std::vector<uint16_t> ManySizes() {
+  const uint16_t cycle[] = {8192, 5, 4096, 7, 12, 8191, 4, 13, 16, 6, 1000, 4095};
+  std::vector<uint16_t> sizes;
+  for (size_t total = 0; total < (1u << 20);) {
+    for (uint16_t size : cycle) {
+      sizes.push_back(size);
+      total += size;
+    }
+  }
+  return sizes;
+}
+
+// Where the record numbered index starts in data.acc.
+size_t RecordOffset(const std::vector<uint16_t>& sizes, size_t index) {
+  size_t offset = kAdminSize;
+  for (size_t i = 0; i < index; ++i) offset += sizes[i];
+  return offset;
+}
+
 ProgramRun Fennick(const TempFolder& folder) { return RunProgram(SuiteProgram("fennick"), {}, folder.path()); }
 
 std::string Lines(const TempFolder& folder, const std::string& rest) {
@@ -79,6 +100,29 @@ TEST(FennickTest, RecordsMoveToFourByteBoundaries) {
   EXPECT_EQ(out[1035], 0);
   EXPECT_EQ(out[1055], 0);
   EXPECT_FALSE(std::filesystem::exists(folder / "btree.a34"));  // only the record file
+}
+
+// Over a megabyte of records the output is the records back to back, each padded with
+// zeros to a multiple of four bytes, whatever sizes follow one another.
+TEST(FennickTest, RecordsOfAlternatingAlignmentKeepTheirBytesOverManyWindows) {
+  TempFolder folder;
+  const std::vector<uint16_t> sizes = ManySizes();
+  const std::vector<uint8_t> input = DataFile(sizes);
+  WriteBytes(folder / "data.acc", input);
+  std::vector<uint8_t> expected(input.begin(), input.begin() + kAdminSize);
+  for (size_t i = 0, from = kAdminSize; i < sizes.size(); from += sizes[i++]) {
+    expected.insert(expected.end(), input.begin() + from, input.begin() + from + sizes[i]);
+    expected.resize((expected.size() + 3) / 4 * 4, 0);
+  }
+  SetPointer(expected, static_cast<uint32_t>(expected.size() / 4));
+
+  const ProgramRun run = Fennick(folder);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, Lines(folder, "w = 1024, DBasePointer = " + std::to_string(input.size()) +
+                                          "\nDone, DBP34.QuadPart = " + std::to_string(expected.size()) + "\n"));
+  const std::vector<uint8_t> out = Bytes(folder / "data.a34");
+  ASSERT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
 }
 
 TEST(FennickTest, AnEmptyDatabaseGetsThePointer256AndARunReplacesTheOldFile) {
@@ -120,6 +164,14 @@ TEST(FennickTest, DamagedInputStopsAndLeavesTheEarlierOutput) {
   SetPointer(pointerBelow, 100);
   std::vector<uint8_t> pointerInside = DataFile({10, 12, 7});
   SetPointer(pointerInside, 1040);
+  // Damage far into a large file, after much of the output has been written.
+  const std::vector<uint16_t> many = ManySizes();
+  const size_t lateRecord = RecordOffset(many, many.size() - 2);
+  std::vector<uint8_t> lateBadRecord = DataFile(many);
+  lateBadRecord[lateRecord + 7] ^= 1;
+  std::vector<uint8_t> lateCut = DataFile(many);
+  lateCut.resize(lateCut.size() - many.back() / 2);
+  const std::string manyPointer = "w = 1024, DBasePointer = " + std::to_string(lateCut.size() + many.back() / 2) + "\n";
   const Case cases[] = {
       {"size 0", zeroSize, "w = 1024, DBasePointer = 1054\nRecord of size 0 at 1034, conversion stopped\n"},
       {"size below the header", belowHeader,
@@ -138,6 +190,11 @@ TEST(FennickTest, DamagedInputStopsAndLeavesTheEarlierOutput) {
        "w = 1024, DBasePointer = 100\nDBasePointer 100 is below the first record at 1024, conversion stopped\n"},
       {"end pointer inside a record", pointerInside,
        "w = 1024, DBasePointer = 1040\nDBasePointer 1040 lies inside the record at 1034, conversion stopped\n"},
+      {"bad record checksum far in", lateBadRecord,
+       manyPointer + "Bad record checksum at " + std::to_string(lateRecord) + ", conversion stopped\n"},
+      {"cut short far in", lateCut,
+       manyPointer + "data.acc ends inside the record at " + std::to_string(RecordOffset(many, many.size() - 1)) +
+           ", conversion stopped\n"},
   };
   const std::vector<uint8_t> earlier = DataFile({40, 44});
   for (const Case& c : cases) {

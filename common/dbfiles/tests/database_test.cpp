@@ -110,6 +110,22 @@ TEST(DatabaseLayoutTest, KeysCompareAsSignedBytes) {
   }
 }
 
+// The sum leaves out the size and checksum words, wraps at 65536 and takes every byte
+// whatever the length, at any place in memory.
+TEST(DatabaseLayoutTest, RecordChecksumSumsTheBytesAfterTheHeader) {
+  std::vector<uint8_t> bytes(kMaxRecordSize + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(255 - i * 13);
+  for (uint32_t start : {0u, 1u}) {
+    for (uint32_t length : {4u, 5u, 19u, 20u, 21u, 67u, 68u, 69u, 83u, 4095u, kMaxRecordSize}) {
+      uint32_t sum = 0;
+      for (uint32_t i = 4; i < length; ++i) sum += bytes[start + i];
+      EXPECT_EQ(RecordChecksum(bytes.data() + start, length), static_cast<uint16_t>(sum)) << start << " " << length;
+    }
+  }
+  const std::vector<uint8_t> full(kMaxRecordSize, 0xFF);
+  EXPECT_EQ(RecordChecksum(full.data(), kMaxRecordSize), static_cast<uint16_t>((kMaxRecordSize - 4) * 255));
+}
+
 TEST(DatabaseLayoutTest, KeyTypeCodesAndAddressSpans) {
   const std::pair<int, const char*> codes[] = {{1, "01"}, {67, "67"}, {100, "AA"}, {125, "AZ"},
                                                {126, "BA"}, {231, "FB"}, {631, "UL"}};
