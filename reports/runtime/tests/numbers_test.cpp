@@ -1,20 +1,17 @@
 // Report numbers: text to integer and real, digit fields, printed integers, money rounding
 // and the amount formatter, all on a thread in report arithmetic as the report thread runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/exceptions/reportarithmetic.h"
-#include "reports/runtime/channels.h"
 #include "reports/runtime/numbers.h"
+#include "reports/runtime/tests/printcapture.h"
 
 namespace {
 
@@ -26,21 +23,6 @@ void InReportMode(const std::function<void()>& body) {
     body();
   });
   thread.join();
-}
-
-// What the body prints, caught on an output channel of its own.
-std::string Printed(const std::function<void()>& body) {
-  std::filesystem::path name = std::filesystem::temp_directory_path() / ("numbers-" + std::to_string(getpid()));
-  RtOpenOutput(5, name.string());
-  RtSelectOutput(5);
-  body();
-  RtSelectOutput(0);
-  RtCloseOutput(5);
-  std::ifstream file(name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::filesystem::remove(name);
-  return text.str();
 }
 
 std::string Formatted(double value, int32_t width, int32_t decimals) {
