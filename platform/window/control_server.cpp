@@ -4,6 +4,7 @@
 
 #include "platform/desktop/locked_file.h"
 #include "platform/desktop/process_presence.h"
+#include "platform/gdi/window_surface.h"
 #include "platform/threads/thread.h"
 #include "platform/window/caret.h"
 #include "platform/window/controls.h"
@@ -288,6 +289,14 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
       if (menu.hwnd == hwnd) return PostMessage(hwnd, WM_COMMAND, Number(b), 0) ? "ok\n" : fail("post failed");
     }
     return fail("no such menu");
+  }
+  if (command == "png") {
+    std::string path = RestAfterWords(line, 2);
+    std::shared_ptr<WindowBackend> backend = GetWindowBackend(hwnd);
+    WindowSurface* surface = backend ? backend->Surface() : nullptr;
+    if (!surface) return fail("no such window");
+    if (path.empty()) return fail("no file name");
+    return surface->SavePng(path) ? "ok\n" : "error cannot write " + path + "\n";
   }
   if (command == "timer") {
     words >> b;

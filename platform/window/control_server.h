@@ -23,6 +23,7 @@
 //   scrollbar HWND BAR       "ok MIN MAX PAGE POS SHOWN" of the bar (horz, vert)
 //   menus                    one line an open popup menu: hwnd, then id:text per item
 //   choose HWND ID           chooses the item of an open popup menu
+//   png HWND PATH            saves the picture of a window that has one as a PNG file
 //   timer HWND ID            makes the window's timer fire now
 //   idle [MS]                waits until every thread owning windows waits for messages
 //   boxes                    one line an open message box: hwnd, caption, text, buttons

@@ -23,7 +23,7 @@
 #include "zov/builtins/pdf_library.h"
 #include "zov/core/arguments.h"
 #include "zov/core/execerror.h"
-#include "zov/window/bitmap_cache.h"
+#include "common/drawing/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
 #include "zov/window/links.h"

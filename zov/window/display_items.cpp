@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/window/window.h"
-#include "zov/window/bitmap_cache.h"
+#include "common/drawing/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
 #include "zov/window/field_items.h"

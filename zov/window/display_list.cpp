@@ -8,7 +8,7 @@
 
 #include "common/failure.h"
 #include "platform/window/window.h"
-#include "zov/window/bitmap_cache.h"
+#include "common/drawing/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/caret.h"
 #include "zov/window/drawing_device.h"

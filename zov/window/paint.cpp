@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "zov/window/background_graphic.h"
-#include "zov/window/bitmap_cache.h"
+#include "common/drawing/bitmap_cache.h"
 #include "zov/window/caches.h"
 #include "zov/window/picture_helpers.h"
 #include "zov/window/win32_numbers.h"

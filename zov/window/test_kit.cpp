@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/gdi/window_surface.h"
 #include "platform/window/control_server.h"
 #include "platform/window/window.h"
 #include "zov/window/display_list.h"
@@ -17,15 +16,6 @@ std::string DisplayListReply(platform::HWND hwnd, const std::string&) {
   OWindow* w = OWindowOfHandle(hwnd);
   if (!w) return "error no such window\n";
   return DumpDisplayList(w) + "ok\n";
-}
-
-// Any window with a picture of its own: an interpreter window or its tip.
-std::string SavePngReply(platform::HWND hwnd, const std::string& path) {
-  std::shared_ptr<platform::WindowBackend> backend = platform::GetWindowBackend(hwnd);
-  platform::WindowSurface* surface = backend ? backend->Surface() : nullptr;
-  if (!surface) return "error no such window\n";
-  if (path.empty()) return "error no file name\n";
-  return surface->SavePng(path) ? "ok\n" : "error cannot write " + path + "\n";
 }
 
 // A queue's waiting bytes as decimal numbers: one a byte, or one a 32-bit value.
@@ -60,7 +50,6 @@ void AddWindowControlCommands() {
   static std::once_flag added;
   std::call_once(added, [] {
     platform::AddControlCommand("displaylist", DisplayListReply);
-    platform::AddControlCommand("png", SavePngReply);
     platform::AddControlCommand("queues", QueuesReply);
     platform::AddControlCommand("scroll", ScrollReply);
   });

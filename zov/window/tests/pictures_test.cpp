@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/lasterror.h"
-#include "zov/window/bitmap_cache.h"
+#include "common/drawing/bitmap_cache.h"
 #include "zov/window/display_list.h"
 #include "zov/window/paint.h"
 #include "window_fixture.h"

@@ -1,14 +1,14 @@
 // The bitmap cache. Only uncompressed Windows BMP files with a 40-byte (or larger) info
-// header are taken, as the interpreter always did; the pixels are decoded by the drawing
-// layer's BMP reader.
-#include "zov/window/bitmap_cache.h"
+// header are taken, as the interpreter and the report viewer always did; the pixels are
+// decoded by the drawing layer's BMP reader.
+#include "common/drawing/bitmap_cache.h"
 
 #include <vector>
 
+#include "platform/base/arith.h"
+#include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 #include "platform/files/file.h"
-#include "platform/base/bytes.h"
-#include "zov/window/win32_numbers.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ void CompleteSize(const platform::Bitmap& image, int32_t& width, int32_t& height
     width = image.width();
     height = image.height();
   } else if (width == 0) {
-    width = DivInt32(MulInt32(image.width(), height), image.height());
+    width = WrapDiv(WrapMul(image.width(), height), image.height());
   } else if (height == 0) {
-    height = DivInt32(MulInt32(image.height(), width), image.width());
+    height = WrapDiv(WrapMul(image.height(), width), image.width());
   }
 }
 
@@ -97,7 +97,7 @@ void DrawBitmap(BitmapEntry* entry, platform::DeviceContext& dc, int32_t x, int3
   std::lock_guard<std::mutex> lock(entry->mutex);
   CompleteSize(entry->image, width, height);
   platform::Rect source{0, 0, entry->image.width(), entry->image.height()};
-  dc.StretchBitmap(entry->image, source, {x, y, AddInt32(x, width), AddInt32(y, height)}, platform::kSrcAnd);
+  dc.StretchBitmap(entry->image, source, {x, y, WrapAdd(x, width), WrapAdd(y, height)}, platform::kSrcAnd);
 }
 
 int32_t BitmapWidth(BitmapEntry* entry, int32_t width, int32_t height) {

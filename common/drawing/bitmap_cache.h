@@ -1,5 +1,6 @@
 // The bitmap cache: BMP files loaded once per process and remembered by file name, drawn
-// scaled by the window threads while the interpreter thread may load more.
+// scaled by the window threads while the interpreter or report thread may load more. The
+// interpreter's windows and the report viewer share it.
 #pragma once
 #include <cstdint>
 #include <mutex>
