@@ -4,8 +4,8 @@
 // Flags, error codes and message names keep Windows' numbers.
 //
 // Where nobody can see them the answer policy decides (answer_policy.h), by the dialog's
-// caption ("Open", "Save As", "Browse For Folder", "Font", "Print", "Find"; the folder
-// browser's text is its title): "ok" accepts the dialog's starting values with the rule's
+// caption ("Open", "Save As", or the title an open or save dialog is given; "Browse For
+// Folder", "Font", "Print", "Find"; the folder browser's text is its title): "ok" accepts the dialog's starting values with the rule's
 // values over them, "cancel" cancels, "open" leaves the dialog for the test kit; with no
 // rule a line goes to standard error and the dialog is cancelled. The values by dialog:
 //   Open      path=FULL PATH, or folder=FOLDER with file=NAME (repeated for several);
@@ -76,6 +76,7 @@ struct OpenFileName {
   std::string initialDir;
   uint32_t flags = 0;
   std::string defaultExtension;  // added to a saved name without one
+  std::string title;             // the caption; empty: "Open" or "Save As"
 };
 bool GetOpenFileName(OpenFileName& ofn);
 bool GetSaveFileName(OpenFileName& ofn);

@@ -243,7 +243,7 @@ bool FileDialog(OpenFileName& ofn, bool save) {
   auto b = std::make_shared<Browsing>();
   b->ofn = &ofn;
   b->save = save;
-  b->caption = save ? "Save As" : "Open";
+  b->caption = !ofn.title.empty() ? ofn.title : save ? "Save As" : "Open";
   b->filters = ParseFilters(ofn.filter);
   b->folder = FullFolder(ofn.initialDir);
   UnseenAnswer unseen = AnswerWhenUnseen(b->caption, "");

@@ -1,6 +1,8 @@
 // The report window, its procedure and timer, and the report thread.
 #include "reports/runtime/host.h"
 
+#include <sys/epoll.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -12,17 +14,22 @@
 #include "platform/base/clock.h"
 #include "platform/desktop/atoms.h"
 #include "platform/exceptions/reportarithmetic.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/gdi/window_surface.h"
 #include "platform/processes/environment.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/threads/thread.h"
 #include "platform/window/controls.h"
+#include "platform/window/event_loop.h"
 #include "platform/window/focus.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/message_box.h"
+#include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 #include "reports/runtime/globalframe.h"
 #include "reports/runtime/output.h"
 #include "reports/runtime/viewer.h"
+#include "reports/runtime/windowviewer.h"
 
 namespace {
 
@@ -77,6 +84,8 @@ struct HostState {
   std::atomic<int32_t> countdown{-1};
   platform::WindowProc editProc = nullptr;
   std::vector<platform::HWND> fields;  // window thread only
+  std::unique_ptr<platform::WindowSurface> surface;
+  int screenFd = -1;
   // The title's parts: written by the report thread, read by the timer.
   std::mutex titleLock;
   std::string name = "TARVO report ";
@@ -155,12 +164,37 @@ void StartReportThread() {
   Host().reportThread = platform::Thread::Start([] {
     platform::ReportArithmetic arithmetic;
     Host().body();
+    // What the report printed last without a line end is shown too.
+    if (ReportViewer* viewer = CurrentReportViewer()) viewer->EndRun();
     Host().reportEnded = true;
     // The end is told at once rather than at the next second.
     platform::PostMessage(Host().window, platform::WM_TIMER, kTitleTimer, 0);
     return 0u;
   });
   if (!Host().reportThread) FatalError("cannot start the report thread because %s", LastErrorName());
+}
+
+// The window's picture: kept in memory, and shown on the X display when there is one.
+void AttachSurface(platform::HWND window) {
+  HostState& host = Host();
+  platform::Rect place;
+  platform::GetWindowRect(window, &place);
+  host.surface = std::make_unique<platform::WindowSurface>(place.left, place.top, place.Width(), place.Height(),
+                                                           platform::SystemColour(platform::kColorWindow));
+  host.surface->SetTitle(platform::GetWindowText(window));
+  platform::SetWindowBackend(window, std::make_shared<platform::SurfaceWindowBackend>(host.surface.get()));
+  host.screenFd = host.surface->screen().ConnectionFd();
+  if (host.screenFd >= 0) {
+    platform::WatchFd(host.screenFd, EPOLLIN,
+                      [window](uint32_t) { platform::PostMessage(window, platform::kScreenEventsMessage, 0, 0); });
+  }
+}
+
+void ScreenEvents(platform::HWND window) {
+  platform::WindowSurface* surface = Host().surface.get();
+  if (!surface) return;
+  surface->screen().ProcessEvents(surface->surface(),
+                                  [window](const platform::ScreenEvent& event) { platform::ForwardScreenEvent(window, event); });
 }
 
 void ExitCommand(platform::HWND window) {
@@ -221,9 +255,14 @@ platform::LRESULT ReportWindowProc(platform::HWND window, uint32_t message, plat
     case platform::WM_CLOSE:
       platform::PostMessage(window, platform::WM_COMMAND, kExitCommand, 0);
       return 0;
+    case platform::kScreenEventsMessage:
+      ScreenEvents(window);
+      return 0;
     case platform::WM_DESTROY:
       for (platform::HWND field : Host().fields) platform::DestroyWindow(field);
       Host().fields.clear();
+      if (Host().screenFd >= 0) platform::UnwatchFd(Host().screenFd);
+      Host().screenFd = -1;
       platform::PostQuitMessage(0);
       return 0;
     case platform::WM_KEYDOWN:
@@ -282,7 +321,9 @@ platform::HWND CreateReportWindow(int32_t show) {
   uint32_t style = platform::WS_OVERLAPPEDWINDOW | platform::WS_MAXIMIZE | platform::WS_VSCROLL | platform::WS_HSCROLL;
   platform::HWND window =
       platform::CreateWindowEx(0, kWindowClass, "TARVO", style, 0, 0, kDefaultWidth, kDefaultHeight, 0, 0, nullptr);
-  if (window) platform::ShowWindow(window, show);
+  if (!window) return 0;
+  if (!StreamMode()) AttachSurface(window);
+  platform::ShowWindow(window, show);
   return window;
 }
 
@@ -291,6 +332,8 @@ int32_t ReportWinMain(int32_t show, void (*body)()) {
   if (platform::GetEnvironmentVariable("ServerReporting")) {
     SetStreamMode(true);
     show = platform::SW_HIDE;
+  } else {
+    SetReportViewer(&TheWindowViewer());
   }
   if (!RegisterReportClasses() || !CreateReportWindow(show)) return 0;
   platform::Message message;

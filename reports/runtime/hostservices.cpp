@@ -17,6 +17,7 @@
 #include "platform/processes/commandline.h"
 #include "platform/processes/environment.h"
 #include "platform/processes/thisprocess.h"
+#include "platform/window/common_dialogs.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 #include "reports/runtime/host.h"
@@ -40,6 +41,21 @@ void ShiftLeft(std::span<char> field, size_t from) {
   size_t kept = field.size() - from;
   std::memmove(field.data(), field.data() + from, kept);
   std::memset(field.data() + kept, kBlank, from);
+}
+
+constexpr size_t kFileNameSize = 256;
+
+std::optional<std::string> ChooseFile(bool save, const char* title, const char* folder, const char* filterName,
+                                      const char* filterPattern) {
+  platform::OpenFileName choice;
+  choice.owner = ReportWindowHandle();
+  choice.title = title;
+  choice.initialDir = folder;
+  choice.filter = std::string(filterName) + '\0' + filterPattern + '\0' + '\0';
+  choice.file.assign(kFileNameSize + 1, '\0');
+  choice.flags = platform::OFN_HIDEREADONLY | (save ? platform::OFN_OVERWRITEPROMPT : platform::OFN_FILEMUSTEXIST);
+  if (!(save ? platform::GetSaveFileName(choice) : platform::GetOpenFileName(choice))) return std::nullopt;
+  return std::string(choice.file.data());
 }
 
 // The folder part of a path in Windows form, without its last backslash.
@@ -100,6 +116,16 @@ std::string DesktopFolder() {
   std::optional<std::string> profile = platform::GetEnvironmentVariable("USERPROFILE");
   if (!profile) profile = platform::SpecialFolderPath(platform::kCsidlWindows, false);
   return profile.value_or("") + "\\Desktop";
+}
+
+std::optional<std::string> ChooseOpenFile(const char* title, const char* folder, const char* filterName,
+                                          const char* filterPattern) {
+  return ChooseFile(false, title, folder, filterName, filterPattern);
+}
+
+std::optional<std::string> ChooseSaveFile(const char* title, const char* folder, const char* filterName,
+                                          const char* filterPattern) {
+  return ChooseFile(true, title, folder, filterName, filterPattern);
 }
 
 bool RemoveFile(const char* name) { return platform::DeleteFile(name); }

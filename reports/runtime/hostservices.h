@@ -3,6 +3,7 @@
 // pages. Fields are fixed-width, blank-padded runs of bytes.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,13 @@ int32_t ShowMessage(const char* text);
 void MinimiseWindow();
 // USERPROFILE (or the Windows folder without it) followed by "\Desktop".
 std::string DesktopFolder();
+// The open-file and the save-file dialog over the report window, titled and starting in
+// the folder given (empty: the current one), with one filter; the chosen name (up to 256
+// characters) or none. Saving over a file asks first.
+std::optional<std::string> ChooseOpenFile(const char* title, const char* folder, const char* filterName,
+                                          const char* filterPattern);
+std::optional<std::string> ChooseSaveFile(const char* title, const char* folder, const char* filterName,
+                                          const char* filterPattern);
 // Deletes the file: true when it was deleted.
 bool RemoveFile(const char* name);
 // The days of months 0-11 (February always 28); 0 outside them.

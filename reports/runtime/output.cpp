@@ -157,6 +157,11 @@ void OutRect(int32_t width, int32_t height) {
   if (ReportViewer* viewer = CurrentReportViewer()) viewer->Rect(width, height);
 }
 
+void OutBitmap(const char* file, int32_t width, int32_t height) {
+  if (StreamMode()) return;
+  if (ReportViewer* viewer = CurrentReportViewer()) viewer->Bitmap(file, width, height);
+}
+
 void OutName(const char* name) {
   SetReportName(name);
   if (StreamMode()) Command(CommandLine("name").Quoted(name));

@@ -39,6 +39,9 @@ void OutPage(int32_t width, int32_t height);
 void OutFont(const char* face, int32_t size);
 void OutCoord(int32_t x, int32_t y);
 void OutRect(int32_t width, int32_t height);
+// A picture from a BMP file drawn in the viewer like a rectangle (window mode only); a size
+// of 0 is taken from the picture's proportions.
+void OutBitmap(const char* file, int32_t width, int32_t height);
 // The report's name: the window's title prefix; the start and running times become now.
 void OutName(const char* name);
 void OutDrill(const char* program, const char* arguments, int32_t start1, int32_t length1, int32_t start2,

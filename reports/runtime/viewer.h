@@ -3,6 +3,7 @@
 // nowhere and the title counts one page).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/window/messages.h"
@@ -16,6 +17,8 @@ class ReportViewer {
   virtual void Font(std::string_view face, int32_t size) = 0;
   virtual void Coord(int32_t x, int32_t y) = 0;
   virtual void Rect(int32_t width, int32_t height) = 0;
+  // A picture from a BMP file, over the size given as a rectangle's.
+  virtual void Bitmap(const std::string& file, int32_t width, int32_t height) = 0;
   // The text printed since the last run is made a run of its own (before the report waits
   // for a key, so what it asks is on the screen).
   virtual void EndRun() = 0;

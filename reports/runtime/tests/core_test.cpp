@@ -31,6 +31,7 @@ class RecordingViewer : public ReportViewer {
   void Font(std::string_view, int32_t) override {}
   void Coord(int32_t, int32_t) override {}
   void Rect(int32_t, int32_t) override {}
+  void Bitmap(const std::string&, int32_t, int32_t) override {}
   void EndRun() override {}
   int32_t PageCount() override { return 1; }
   bool WindowMessage(platform::HWND, uint32_t, platform::WPARAM, platform::LPARAM, platform::LRESULT*) override {

@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/window/controls.h"
@@ -24,33 +22,6 @@ namespace {
 using platform::testing::TestProcess;
 
 const bool private_desktop = platform::testing::UsePrivateDesktop();
-
-std::string WaitForTitle(ReportWindow& window, const std::string& part) {
-  std::string title;
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    title = window.Title();
-    if (title.find(part) != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return title;
-}
-
-// The first open message box: its handle, caption and text.
-std::vector<std::string> WaitForBox(ReportWindow& window) {
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    platform::testing::ControlReply boxes = window.Request("boxes");
-    if (!boxes.lines.empty()) {
-      std::vector<std::string> fields;
-      std::string line = boxes.lines[0];
-      for (size_t tab; (tab = line.find('\t')) != std::string::npos; line.erase(0, tab + 1))
-        fields.push_back(line.substr(0, tab));
-      fields.push_back(line);
-      return fields;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
-}
 
 TEST(ReportHost, KeysReachTheReportAndTheFinishedWindowAsksBeforeItCloses) {
   ASSERT_TRUE(private_desktop);
@@ -66,7 +37,7 @@ TEST(ReportHost, KeysReachTheReportAndTheFinishedWindowAsksBeforeItCloses) {
   for (int i = 0; i < 6; ++i) keys.push_back(probe.ReadLine());
   EXPECT_EQ(keys, (std::vector<std::string>{"key 147", "key 31", "key 30", "key 130", "key 127", "key 113"}));
 
-  std::string title = WaitForTitle(window, "Completed at");
+  std::string title = window.WaitForTitle("Completed at");
   EXPECT_TRUE(std::regex_match(title, std::regex("TARVO Report [0-9]{2}:[0-9]{2}:[0-9]{2}   Completed at "
                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2},   1 pages\\.")))
       << title;
@@ -74,7 +45,7 @@ TEST(ReportHost, KeysReachTheReportAndTheFinishedWindowAsksBeforeItCloses) {
   // Exit asks; No keeps the window, Yes ends the program.
   for (const char* answer : {"no", "yes"}) {
     ASSERT_TRUE(window.Request("post", "273 106 0").ok);
-    std::vector<std::string> box = WaitForBox(window);
+    std::vector<std::string> box = window.WaitForBox();
     ASSERT_GE(box.size(), 3u) << answer;
     EXPECT_EQ(box[1], "QUILLAN Computer - WARNING WARNING WARNING!");
     EXPECT_EQ(box[2].rfind("Closing the TARVO Action Server Process is a dangerous step! ", 0), 0u) << box[2];

@@ -11,11 +11,18 @@
 //                        command ("armed"); then writes "got N" for each byte received, until
 //                        "q", and "after N" for the read after it
 //   modem                writes the modem status of the port $PROBE_PORT
+//   lines                prints "Line 1" ... "Line 150" (CR LF each), a form feed, "AB" at
+//                        x 0 and "CD" at x 3000 on one line, CR LF, then "*end*" without a
+//                        line end; then sets the page to $PROBE_PAGE ("WIDTH HEIGHT"), if any
+//   picture              draws the BMP file $PROBE_BMP an inch square at (1200, 1200)
+//   drill                names the drill program $PROBE_DRILL (arguments "rec x", fields
+//                        (0, 4) and (5, 4)) and prints the run 9001 a"bc
 // Started as "probe HOST PORT [...]" it streams its output to HOST:PORT (or listens on PORT
 // for "0.0.0.0" and "NOPARAMS"); with other arguments the output stays in the window.
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +38,7 @@
 #include "reports/runtime/registryvalues.h"
 #include "reports/runtime/serialline.h"
 #include "reports/runtime/system.h"
+#include "reports/runtime/windowviewer.h"
 
 namespace {
 
@@ -104,6 +112,32 @@ void Modem() {
   Tell(std::to_string(ModemStatus()));
 }
 
+void Lines() {
+  for (int32_t line = 1; line <= 150; ++line) {
+    RtPrintN("Line " + std::to_string(line));
+    RtPrint4(kLineEnd);
+  }
+  RtPrintN("\f");
+  RtPrintN("AB");
+  OutCoord(3000, ViewerY());
+  RtPrintN("CD");
+  RtPrint4(kLineEnd);
+  RtPrintN("*end*");
+  int32_t width = 0, height = 0;
+  if (std::sscanf(Setting("PROBE_PAGE").c_str(), "%d %d", &width, &height) == 2) OutPage(width, height);
+}
+
+void Picture() {
+  OutCoord(1200, 1200);
+  OutBitmap(Setting("PROBE_BMP").c_str(), 1200, 1200);
+}
+
+void Drill() {
+  OutDrill(Setting("PROBE_DRILL").c_str(), "rec x", 0, 4, 5, 4, "");
+  RtPrintN("9001 a\"bc");
+  RtPrint4(kLineEnd);
+}
+
 void RunBody() {
   std::string body = platform::GetEnvironmentVariable("PROBE_BODY").value_or("hello");
   if (body == "escape") return Escape();
@@ -115,6 +149,9 @@ void RunBody() {
   if (body == "registry") return Registry();
   if (body == "serial") return Serial();
   if (body == "modem") return Modem();
+  if (body == "lines") return Lines();
+  if (body == "picture") return Picture();
+  if (body == "drill") return Drill();
   Hello();
 }
 

@@ -7,26 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "reports/runtime/tests/loopback.h"
 
-namespace {
-
-constexpr int kWindowTries = 1200;
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    fields.push_back(line.substr(start, tab - start));
-  fields.push_back(line.substr(start));
-  return fields;
-}
-
-}  // namespace
 
 std::string ProbePath() {
   const char* bin = std::getenv("TARVO_BIN");
@@ -69,32 +53,4 @@ bool ConnectionRefused(uint16_t port) {
 bool HasEnded(pid_t pid) {
   siginfo_t info{};
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
-ReportWindow::ReportWindow(pid_t pid) {
-  for (int attempt = 0; attempt < kWindowTries && hwnd_.empty(); ++attempt) {
-    if (!control_ || !control_->connected()) control_ = std::make_unique<platform::testing::ControlClient>(pid);
-    if (control_->connected()) {
-      for (const std::string& line : control_->Request("windows").lines) {
-        std::vector<std::string> fields = Fields(line);
-        // The window is ready once its creation named the report.
-        if (fields.size() > 3 && fields[2] == "DWIN" && fields[3].rfind("TARVO Report", 0) == 0) hwnd_ = fields[0];
-      }
-    }
-    if (hwnd_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-std::string ReportWindow::Title() {
-  for (const std::string& line : control_->Request("windows").lines) {
-    std::vector<std::string> fields = Fields(line);
-    if (fields.size() > 3 && fields[0] == hwnd_) return fields[3];
-  }
-  return "";
-}
-
-bool ReportWindow::Tick() { return Request("timer", "109").ok && control_->Request("idle").ok; }
-
-platform::testing::ControlReply ReportWindow::Request(const std::string& command, const std::string& rest) {
-  return control_->Request(command + " " + hwnd_ + (rest.empty() ? "" : " " + rest));
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/control_client.h"
 #include "platform/testing/test_process.h"
+#include "reports/tests/support/report_window.h"
 
 // The probe report program as the build puts it.
 std::string ProbePath();
@@ -20,22 +20,3 @@ std::vector<std::string> TranscriptLines(const std::string& transcript);
 bool ConnectionRefused(uint16_t port);
 // Whether the process has ended (it is not reaped).
 bool HasEnded(pid_t pid);
-
-// The test kit's hold on a running report: its control socket and its window.
-class ReportWindow {
- public:
-  // Waits until the process serves its control socket and its "DWIN" window is made.
-  explicit ReportWindow(pid_t pid);
-  bool found() const { return !hwnd_.empty(); }
-  const std::string& hwnd() const { return hwnd_; }
-  std::string Title();
-  // Fires the title timer (109) and waits until the window has handled it: false when the
-  // window has no such timer.
-  bool Tick();
-  // One request with the window's handle after the command word: "key HWND 112".
-  platform::testing::ControlReply Request(const std::string& command, const std::string& rest = "");
-
- private:
-  std::unique_ptr<platform::testing::ControlClient> control_;
-  std::string hwnd_;
-};
