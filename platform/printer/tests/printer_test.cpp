@@ -8,6 +8,7 @@
 
 #include "platform/base/desktopfolder.h"
 #include "platform/base/lasterror.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/fonts.h"
 #include "platform/paths/paths.h"
 #include "platform/printer/fax_spool.h"
@@ -116,6 +117,38 @@ TEST(FilePrinter, JobsWithoutPagesOrEndLeaveNothingAndNumbersGoOn) {
 
   auto printed = platform::PrinterDC::Create(platform::kFilePrinterName, {});
   EXPECT_EQ(PrintPages(*printed, {"Page"}), folder + "/42.pdf");
+}
+
+TEST(FilePrinter, RasterOperationsActAsOnWhitePaper) {
+  auto printer = platform::PrinterDC::Create(platform::kFilePrinterName, {});
+  ASSERT_GT(printer->StartDoc("Operations"), 0);
+  ASSERT_TRUE(printer->StartPage());
+  platform::DeviceContext& dc = printer->dc();
+  dc.SelectPen({platform::kPsNull, 0, 0});
+  struct Case {
+    int32_t rop;
+    platform::Colour brush, printed;
+  } cases[] = {
+      {platform::kR2XorPen, 0x00FFFF, 0xFF0000},     // yellow over white: blue
+      {platform::kR2NotXorPen, 0x00FFFF, 0x00FFFF},  // the highlight of a hovered item
+      {platform::kR2Nop, 0x000000, 0xFFFFFF},
+      {platform::kR2Black, 0x00FFFF, 0x000000},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dc.SelectBrush({platform::kBsSolid, cases[i].brush, 0});
+    dc.SetRop2(cases[i].rop);
+    int32_t left = 600 + static_cast<int32_t>(i) * 600;
+    dc.Rectangle(left, 600, left + 600, 1200);
+  }
+  EXPECT_EQ(dc.GetPixel(900, 900), 0xFFFFFFFFu);  // paper is not read back
+  ASSERT_TRUE(printer->EndPage());
+  ASSERT_TRUE(printer->EndDoc());
+  std::string png = platform::DesktopFolder() + "/operations";
+  CommandOutput("pdftoppm -r 60 -png -singlefile '" + printer->output_path() + "' '" + png + "'");
+  platform::Bitmap page = platform::Bitmap::Load(png + ".png");
+  ASSERT_FALSE(page.IsEmpty());
+  for (size_t i = 0; i < std::size(cases); ++i)  // 60 dots an inch: a device unit is a tenth of a pixel
+    EXPECT_EQ(page.PixelAt((900 + static_cast<int32_t>(i) * 600) / 10, 90), cases[i].printed) << cases[i].rop;
 }
 
 TEST(FaxSpool, KeepsTheJobsPagesAndWhoItIsFor) {
