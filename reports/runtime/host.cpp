@@ -362,6 +362,11 @@ void SetReportName(std::string_view name) {
   if (host.window) platform::SetWindowText(host.window, std::string(name));
 }
 
+std::string ReportName() {
+  std::lock_guard<std::mutex> hold(Host().titleLock);
+  return Host().name;
+}
+
 void ListenForViewer(int32_t port) {
   platform::SendMessage(Host().window, kListenMessage, static_cast<platform::WPARAM>(port), 0);
 }

@@ -40,6 +40,7 @@ ProCon* KeyboardQueue();
 void SetCountdown(int32_t seconds);
 // The title prefix, set by OutName; the start and the running time become now.
 void SetReportName(std::string_view name);
+std::string ReportName();
 
 // On the window's thread: listens on the port for viewers, and stops listening once one came.
 void ListenForViewer(int32_t port);

@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "common/failure.h"
+#include "common/reportservices.h"
 #include "platform/desktop/atoms.h"
 #include "platform/files/file.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/processes/commandline.h"
 #include "platform/processes/process.h"
 #include "platform/window/dialog.h"
+#include "platform/window/focus.h"
 #include "platform/window/message_box.h"
 #include "platform/window/scroll_bars.h"
 #include "platform/window/window.h"
@@ -21,6 +23,7 @@
 
 namespace {
 
+constexpr uint32_t kPrintCommand = 105;
 constexpr uint32_t kSaveCommand = 108;
 constexpr uint32_t kFindCommand = 110;
 
@@ -32,6 +35,11 @@ constexpr char kSaveTitle[] = "TARVO Report Text File";
 constexpr char kSaveFilterName[] = "Text File";
 constexpr char kSaveFilterPattern[] = "*.txt";
 constexpr size_t kSaveBufferSize = 65536;
+
+constexpr char kNoPrinterText[] = "Failed to obtain a printer device context";
+constexpr int32_t kA4Width = 9900;
+constexpr int32_t kA4Height = 14025;
+constexpr size_t kHostNameSize = 256;
 
 constexpr platform::Colour kBlack = 0x000000;
 constexpr platform::Colour kWhite = 0xFFFFFF;
@@ -107,6 +115,9 @@ bool WindowViewer::WindowMessage(platform::HWND window, uint32_t message, platfo
         case kSaveCommand:
           SaveAsText();
           return true;
+        case kPrintCommand:
+          PrintReport(window);
+          return true;
         default:
           return false;
       }
@@ -142,9 +153,14 @@ void WindowViewer::PaintViewer(ViewerDevice& device, int32_t top, int32_t bottom
         DrawBitmap(item->bitmap, dc, left, upper, right - left, lower - upper);
         continue;
       }
-      const ViewerFont* font = store_.FontAt(item->kind);
-      if (!font || !font->screen) continue;
-      dc.SelectFont(font->screen);
+      std::shared_ptr<const platform::Font> font;
+      if (device.printer) {
+        font = PrinterFont(item->kind, device.dpiY);
+      } else if (const ViewerFont* entry = store_.FontAt(item->kind)) {
+        font = entry->screen;
+      }
+      if (!font) continue;
+      dc.SelectFont(font);
       if (item != selected_) {
         dc.TextOut(left, upper, item->text);
         continue;
@@ -424,6 +440,81 @@ void SaveViewerText(const ViewerStore& store, const std::string& path) {
   }
   flush();
   platform::CloseFile(file);
+}
+
+// Print.
+
+void SetReportPaper(platform::DevMode& mode, int32_t pageWidth, int32_t pageHeight) {
+  mode.fields |= platform::DM_ORIENTATION | platform::DM_PAPERSIZE;
+  mode.paperSize = platform::DMPAPER_A4;
+  mode.orientation = platform::DMORIENT_PORTRAIT;
+  if (pageWidth == kA4Height && pageHeight == kA4Width) {
+    mode.orientation = platform::DMORIENT_LANDSCAPE;
+  } else if (pageWidth > kA4Width) {
+    mode.paperSize = platform::DMPAPER_A3;
+    if (pageHeight <= kA4Height) mode.orientation = platform::DMORIENT_LANDSCAPE;
+  }
+}
+
+std::shared_ptr<const platform::Font> WindowViewer::PrinterFont(int32_t index, int32_t dpi) {
+  if (dpi != printerFontDpi_) {
+    printerFonts_.clear();
+    printerFontDpi_ = dpi;
+  }
+  const ViewerFont* entry = store_.FontAt(index);
+  if (!entry) return nullptr;
+  if (static_cast<size_t>(index) >= printerFonts_.size()) printerFonts_.resize(static_cast<size_t>(index) + 1);
+  std::shared_ptr<const platform::Font>& font = printerFonts_[static_cast<size_t>(index)];
+  if (!font) font = platform::Font::Create(ViewerLogFont(entry->face, entry->size, dpi, true));
+  return font;
+}
+
+void WindowViewer::PrintPages(platform::PrinterDC& printer, int32_t first, int32_t last) {
+  const int64_t height = store_.PageHeight();
+  const int32_t dpiX = printer.GetDeviceCaps(platform::LOGPIXELSX);
+  const int32_t dpiY = printer.GetDeviceCaps(platform::LOGPIXELSY);
+  for (int32_t page = std::max(first, 1); page <= last; ++page) {
+    const int32_t top = static_cast<int32_t>(std::min<int64_t>((page - 1) * height, INT32_MAX));
+    const int32_t bottom = AddTwids(top, static_cast<int32_t>(height - 1));
+    if (!printer.StartPage()) return;
+    ViewerDevice device{printer.dc(), dpiX, dpiY, 0, TwidsToPixels(top, dpiY), true};
+    PaintViewer(device, top, bottom);
+    if (!printer.EndPage()) return;
+  }
+}
+
+void WindowViewer::PrintReport(platform::HWND window) {
+  platform::PrintChoice choice;
+  choice.owner = window;
+  choice.flags = platform::PD_PAGENUMS | platform::PD_NOSELECTION | platform::PD_HIDEPRINTTOFILE;
+  choice.printers = platform::EnumPrinters();
+  choice.printer = platform::DefaultPrinterName();
+  choice.fromPage = choice.minPage = 1;
+  choice.toPage = choice.maxPage = std::max(1, store_.PageCount());
+  if (!platform::PrintDlg(choice)) {
+    if (platform::CommDlgExtendedError() != 0) Warning(kNoPrinterText);
+    return;
+  }
+  std::optional<platform::DevMode> mode = platform::PrinterDefaults(choice.printer);
+  std::unique_ptr<platform::PrinterDC> printer;
+  if (mode) {
+    SetReportPaper(*mode, store_.PageWidth(), store_.PageHeight());
+    printer = platform::PrinterDC::Create(choice.printer, *mode);
+  }
+  if (!printer) {
+    Warning(kNoPrinterText);
+    return;
+  }
+  char host[kHostNameSize];
+  ReadHostName(host, sizeof host);
+  if (printer->StartDoc(std::string("\\\\") + host + " " + ReportName()) <= 0) {
+    Warning("StartDoc failed because %s", LastErrorName());
+    return;
+  }
+  for (int32_t copy = 0; copy < std::max(1, choice.copies); ++copy) PrintPages(*printer, choice.fromPage, choice.toPage);
+  if (!printer->EndDoc()) Warning("EndDoc failed because %s", LastErrorName());
+  printer.reset();
+  platform::SetFocus(window);
 }
 
 WindowViewer& TheWindowViewer() {

@@ -5,22 +5,30 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/printer/printer.h"
 #include "platform/window/common_dialogs.h"
 #include "reports/runtime/viewer.h"
 #include "reports/runtime/viewerstore.h"
 
 // Where painting draws: a device of some resolution whose point (0, 0) shows the sheet's
-// pixel (originX, originY).
+// pixel (originX, originY); a printer draws with fonts made for it.
 struct ViewerDevice {
   platform::DeviceContext& dc;
   int32_t dpiX = kScreenDpi;
   int32_t dpiY = kScreenDpi;
   int32_t originX = 0;
   int32_t originY = 0;
+  bool printer = false;
 };
+
+// The paper a report's pages are printed on: A4 portrait; a page of 14,025 x 9,900 twids A4
+// landscape; a page wider than 9,900 twids A3, landscape when it is no taller than 14,025.
+void SetReportPaper(platform::DevMode& mode, int32_t pageWidth, int32_t pageHeight);
 
 class WindowViewer : public ReportViewer {
  public:
@@ -49,6 +57,9 @@ class WindowViewer : public ReportViewer {
   // The next match of the find dialog's text after the last one.
   void FindNext(platform::HWND window);
   void SaveAsText();
+  // The print dialog (all pages offered), then the chosen pages of the sheet, each copy in
+  // turn, as one document on the chosen printer.
+  void PrintReport(platform::HWND window);
 
  private:
   void Paint(platform::HWND window);
@@ -57,6 +68,9 @@ class WindowViewer : public ReportViewer {
   bool ScrollKey(platform::HWND window, uint32_t key);
   void ScrollTo(platform::HWND window, int32_t x, int32_t y, bool repaintAll);
   void SetScrollBars(platform::HWND window);
+  void PrintPages(platform::PrinterDC& printer, int32_t first, int32_t last);
+  // The font of an index made for a printer of that resolution, made once.
+  std::shared_ptr<const platform::Font> PrinterFont(int32_t index, int32_t dpi);
   void Invalidate(const ViewerItem& item);
   void Select(ViewerItem* item, int32_t start, int32_t length);
   int32_t SheetX(platform::LPARAM lParam) const;
@@ -76,6 +90,8 @@ class WindowViewer : public ReportViewer {
   uint32_t findMessage_ = 0;
   int32_t matchSlot_ = 0;
   ViewerItem* match_ = nullptr;
+  std::vector<std::shared_ptr<const platform::Font>> printerFonts_;
+  int32_t printerFontDpi_ = 0;
 };
 
 // Writes the text of every run, slot by slot and in each slot in the order printed, each

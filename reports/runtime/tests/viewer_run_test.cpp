@@ -1,5 +1,6 @@
-// The report window's viewer end to end, headless, on the probe report: Save as Text, Find,
-// the window's picture with a selected run and a bitmap, and the drill of a right click.
+// The report window's viewer end to end, headless, on the probe report: Save as Text and
+// Print, Find, the window's picture with a selected run and a bitmap, and the drill of a
+// right click.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gdi/png.h"
+#include "platform/printer/tests/printed_files.h"
 #include "platform/window/messages.h"
 #include "reports/runtime/tests/probe_run.h"
 #include "reports/tests/support/report_runner.h"
@@ -29,11 +32,6 @@ constexpr int kSetText = 12;  // WM_SETTEXT
 
 std::string TempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))).string();
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // The window's picture, through the test kit's png.
@@ -57,26 +55,60 @@ Picture Snapshot(ReportWindow& window) {
   std::string path = TempPath("viewer-picture") + ".png";
   Picture picture;
   EXPECT_TRUE(window.Request("png", path).ok);
-  std::string bytes = FileText(path);
+  std::string bytes = ReadText(path);
   std::filesystem::remove(path);
   std::vector<uint8_t> data(bytes.begin(), bytes.end());
   EXPECT_EQ(platform::DecodePngRgba(data, picture.image).code, 0u);
   return picture;
 }
 
-std::string ProbeLinesText() {
-  std::string text;
-  for (int line = 1; line <= 150; ++line) text += "Line " + std::to_string(line) + "\r\n";
-  return text + "AB\r\nCD\r\n*end*\r\n";
+std::vector<std::string> ProbeLines() {
+  std::vector<std::string> lines;
+  for (int line = 1; line <= 150; ++line) lines.push_back("Line " + std::to_string(line));
+  for (const char* run : {"AB", "CD", "*end*"}) lines.push_back(run);
+  return lines;
 }
 
-TEST(ReportViewerRun, SaveAsTextWritesEveryRunOnItsOwnLineInOrder) {
+TEST(ReportViewerRun, SaveAsTextWritesEveryRunOnItsOwnLineAndPrintPrintsEveryPage) {
   ASSERT_TRUE(private_desktop);
   ReportOutput output = RunReport(ProbePath(), {}, {"PROBE_BODY=lines"});
   ASSERT_TRUE(output.completed) << output.errors;
-  EXPECT_EQ(output.savedText, ProbeLinesText());
-  EXPECT_EQ(output.savedLines.size(), 153u);
+  std::string saved;
+  for (const std::string& line : ProbeLines()) saved += line + "\r\n";
+  EXPECT_EQ(output.savedText, saved);
+
+  // As many pages as the title counts (the last three runs after the form feed begin the
+  // last), and each run in the printed text, in order.
+  ASSERT_FALSE(output.printedPdf.empty()) << output.errors;
+  std::smatch pages;
+  ASSERT_TRUE(std::regex_search(output.title, pages, std::regex(",   ([0-9]+) pages\\.$"))) << output.title;
+  EXPECT_GE(std::stoi(pages[1]), 2);
+  EXPECT_EQ(PdfInfo(output.printedPdf, "Pages"), pages[1].str());
+  size_t at = 0;
+  for (const std::string& run : ProbeLines()) {
+    at = output.printedText.find(run, at);
+    ASSERT_NE(at, std::string::npos) << run;
+  }
+  std::string job = JobFileOf(output.printedPdf);
+  EXPECT_NE(job.find("\"orientation\": \"portrait\""), std::string::npos) << job;
+  EXPECT_NE(job.find("\"paper\": 9,"), std::string::npos) << job;
   EXPECT_EQ(output.exitStatus, 0) << output.errors;
+}
+
+TEST(ReportViewerRun, ThePageSizeChoosesThePaper) {
+  ASSERT_TRUE(private_desktop);
+  struct Case {
+    const char* page;
+    const char* orientation;
+    int paper;
+  } cases[] = {{"14025 9900", "landscape", 9}, {"16000 14025", "landscape", 8}};
+  for (const Case& c : cases) {
+    ReportOutput output = RunReport(ProbePath(), {}, {"PROBE_BODY=lines", std::string("PROBE_PAGE=") + c.page});
+    ASSERT_FALSE(output.printedPdf.empty()) << c.page << output.errors;
+    std::string job = JobFileOf(output.printedPdf);
+    EXPECT_NE(job.find(std::string("\"orientation\": \"") + c.orientation + "\""), std::string::npos) << c.page << job;
+    EXPECT_NE(job.find("\"paper\": " + std::to_string(c.paper) + ","), std::string::npos) << c.page << job;
+  }
 }
 
 // The probe run with a body until its report has completed, its boxes answered by the

@@ -131,6 +131,27 @@ TEST(ViewerOutput, FontsAreAskedForByPointSizeAndAPrintersSizeEightIsNarrowed) {
   EXPECT_EQ(ViewerLogFont("Courier New", 9, 600, true).width, 0);
 }
 
+TEST(ViewerPrint, ThePageSizeChoosesPaperAndOrientation) {
+  struct Case {
+    int32_t width, height;
+    int16_t paper, orientation;
+  } cases[] = {
+      {9900, 14025, platform::DMPAPER_A4, platform::DMORIENT_PORTRAIT},
+      {14025, 9900, platform::DMPAPER_A4, platform::DMORIENT_LANDSCAPE},
+      {16000, 14025, platform::DMPAPER_A3, platform::DMORIENT_LANDSCAPE},
+      {14025, 14026, platform::DMPAPER_A3, platform::DMORIENT_PORTRAIT},
+      {9900, 20000, platform::DMPAPER_A4, platform::DMORIENT_PORTRAIT},
+  };
+  for (const Case& c : cases) {
+    platform::DevMode mode;
+    mode.paperSize = platform::DMPAPER_A5;
+    mode.orientation = platform::DMORIENT_LANDSCAPE;
+    SetReportPaper(mode, c.width, c.height);
+    EXPECT_EQ(mode.paperSize, c.paper) << c.width << " x " << c.height;
+    EXPECT_EQ(mode.orientation, c.orientation) << c.width << " x " << c.height;
+  }
+}
+
 TEST(ViewerOutput, EraseRemovesOnlyWhatStartsInTheAreaAndTheSlotTakesNewRunsAfter) {
   ViewerStore store;
   for (auto [x, y, text] : {std::tuple{0, 0, "a"}, std::tuple{2000, 0, "b"}, std::tuple{4000, 0, "c"},

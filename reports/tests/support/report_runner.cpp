@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
+#include "platform/printer/printer.h"
+#include "platform/printer/tests/printed_files.h"
 #include "platform/testing/test_process.h"
 #include "reports/tests/support/report_window.h"
 
 namespace {
 
+constexpr int kPrintCommand = 105;
 constexpr int kSaveCommand = 108;
 constexpr int kExitCommand = 106;
 
@@ -23,6 +27,15 @@ std::vector<std::string> CrLfLines(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::set<std::filesystem::path> PrintedJobs() {
+  std::set<std::filesystem::path> jobs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::FilePrinterFolder(), error)) {
+    if (entry.path().extension() == ".pdf") jobs.insert(entry.path());
+  }
+  return jobs;
 }
 
 std::filesystem::path PrivateFolder() {
@@ -40,18 +53,28 @@ ReportOutput RunReport(const std::string& program, const std::vector<std::string
   std::filesystem::path saved = folder / "saved.txt";
   std::filesystem::path policy = folder / "policy";
   std::ofstream(policy) << "caption TARVO Report Text File => ok | path=" << saved.string() << "\n"
+                        << "caption Print => ok | printer=" << platform::kFilePrinterName << "\n"
                         << "caption QUILLAN* => yes\n";
   std::vector<std::string> env = environment;
   env.push_back("TARVO_BOX_POLICY=" + policy.string());
   platform::testing::TestProcess report(program, args, env);
   ReportWindow window(report.pid());
   if (window.found()) {
-    output.completed = window.WaitForTitle("Completed at").find("Completed at") != std::string::npos;
+    output.title = window.WaitForTitle("Completed at");
+    output.completed = output.title.find("Completed at") != std::string::npos;
     if (output.completed && window.Command(kSaveCommand)) {
       std::ifstream file(saved, std::ios::binary);
       output.savedText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
       output.savedLines = CrLfLines(output.savedText);
     }
+    std::set<std::filesystem::path> before = PrintedJobs();
+    if (output.completed && window.Command(kPrintCommand)) {
+      for (const std::filesystem::path& job : PrintedJobs()) {
+        if (!before.count(job)) output.printedPdf = job.string();
+      }
+    }
+    if (!output.printedPdf.empty())
+      output.printedText = CommandOutput("pdftotext -layout '" + output.printedPdf + "' -");
     window.Command(kExitCommand);
   } else {
     report.Kill();
