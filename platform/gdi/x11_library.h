@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/gdi/x11_routines.h"
 
+#define XBell (::platform::X11().XBell)
+#define XChangeKeyboardControl (::platform::X11().XChangeKeyboardControl)
 #define XChangeProperty (::platform::X11().XChangeProperty)
 #define XChangeWindowAttributes (::platform::X11().XChangeWindowAttributes)
 #define XCloseDisplay (::platform::X11().XCloseDisplay)

@@ -11,6 +11,8 @@
 #include "platform/gdi/library_table.h"
 
 #define TARVO_X11_ROUTINES(ROUTINE) \
+  ROUTINE(XBell) \
+  ROUTINE(XChangeKeyboardControl) \
   ROUTINE(XChangeProperty) \
   ROUTINE(XChangeWindowAttributes) \
   ROUTINE(XCloseDisplay) \

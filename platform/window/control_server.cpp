@@ -6,6 +6,7 @@
 #include "platform/desktop/process_presence.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/threads/thread.h"
+#include "platform/window/beep.h"
 #include "platform/window/caret.h"
 #include "platform/window/controls.h"
 #include "platform/window/cursor.h"
@@ -209,6 +210,12 @@ std::string WaitIdle(uint32_t timeoutMs) {
   return "ok\n";
 }
 
+std::string BeepsReply() {
+  std::string reply;
+  for (auto [frequency, duration] : RecordedBeeps()) reply += std::to_string(frequency) + " " + std::to_string(duration) + "\n";
+  return reply + "ok\n";
+}
+
 std::mutex& AddedCommandsLock() {
   static std::mutex lock;
   return lock;
@@ -235,6 +242,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   if (command == "boxes") return BoxesReply();
   if (command == "values") return ValuesReply(static_cast<HWND>(Number(a)));
   if (command == "menus") return MenusReply();
+  if (command == "beeps") return BeepsReply();
   if (command == "idle") return WaitIdle(a.empty() ? 10000 : static_cast<uint32_t>(Number(a)));
   HWND hwnd = static_cast<HWND>(Number(a));
   if (command == "post" || command == "send") {

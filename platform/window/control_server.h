@@ -28,6 +28,7 @@
 //   idle [MS]                waits until every thread owning windows waits for messages
 //   boxes                    one line an open message box: hwnd, caption, text, buttons
 //   answer HWND BUTTON       answers the box with a button (name or number)
+//   beeps                    one line a beep the process recorded: frequency, duration
 // Numbers are decimal or 0x-hex. Only processes of our own user are served.
 // Modules add commands of their own with AddControlCommand.
 #pragma once

@@ -179,7 +179,13 @@ enum : int32_t {
   GWLP_USERDATA = -21,
 };
 
-enum : uint32_t { SC_CLOSE = 0xF060, SIZE_RESTORED = 0 };
+enum : uint32_t {
+  SC_MINIMIZE = 0xF020,
+  SC_MAXIMIZE = 0xF030,
+  SC_CLOSE = 0xF060,
+  SC_RESTORE = 0xF120,
+  SIZE_RESTORED = 0,
+};
 
 // Errors the window layer sets.
 enum : uint32_t {
