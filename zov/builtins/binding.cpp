@@ -114,6 +114,7 @@ const BuiltinBinding kBuiltins[] = {
     {"closecomms", CloseCommsNode},
     {"closeetrstore", CloseEtrStoreNode},
     {"col", ColNode},
+    {"columnwidth", ColumnWidthNode},
     {"command", CommandNode},
     {"computername", ComputerNameNode},
     {"connect", ConnectNode},

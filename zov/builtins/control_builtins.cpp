@@ -1,5 +1,6 @@
 // The control builtins act on the current window; the window thread makes and destroys the
-// controls (private messages 32820 and 32821) and answers which window has the focus (32780).
+// controls (private messages 32820 and 32821), answers which window has the focus (32780)
+// and keeps the column layout of its spreadsheet export (32826).
 #include "zov/builtins/control_builtins.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "zov/window/child_controls.h"
 #include "zov/window/display_list.h"
 #include "zov/window/twids.h"
+#include "zov/window/window_requests.h"
 #include "zov/window/win32_numbers.h"
 
 namespace {
@@ -159,10 +161,7 @@ RV DestroyControlNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != CONTROL_RV) ArgumentError(operand, "DestroyControl requires control rv");
   platform::HWND hwnd = static_cast<ControlValue*>(v)->hwnd;
-  if (platform::IsWindow(hwnd)) {
-    platform::LPARAM item = platform::GetWindowLongPtr(hwnd, platform::GWLP_USERDATA);
-    platform::SendMessage(platform::GetParent(hwnd), kMsgRemoveItem, 0, item);
-  }
+  if (platform::IsWindow(hwnd)) RemoveControlItem(hwnd);
   return UnitValue;
 }
 
@@ -180,6 +179,24 @@ RV GetIdNode(Operand* operand, Operand*) {
 
 RV GetFocusNode(Operand*, Operand*) {
   return MakeInteger(static_cast<int32_t>(platform::SendMessage(DrawingWindow()->hwnd, kMsgFocusWindow, 0, 0)));
+}
+
+RV ColumnWidthNode(Operand* operand, Operand*) {
+  RV v = EvalOperand(operand);
+  if (v->type != TUPLE_RV) ArgumentError(operand, "columnwidth requires tuple");
+  std::vector<int32_t> widths;
+  for (RV element : TupleElements(v)) {
+    if (element->type != REF_RV) ArgumentError(operand, "columnwidth requires ref");
+    widths.push_back(IntegerOf(element));
+  }
+  OWindow* w = DrawingWindow();
+  platform::WaitFor(w->ready, platform::kInfinite);
+  SendWindowRequest(w, kMsgColumnLayout, [w, widths = std::move(widths)]() mutable {
+    w->column_widths = std::move(widths);
+    return 0;
+  });
+  w->ready.Release();
+  return UnitValue;
 }
 
 RV QfkNode(Operand* operand, Operand*) {

@@ -16,6 +16,7 @@ RV DestroyControlNode(Operand* operand, Operand*);
 RV GetControlNode(Operand* operand, Operand*);
 RV GetIdNode(Operand* operand, Operand*);
 RV GetFocusNode(Operand* operand, Operand*);
+RV ColumnWidthNode(Operand* operand, Operand*);
 RV QfkNode(Operand* operand, Operand*);
 RV GetRichTextNode(Operand* operand, Operand*);
 RV PutRichTextNode(Operand* operand, Operand*);

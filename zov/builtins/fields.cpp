@@ -168,7 +168,7 @@ RV SetFieldFocusNode(Operand* operand, Operand*) {
     FocusField(w, field->record);
     item = ItemOfField(w, field->record);
   }
-  if (w->hwnd) platform::SendMessage(w->hwnd, kMsgFieldCaret, reinterpret_cast<platform::WPARAM>(item), 0);
+  if (w->hwnd) SendFieldCaret(w, item);
   return UnitValue;
 }
 

@@ -34,7 +34,6 @@ constexpr const char* kUnavailableKeywords[] = {
     "globaladdatom", "globaldeleteatom", "globalgetatom", "dvd_burn",
     "dvd_getdrives", "dvd_getlasterror",
     "print",
-    "columnwidth",
     "getwindowflag2", "getdefaultprinter",
     "setdefaultprinter", "rawprint",
     "dragacceptfiles",

@@ -8,6 +8,7 @@
 #include "zov/window/focus_field.h"
 #include "zov/window/scrolling.h"
 #include "zov/window/twids.h"
+#include "zov/window/window_requests.h"
 #include "zov/window/windows.h"
 
 namespace {
@@ -112,6 +113,20 @@ void CaretHeightChanged(OWindow* w, int32_t height) {
 
 }  // namespace
 
+void SendFieldCaret(OWindow* w, DisplayItem* item) {
+  SendWindowRequest(w, kMsgFieldCaret, [w, item] {
+    FieldCaret(w, item);
+    return 0;
+  });
+}
+
+void SendFocusField(OWindow* w, DisplayItem* item) {
+  SendWindowRequest(w, kMsgFocusField, [w, item] {
+    FocusFieldOfItem(w, item);
+    return 0;
+  });
+}
+
 void ScrollToOutput(OWindow* w, int32_t flag) {
   const uint32_t bit = 1u << (flag & 1);
   if (w->hwnd && !(w->output_moves.fetch_or(bit) & bit))
@@ -140,17 +155,11 @@ bool CaretMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platfor
     case kMsgTakeFocus:
       platform::SetFocus(w->hwnd);
       return true;
-    case kMsgFieldCaret:
-      FieldCaret(w, reinterpret_cast<DisplayItem*>(wParam));
-      return true;
     case kMsgCaretFlag:
       CaretFlagChanged(w, static_cast<uint32_t>(wParam));
       return true;
     case kMsgCaretHeight:
       CaretHeightChanged(w, static_cast<int32_t>(static_cast<uint32_t>(wParam)));
-      return true;
-    case kMsgFocusField:
-      FocusFieldOfItem(w, reinterpret_cast<DisplayItem*>(wParam));
       return true;
     default:
       return false;

@@ -11,11 +11,17 @@
 // Private messages of the caret and the focus.
 enum : uint32_t {
   kMsgTakeFocus = 32772,    // the window takes the keyboard focus
-  kMsgFieldCaret = 32777,   // wParam a display item: the caret of its height; 0: hidden (flag 0x400)
+  kMsgFieldCaret = 32777,   // through the request channel: a field item's caret
   kMsgCaretFlag = 32779,    // wParam with 0x400: window flags 0x400 changed
   kMsgCaretHeight = 32795,  // wParam a height in twids: a caret that high
-  kMsgFocusField = 32819,   // wParam a field's display item (0: none) becomes the focus field
+  kMsgFocusField = 32819,   // through the request channel: a field item takes the focus
 };
+
+// Has the window thread give the caret the height of the field item and show it there;
+// a null item: the caret hides outside fields (window flags 0x400). Waits until done.
+void SendFieldCaret(OWindow* w, DisplayItem* item);
+// Has the window thread make the field of the item (null: none) the focus field.
+void SendFocusField(OWindow* w, DisplayItem* item);
 
 // Keeps the output position in view (window flags 0x80) and moves the caret to it, on the
 // window thread (WM_APP). With flag 0 a focus field whose box the output position left

@@ -12,6 +12,7 @@
 #include "zov/window/display_list.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
+#include "zov/window/window_requests.h"
 #include "zov/window/windows.h"
 
 namespace {
@@ -108,25 +109,28 @@ platform::HWND CreateControl(OWindow* w, DisplayItem* item, ControlSpec& spec) {
 
 platform::HWND AddControlItem(OWindow* w, ControlSpec& spec) {
   DisplayItem* item = BeginControlItem(w, {spec.x, spec.y, AddInt32(spec.x, spec.width), AddInt32(spec.y, spec.height)});
-  auto hwnd = static_cast<platform::HWND>(platform::SendMessage(
-      w->hwnd, kMsgCreateControl, reinterpret_cast<platform::WPARAM>(item), reinterpret_cast<platform::LPARAM>(&spec)));
+  auto hwnd = static_cast<platform::HWND>(
+      SendWindowRequest(w, kMsgCreateControl, [w, item, &spec] { return CreateControl(w, item, spec); }));
   if (hwnd == 0 && spec.error == 0) spec.error = platform::kErrorInvalidWindowHandle;
   FinishControlItem(w, item, hwnd);
   return hwnd;
 }
 
-bool ControlMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam,
+void RemoveControlItem(platform::HWND control) {
+  OWindow* w = OWindowOfHandle(platform::GetParent(control));
+  if (!w) return;
+  auto* item = reinterpret_cast<DisplayItem*>(platform::GetWindowLongPtr(control, platform::GWLP_USERDATA));
+  SendWindowRequest(w, kMsgRemoveItem, [w, item] {
+    RemoveItem(w, item);
+    return 0;
+  });
+}
+
+bool ControlMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platform::LPARAM,
                     platform::LRESULT* result) {
   switch (message) {
     case kMsgFocusWindow:
       *result = platform::GetFocus();
-      return true;
-    case kMsgCreateControl:
-      *result = CreateControl(w, reinterpret_cast<DisplayItem*>(wParam), *reinterpret_cast<ControlSpec*>(lParam));
-      return true;
-    case kMsgRemoveItem:
-      RemoveItem(w, reinterpret_cast<DisplayItem*>(lParam));
-      *result = 0;
       return true;
     case platform::WM_CTLCOLORBTN:
     case platform::WM_CTLCOLORSTATIC:

@@ -12,8 +12,8 @@
 // Private messages of the window thread.
 enum : uint32_t {
   kMsgFocusWindow = 32780,    // answers the window that has the keyboard focus
-  kMsgCreateControl = 32820,  // wParam the control's item, lParam its ControlSpec; answers the handle
-  kMsgRemoveItem = 32821,     // lParam the item to remove
+  kMsgCreateControl = 32820,  // through the request channel: makes a control
+  kMsgRemoveItem = 32821,     // through the request channel: removes a control's item
 };
 
 // What the script asked for: the window text and styles, and the place in twids.
@@ -30,6 +30,8 @@ struct ControlSpec {
 // Adds a control item at the spec's place and has the window thread make the control; the
 // control's handle, or 0 with spec.error set.
 platform::HWND AddControlItem(OWindow* w, ControlSpec& spec);
+// Has the window that owns the control remove the control's item (and with it the control).
+void RemoveControlItem(platform::HWND control);
 
 // The window messages of controls in the window procedure; true when handled.
 bool ControlMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam,

@@ -373,7 +373,7 @@ FieldData* AddFieldItem(OWindow* w, FieldData field, int32_t x, int32_t y, int32
     // The window thread makes the field's caret; it may need the display list meanwhile.
     if (w->hwnd) {
       w->display_lock.Release();
-      platform::SendMessage(w->hwnd, kMsgFieldCaret, reinterpret_cast<platform::WPARAM>(item), 0);
+      SendFieldCaret(w, item);
       platform::WaitFor(w->display_lock, platform::kInfinite);
     }
   }

@@ -102,8 +102,7 @@ bool PressText(OWindow* w, int32_t code, Deferred& later) {
     if (!Contains(i->rect, p.x, p.y)) continue;
     if (auto* field = std::get_if<FieldData>(&i->data); field && Contains(field->box, p.x, p.y)) {
       if (w->focus_field != field) {
-        platform::HWND hwnd = w->hwnd;
-        later.Then([hwnd, i] { platform::SendMessage(hwnd, kMsgFocusField, reinterpret_cast<platform::WPARAM>(i), 0); });
+        later.Then([w, i] { SendFocusField(w, i); });
       }
       return true;
     }

@@ -17,6 +17,7 @@
 #include "platform/gdi/window_surface.h"
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/thread.h"
+#include "platform/window/common_dialogs.h"
 
 struct PageCell;
 struct DisplayItem;
@@ -55,12 +56,14 @@ enum : uint32_t {
   kWfNewItemsExcluded = 0x20,
   kWfSubtractPhysicalOffset = 0x40,
   kWfAutoScroll = 0x80,
+  kWfNoBeeps = 0x100,
   kWfHiddenUntilOutput = 0x200,
   kWfCaretInFieldsOnly = 0x400,
   kWfChild = 0x1000,
   kWfClosesOnFocusLoss = 0x2000,
   kWfBusy = 0x4000,
   kWfNoFocusOnShow = 0x40000,
+  kWfActionExit = 0x20000,
   kWfToolWindow = 0x80000,
   kWfHorizontalScrollBar = 0x1000000,
   kWfVerticalScrollBar = 0x2000000,
@@ -82,6 +85,10 @@ enum : uint32_t {
   kWf2RepaintAfterScroll = 0x2,
   kWf2TopmostTool = 0x8,
   kWf2ReleaseReportsHotItem = 0x10,
+  kWf2SizeChangesReported = 0x80,
+  kWf2AutoPlayCancelled = 0x8000,
+  kWf2CloseHides = 0x10000,
+  kWf2ExitReportsOnly = 0x200000,
   kWf2F3IsAKey = 0x20000,
   kWf2QueueFieldControls = 0x80000,
   kWf2FieldsIgnoreMoves = 0x400000,
@@ -112,6 +119,7 @@ enum : uint32_t {
   kWf3DragMovesWindow = 0x10,
   kWf3RemoveIgnoresLayers = 0x20,
   kWf3NeverShown = 0x40,
+  kWf3ChildStaysOpen = 0x80,
   kWf3ArrowCodes = 0x100,
 };
 
@@ -225,6 +233,13 @@ struct OWindow {
   int32_t duplex = 0;      // 0 none, 1 long edge, 2 short edge
   int32_t paper_tray = 0;  // the printer's paper bin; 0 its own choice
   int32_t print_to_default = 0;
+  // The modeless find dialog (0 while closed) and its request, which holds the find text.
+  platform::FindReplace find_request;
+  std::atomic<uint32_t> find_dialog{0};
+  // The spreadsheet export, on the window thread: the column widths in characters, and
+  // whether column-header items (item flag 4) are left out.
+  std::vector<int32_t> column_widths;
+  bool exclude_column_headers = false;
   platform::Colour transparent_colour = 0;
   int32_t raster_operation = platform::kR2CopyPen;
   int32_t physical_offset_x = 0, physical_offset_y = 0;

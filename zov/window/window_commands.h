@@ -1,5 +1,6 @@
-// What the window procedure reports on the command queue: menu and accelerator commands,
-// click reports posted as commands, and resizes.
+// What the window procedure reports on the command queue (menu and accelerator commands,
+// click reports posted as commands, resizes), and the commands the window carries out
+// itself.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,14 @@
 enum : int32_t {
   kCommandQueueParameter = 108,
   kCommandWithParameter = 121,
+};
+
+// Commands of the window's own.
+enum : int32_t {
+  kCommandFind = 101,
+  kCommandExit = 104,     // also reported when the user leaves a run that reports to a viewer
+  kCommandDestroy = 107,
+  kCommandToggleDisplay = 109,
 };
 
 // Bits of the second flag word that decide where and how commands are reported.
@@ -26,3 +35,19 @@ OWindow* EventWindow(OWindow* w);
 void WindowCommand(OWindow* w, platform::WPARAM wParam, platform::LPARAM lParam);
 // WM_SIZE with the new client size in pixels.
 void WindowResized(OWindow* w, int32_t width, int32_t height);
+
+// The modal part of a command: while it runs, the window is busy (window flags 0x4000).
+class BusyWindow {
+ public:
+  explicit BusyWindow(OWindow* w) : w_(w) { w_->flags |= kWfBusy; }
+  ~BusyWindow() { w_->flags &= ~kWfBusy; }
+  BusyWindow(const BusyWindow&) = delete;
+  BusyWindow& operator=(const BusyWindow&) = delete;
+
+ private:
+  OWindow* w_;
+};
+
+// The pages the window's items reach down to: extent bottom / page height + 1 (1 when the
+// page height is 0).
+int32_t WindowPageCount(const OWindow* w);

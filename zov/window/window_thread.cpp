@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/tdpserver.h"
+#include "platform/desktop/atoms.h"
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/cursor.h"
@@ -14,6 +15,7 @@
 #include "zov/window/child_controls.h"
 #include "zov/window/class_icon.h"
 #include "zov/window/display_list.h"
+#include "zov/window/find_command.h"
 #include "zov/window/hover.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/keyboard.h"
@@ -23,6 +25,7 @@
 #include "zov/window/test_kit.h"
 #include "zov/window/tip_window.h"
 #include "zov/window/window_commands.h"
+#include "zov/window/window_requests.h"
 #include "zov/window/window_timers.h"
 #include "zov/window/twids.h"
 #include "zov/window/windows.h"
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr char kClassName[] = "oWindow";
+constexpr uint32_t kSystemMenuPrint = 103;
+constexpr uint32_t kMsgAnswersZero = 1131;
 // The size a window takes when its width is 0.
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
@@ -46,6 +51,50 @@ void ProcessScreenEvents(OWindow* w) {
       w->client_height = PixelsToTwidsY(w, event.height);
     }
   });
+}
+
+// The messages of the suite's own that every process registers by name.
+struct RegisteredMessages {
+  uint32_t find = platform::RegisterWindowMessage(platform::kFindMessageName);
+  uint32_t action_exit = platform::RegisterWindowMessage("NrvActionExit");
+  uint32_t cancel_autoplay = platform::RegisterWindowMessage("QueryCancelAutoPlay");
+};
+
+const RegisteredMessages& Registered() {
+  static const RegisteredMessages messages;
+  return messages;
+}
+
+bool RegisteredMessage(OWindow* w, uint32_t message, platform::LRESULT* result) {
+  *result = 0;
+  const RegisteredMessages& registered = Registered();
+  if (message == registered.find) {
+    FindMessage(w);
+  } else if (message == registered.action_exit) {
+    if (!(w->flags & kWfActionExit)) return true;
+    DestroyOWindow(w);
+    platform::ExitProcess(0);
+  } else if (message == registered.cancel_autoplay) {
+    *result = (w->flags2 & kWf2AutoPlayCancelled) != 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The system menu's Print becomes the command; minimising, restoring and maximising are
+// reported when the script asked for it, and then take place. True when handled.
+bool SystemCommand(OWindow* w, platform::WPARAM wParam) {
+  uint32_t command = static_cast<uint32_t>(wParam) & 0xFFF0;
+  if (static_cast<uint32_t>(wParam) == kSystemMenuPrint) {
+    platform::PostMessage(w->hwnd, platform::WM_COMMAND, kSystemMenuPrint, 0);
+    return true;
+  }
+  if (!(w->flags2 & kWf2SizeChangesReported)) return false;
+  if (command == platform::SC_MINIMIZE) QueueCommand(w, {-3});
+  else if (command == platform::SC_RESTORE) QueueCommand(w, {-5});
+  else if (command == platform::SC_MAXIMIZE) QueueCommand(w, {-6});
+  return false;
 }
 
 platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam,
@@ -79,14 +128,18 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       WindowTimer(w, wParam);
       return 0;
     case platform::WM_CLOSE:
-      w->flags |= kWfClosing;
-      platform::DestroyWindow(hwnd);
+      if (w->flags2 & kWf2CloseHides) platform::ShowWindow(hwnd, platform::SW_HIDE);
+      else platform::PostMessage(hwnd, platform::WM_COMMAND, kCommandExit, 0);
       return 0;
+    case platform::WM_SYSCOMMAND:
+      if (SystemCommand(w, wParam)) return 0;
+      break;
     case platform::WM_NCACTIVATE:
       if (wParam && w->activate_command) QueueCommand(w, {w->activate_command});
       break;
     case platform::WM_DESTROY:
       DestroyOWindow(w);
+      DropWindowRequests(w);
       w->flags |= kWfDestroyed;
       platform::PostQuitMessage(0);
       return 0;
@@ -101,8 +154,16 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     case kTdpWithdrawSocketMessage:
       SocketWindowMessage(w, message, wParam, lParam);
       return 0;
+    case kMsgRemoveItems:
+      if (wParam != kRemoveById) break;
+      RemoveItemsById(w, static_cast<int32_t>(lParam));
+      return 0;
+    case kMsgAnswersZero:
+      return 0;
     default: {
       platform::LRESULT result;
+      if (ChannelMessage(w, message, wParam, lParam, &result)) return result;
+      if (RegisteredMessage(w, message, &result)) return result;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
       if (ControlMessage(w, message, wParam, lParam, &result)) return result;
       if (MouseMessage(w, message, wParam, lParam)) return 0;
@@ -204,7 +265,7 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
 }
 
 void CloseOWindow(OWindow* w) {
-  platform::PostMessage(w->hwnd, platform::WM_CLOSE, 0, 0);
+  platform::PostMessage(w->hwnd, platform::WM_COMMAND, kCommandDestroy, 0);
   WaitOWindowThread(w);
 }
 

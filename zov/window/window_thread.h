@@ -12,7 +12,7 @@
 OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t flags, uint32_t flags2,
                        uint32_t flags3, int32_t x, int32_t y, int32_t width, int32_t height, OWindow* parent);
 
-// Asks the window to close (as its close box does) and waits for its thread to end.
+// Destroys the window (its Destroy command) and waits for its thread to end.
 void CloseOWindow(OWindow* w);
 // Waits for the window's thread to end.
 void WaitOWindowThread(OWindow* w);

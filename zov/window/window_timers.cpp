@@ -1,15 +1,22 @@
 // The window's timers and the private messages that start and stop them.
 #include "zov/window/window_timers.h"
 
+#include <langinfo.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
+#include "platform/base/cp1252.h"
 #include "platform/processes/thisprocess.h"
+#include "platform/window/beep.h"
 #include "platform/window/window.h"
 #include "zov/core/dates.h"
 #include "zov/window/hover.h"
 #include "zov/window/input_queues.h"
 #include "zov/window/tip_window.h"
+#include "zov/window/window_commands.h"
 #include "zov/window/win32_numbers.h"
 
 namespace {
@@ -23,11 +30,35 @@ constexpr int32_t kTipTicks = 50;  // how long a tip stays shown
 // Seconds left before the process exits; negative: no countdown.
 std::atomic<int32_t> exit_countdown{-1};
 
-std::string TimeText(const platform::SystemTime& t) {
-  char text[24];
-  snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(t.hour), static_cast<unsigned>(t.minute),
-           static_cast<unsigned>(t.second));
-  return text;
+// The end of a run sounds two falling notes.
+constexpr uint32_t kBeepMs = 200;
+constexpr uint32_t kFirstBeepHz = 704;
+constexpr uint32_t kSecondBeepHz = 684;
+
+// The user's time format: LC_TIME's as the environment names it, read into a locale of its
+// own so that the process's locale stays the C one every other routine relies on.
+struct UserTimeFormat {
+  locale_t locale;
+  std::string format;
+  bool utf8;  // the locale's names are UTF-8, the title's text Windows-1252
+};
+
+const UserTimeFormat& TheUserTimeFormat() {
+  static const UserTimeFormat user = [] {
+    // LC_CTYPE too: it names the character set of LC_TIME's names.
+    locale_t locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!locale) locale = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    const char* format = nl_langinfo_l(T_FMT, locale);
+    const char* codeset = nl_langinfo_l(CODESET, locale);
+    return UserTimeFormat{locale, format && *format ? format : "%H:%M:%S", codeset && !std::strcmp(codeset, "UTF-8")};
+  }();
+  return user;
+}
+
+std::string UserTimeText(const platform::SystemTime& t) {
+  const UserTimeFormat& user = TheUserTimeFormat();
+  std::string text = TimeOfDayText(user.format, t, user.locale);
+  return user.utf8 ? platform::Utf8ToCp1252(text) : text;
 }
 
 int32_t SecondOfDay(const platform::SystemTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
@@ -37,11 +68,15 @@ void StatusTick(OWindow* w) {
   if (w->finished) {
     word = " Completed at ";
     platform::KillTimer(w->hwnd, kStatusTimer);
+    if (!(w->flags & kWfNoBeeps)) {
+      platform::Beep(kFirstBeepHz, kBeepMs);
+      platform::Beep(kSecondBeepHz, kBeepMs);
+    }
   } else {
     w->end_time = platform::GetLocalTime();
   }
-  int32_t pages = w->page_height ? AddInt32(w->extent_bottom / w->page_height, 1) : 1;
-  std::string title = StatusTitle(w->title, w->start_time, word, w->end_time, pages);
+  std::string title =
+      StatusTitle(w->title, UserTimeText(w->start_time), word, UserTimeText(w->end_time), WindowPageCount(w));
   platform::SetWindowText(w->hwnd, title);
   if (w->surface) w->surface->SetTitle(title);
   if (w->repaint_pending) {
@@ -161,9 +196,19 @@ void ServeWakeup(WakeupSchedule& schedule, int32_t today, int32_t second_of_day)
   schedule.release();
 }
 
-std::string StatusTitle(const std::string& title, const platform::SystemTime& start, const char* word,
-                        const platform::SystemTime& end, int32_t pages) {
-  std::string text = title + ", " + TimeText(start) + "," + word + TimeText(end);
+std::string TimeOfDayText(const std::string& format, const platform::SystemTime& t, locale_t locale) {
+  std::tm parts{};
+  parts.tm_hour = t.hour;
+  parts.tm_min = t.minute;
+  parts.tm_sec = t.second;
+  char text[128];
+  size_t length = strftime_l(text, sizeof text, format.c_str(), &parts, locale);
+  return std::string(text, length);
+}
+
+std::string StatusTitle(const std::string& title, const std::string& start, const char* word, const std::string& end,
+                        int32_t pages) {
+  std::string text = title + ", " + start + "," + word + end;
   if (pages == 1) return text + ", 1 page.";
   char tail[24];
   snprintf(tail, sizeof tail, ",%d pages.", pages);

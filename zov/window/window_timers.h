@@ -1,8 +1,10 @@
-// The window's timers: the status tick every second (status title, wake-ups, repaint), the
-// 100 ms tick (folder changes), the exit countdown's timer, and the script's own timers,
-// whose ticks reach the script as commands. The private messages by which the interpreter
+// The window's timers: the status tick every second (status title, the end-of-run beeps,
+// wake-ups, repaint), the 100 ms tick (folder changes), the exit countdown's timer, and the
+// script's own timers, whose ticks reach the script as commands. The private messages by which the interpreter
 // thread has the window thread start and stop them are here too.
 #pragma once
+#include <locale.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -54,9 +56,12 @@ void ScheduleWakeup(OWindow* w, std::function<void()> release, int32_t day, int3
 // the moment has come. The status tick calls it with the present day and second.
 void ServeWakeup(WakeupSchedule& schedule, int32_t today, int32_t second_of_day);
 
-// The status title: "title, start, Running at now, 1 page." and so on.
-std::string StatusTitle(const std::string& title, const platform::SystemTime& start, const char* word,
-                        const platform::SystemTime& end, int32_t pages);
+// The status title: "title, start, Running at now, 1 page." and so on, the times as given.
+std::string StatusTitle(const std::string& title, const std::string& start, const char* word, const std::string& end,
+                        int32_t pages);
+// A time of day in a strftime format with the locale's names (AM and PM, ...). The status
+// title shows its times in the user's format (LC_TIME's; "%H:%M:%S" in the C locale).
+std::string TimeOfDayText(const std::string& format, const platform::SystemTime& t, locale_t locale);
 
 // Watches a folder for the script: its changes reach the command queue as `command`.
 void AddChangeNotification(OWindow* w, std::unique_ptr<platform::FolderWatch> watch, int32_t command);

@@ -130,6 +130,16 @@ bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
   return true;
 }
 
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (size_t from = 0;;) {
+    size_t tab = line.find('\t', from);
+    fields.push_back(line.substr(from, tab - from));
+    if (tab == std::string::npos) return fields;
+    from = tab + 1;
+  }
+}
+
 std::string Result(TestProcess& run, const std::string& start) {
   for (auto begin = std::chrono::steady_clock::now(); !PastDeadline(begin);) {
     std::string line = run.ReadLine();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/testing/control_client.h"
@@ -51,6 +52,8 @@ platform::testing::ControlReply Ask(RunWindow& window, const std::string& reques
 platform::Bitmap SavedPicture(RunWindow& window, const std::string& png);
 // Whether two pictures have the same size and the same pixels.
 bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b);
+// The fields of a tab-separated line of the test kit.
+std::vector<std::string> Fields(const std::string& line);
 // The script's result: the first line of standard output that holds `start`, from there on.
 // What the window received is echoed there too, so the result may follow a text's echo on
 // its line.

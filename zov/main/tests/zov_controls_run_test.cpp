@@ -37,16 +37,6 @@ std::string Control(const std::string& cls, int64_t style, const std::string& pl
          std::to_string(id) + ")";
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  for (size_t from = 0;;) {
-    size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab - from));
-    if (tab == std::string::npos) return fields;
-    from = tab + 1;
-  }
-}
-
 class ZovControlsRun : public ::testing::Test {
  protected:
   void SetUp() override {

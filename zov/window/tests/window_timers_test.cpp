@@ -8,8 +8,10 @@
 
 #include "platform/files/tests/scratch.h"
 #include "platform/testing/test_process.h"
+#include "platform/window/beep.h"
 #include "platform/window/window.h"
 #include "zov/window/input_queues.h"
+#include "zov/window/tests/window_fixture.h"
 #include "zov/window/window_thread.h"
 #include "zov/window/window_timers.h"
 
@@ -35,10 +37,50 @@ bool CommandArrivesWithin(OWindow* w, uint32_t ms) {
 }  // namespace
 
 TEST(WindowTimers, StatusTitleNamesStartNowAndPages) {
-  EXPECT_EQ(StatusTitle("Zov Execution", At(9, 5, 0), " Running at ", At(9, 7, 30), 1),
+  EXPECT_EQ(StatusTitle("Zov Execution", "09:05:00", " Running at ", "09:07:30", 1),
             "Zov Execution, 09:05:00, Running at 09:07:30, 1 page.");
-  EXPECT_EQ(StatusTitle("Report", At(23, 59, 59), " Completed at ", At(0, 0, 1), 2),
+  EXPECT_EQ(StatusTitle("Report", "23:59:59", " Completed at ", "00:00:01", 2),
             "Report, 23:59:59, Completed at 00:00:01,2 pages.");
+}
+
+TEST(WindowTimers, TimesFollowTheFormatGiven) {
+  locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c_locale, static_cast<locale_t>(0));
+  const struct {
+    const char* format;
+    platform::SystemTime t;
+    const char* text;
+  } cases[] = {
+      {"%H:%M:%S", At(13, 0, 1), "13:00:01"},
+      {"%I:%M:%S %p", At(13, 0, 1), "01:00:01 PM"},
+      {"%I:%M:%S %p", At(0, 5, 9), "12:05:09 AM"},
+      {"%H.%M", At(7, 30, 59), "07.30"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TimeOfDayText(c.format, c.t, c_locale), c.text) << c.format;
+  freelocale(c_locale);
+}
+
+TEST(WindowTimers, AFinishedRunBeepsTwiceUnlessItsWindowSaysNoBeeps) {
+  ASSERT_TRUE(private_desktop);
+  using Beeps = std::vector<std::pair<uint32_t, uint32_t>>;
+  const size_t before = platform::RecordedBeeps().size();
+  OWindow* quiet = CreateOWindow("Quiet", 0, kWfStatusTitle | kWfNoBeeps, 0, 0, 0, 0, 0, 0, nullptr);
+  quiet->finished = 1;
+  ASSERT_TRUE(platform::FireTimer(quiet->hwnd, kStatusTimer));
+  OWindow* loud = CreateOWindow("Loud", 0, kWfStatusTitle, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_TRUE(platform::FireTimer(loud->hwnd, kStatusTimer));  // still running: no beep
+  WaitIdle();
+  loud->finished = 1;
+  ASSERT_TRUE(platform::FireTimer(loud->hwnd, kStatusTimer));
+  // The status timer stops at the run's end, so a run beeps once.
+  WaitIdle();
+  EXPECT_FALSE(platform::FireTimer(loud->hwnd, kStatusTimer));
+  CloseOWindow(quiet);
+  CloseOWindow(loud);
+  Beeps beeps = platform::RecordedBeeps();
+  EXPECT_EQ(Beeps(beeps.begin() + static_cast<ptrdiff_t>(before), beeps.end()), (Beeps{{704, 200}, {684, 200}}));
+  UnlinkOWindow(quiet);
+  UnlinkOWindow(loud);
 }
 
 TEST(WindowTimers, WakeupReleasesOnceAtItsMomentAndMovesOnByItsSteps) {
