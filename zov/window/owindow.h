@@ -286,6 +286,9 @@ struct OWindow {
   std::vector<ChangeNotification> change_notifications;
   WakeupSchedule wakeup;
 
+  // The cursor the wait cursor took the place of.
+  uint32_t saved_cursor = 0;
+
   // Its tip window, once the window's thread has made it.
   std::atomic<uint32_t> tip{0};
 

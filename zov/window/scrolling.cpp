@@ -210,3 +210,29 @@ bool Gesture(OWindow* w, uint32_t kind, int32_t y) {
       return false;
   }
 }
+
+bool ScrollMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+  const auto dx = static_cast<int32_t>(static_cast<uint32_t>(wParam));
+  const auto dy = static_cast<int32_t>(static_cast<uint64_t>(lParam));
+  switch (message) {
+    case kMsgScrollBy:
+      platform::ScrollWindowEx(w->hwnd, dx, dy, platform::SW_INVALIDATE | platform::SW_SCROLLCHILDREN);
+      w->scroll_x = AddInt32(w->scroll_x, dx);
+      w->scroll_y = AddInt32(w->scroll_y, dy);
+      if (dx) UpdateHScrollBar(w);
+      if (dy) UpdateVScrollBar(w);
+      platform::InvalidateRect(w->hwnd, nullptr, true);
+      return true;
+    case kMsgScrollToOrigin:
+      platform::ScrollWindowEx(w->hwnd, -w->scroll_x, -w->scroll_y, platform::SW_INVALIDATE | platform::SW_SCROLLCHILDREN);
+      w->scroll_x = w->scroll_y = 0;
+      UpdateScrollBars(w);
+      platform::InvalidateRect(w->hwnd, nullptr, true);
+      return true;
+    case kMsgShiftPicture:
+      platform::ScrollWindowEx(w->hwnd, dx, dy, platform::SW_INVALIDATE | platform::SW_SCROLLCHILDREN);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -5,7 +5,18 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window/messages.h"
 #include "zov/window/owindow.h"
+
+// Private messages by which the interpreter thread scrolls the window: wParam and lParam
+// are dx and dy in pixels.
+enum : uint32_t {
+  kMsgScrollBy = 32782,       // the picture and the scroll origin move by (dx, dy)
+  kMsgScrollToOrigin = 32784,  // back to the origin (0, 0)
+  kMsgShiftPicture = 32785,   // the picture moves by (dx, dy), the origin stays
+};
+// The messages above; false for others.
+bool ScrollMessage(OWindow* w, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam);
 
 // WM_VSCROLL or WM_HSCROLL with a scroll code; position is the thumb's for SB_THUMBTRACK
 // and SB_THUMBPOSITION.

@@ -9,6 +9,8 @@
 #include "platform/window/event_loop.h"
 #include "platform/processes/thisprocess.h"
 #include "platform/window/cursor.h"
+#include "platform/window/focus.h"
+#include "platform/window/mouse.h"
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 #include "zov/window/caret.h"
@@ -21,6 +23,7 @@
 #include "zov/window/keyboard.h"
 #include "zov/window/mouse.h"
 #include "zov/window/paint.h"
+#include "zov/window/scrolling.h"
 #include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
 #include "zov/window/tip_window.h"
@@ -35,6 +38,10 @@ namespace {
 constexpr char kClassName[] = "oWindow";
 constexpr uint32_t kSystemMenuPrint = 103;
 constexpr uint32_t kMsgAnswersZero = 1131;
+// Private messages of the window's state, their parameter a plain number.
+constexpr uint32_t kMsgBackground = 32794;   // wParam the colour
+constexpr uint32_t kMsgWaitCursor = 32823;   // wParam non-zero: on
+constexpr uint32_t kMsgDiscForeground = 32824;  // wParam non-zero: discs start no AutoPlay, the window to the front
 // The size a window takes when its width is 0.
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
@@ -80,6 +87,40 @@ bool RegisteredMessage(OWindow* w, uint32_t message, platform::LRESULT* result) 
     return false;
   }
   return true;
+}
+
+// On, the wait cursor shows over the window. Off, the cursor before it comes back and, with
+// no mouse input waiting, hover and cursor are worked out afresh where the pointer is.
+void WaitCursor(OWindow* w, bool on) {
+  if (on) {
+    w->flags2 |= kWf2WaitCursor;
+    w->saved_cursor = platform::SetCursor(platform::LoadCursor(platform::IDC_WAIT));
+    return;
+  }
+  w->flags2 &= ~kWf2WaitCursor;
+  platform::SetCursor(w->saved_cursor ? w->saved_cursor : platform::LoadCursor(platform::IDC_ARROW));
+  platform::Message pending;
+  if (platform::PeekMessage(&pending, w->hwnd, platform::WM_MOUSEFIRST, platform::WM_MOUSELAST, platform::PM_NOREMOVE))
+    return;
+  w->last_mouse = {-1, -1};
+  platform::Point p;
+  if (!platform::GetCursorPos(&p) || !platform::ScreenToClient(w->hwnd, &p)) return;
+  platform::SendMessage(w->hwnd, platform::WM_MOUSEMOVE, 0,
+                        platform::MakeLParam(static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y)));
+}
+
+// While a disc is burnt, inserted discs start no AutoPlay, and a shown window comes to the
+// front with the focus.
+void DiscForeground(OWindow* w, bool on) {
+  if (!on) {
+    w->flags2 &= ~kWf2AutoPlayCancelled;
+    return;
+  }
+  w->flags2 |= kWf2AutoPlayCancelled;
+  if (!platform::IsWindowVisible(w->hwnd)) return;
+  if (!(w->flags3 & kWf3NeverShown)) platform::ShowWindow(w->hwnd, platform::SW_SHOWNORMAL);
+  platform::SetForegroundWindow(w->hwnd);
+  platform::SetFocus(w->hwnd);
 }
 
 // The system menu's Print becomes the command; minimising, restoring and maximising are
@@ -160,11 +201,21 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       return 0;
     case kMsgAnswersZero:
       return 0;
+    case kMsgBackground:
+      w->background = static_cast<platform::Colour>(wParam);
+      break;
+    case kMsgWaitCursor:
+      WaitCursor(w, wParam != 0);
+      return 0;
+    case kMsgDiscForeground:
+      DiscForeground(w, wParam != 0);
+      return 0;
     default: {
       platform::LRESULT result;
       if (ChannelMessage(w, message, wParam, lParam, &result)) return result;
       if (RegisteredMessage(w, message, &result)) return result;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
+      if (ScrollMessage(w, message, wParam, lParam)) return 0;
       if (ControlMessage(w, message, wParam, lParam, &result)) return result;
       if (MouseMessage(w, message, wParam, lParam)) return 0;
       if (KeyMessage(w, message, wParam, lParam)) return 0;

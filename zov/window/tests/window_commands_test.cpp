@@ -8,12 +8,15 @@
 
 #include "platform/files/tests/scratch.h"
 #include "platform/testing/test_process.h"
+#include "platform/desktop/atoms.h"
+#include "platform/window/cursor.h"
 #include "platform/window/window.h"
 #include "zov/window/caret.h"
 #include "zov/window/child_controls.h"
 #include "zov/window/display_list.h"
 #include "zov/window/fax_document.h"
 #include "zov/window/input_queues.h"
+#include "zov/window/scrolling.h"
 #include "zov/window/tests/window_fixture.h"
 #include "zov/window/twids.h"
 #include "zov/window/window_commands.h"
@@ -205,5 +208,36 @@ TEST(FindCommand, FindsTheNextTextItemAndScrollsItAnInchBelowTheTop) {
   EXPECT_EQ(w->find_dialog, 0u);
   unsetenv("TARVO_BOX_POLICY");
   SetCurrentOutputWindow(nullptr);
+  Close(w);
+}
+
+TEST(PrivateMessages, PlainNumbersScrollTheWindowAndSetItsState) {
+  ASSERT_TRUE(private_desktop);
+  OWindow* w = CreateOWindow("State", platform::SW_SHOW, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  platform::SendMessage(w->hwnd, kMsgScrollBy, 10, 20);
+  EXPECT_EQ(w->scroll_x, 10);
+  EXPECT_EQ(w->scroll_y, 20);
+  platform::SendMessage(w->hwnd, kMsgShiftPicture, 5, 5);  // the picture moves, the origin stays
+  EXPECT_EQ(w->scroll_x, 10);
+  EXPECT_EQ(w->scroll_y, 20);
+  platform::SendMessage(w->hwnd, kMsgScrollToOrigin, 0, 0);
+  EXPECT_EQ(w->scroll_x, 0);
+  EXPECT_EQ(w->scroll_y, 0);
+
+  platform::SendMessage(w->hwnd, 32794, 0x0000FF, 0);
+  EXPECT_EQ(w->background, 0x0000FFu);
+
+  const uint32_t cancel_autoplay = platform::RegisterWindowMessage("QueryCancelAutoPlay");
+  platform::SendMessage(w->hwnd, 32824, 1, 0);
+  EXPECT_EQ(platform::SendMessage(w->hwnd, cancel_autoplay, 0, 0), 1);
+  platform::SendMessage(w->hwnd, 32824, 0, 0);
+  EXPECT_EQ(platform::SendMessage(w->hwnd, cancel_autoplay, 0, 0), 0);
+
+  platform::SendMessage(w->hwnd, 32823, 1, 0);
+  EXPECT_EQ(platform::WindowCursor(w->hwnd), platform::LoadCursor(platform::IDC_WAIT));
+  EXPECT_TRUE(w->flags2 & kWf2WaitCursor);
+  platform::SendMessage(w->hwnd, 32823, 0, 0);
+  EXPECT_NE(platform::WindowCursor(w->hwnd), platform::LoadCursor(platform::IDC_WAIT));
+  EXPECT_FALSE(w->flags2 & kWf2WaitCursor);
   Close(w);
 }
