@@ -5,8 +5,9 @@
 //   sorted_list_bench [ROUNDS]   (default 7)
 // Each round times both, alternating which goes first, and gives the ratio of the sorted
 // list's time to the sort's. Prints per size the median time per insert of each, the median
-// and range of the ratios, and the peak memory each adds; the time per insert must stay flat
-// from 10^3 to 10^5.
+// and range of the ratios, and the peak memory each adds. The time per insert may grow only
+// as the index deepens (log n) and outgrows the cache, as the sort's does; a walk along the
+// list would make it grow with n.
 #include <stdlib.h>
 #include <time.h>
 
