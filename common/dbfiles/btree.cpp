@@ -6,6 +6,7 @@
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
 #include "common/dbfiles/failure.h"
+#include "common/dbfiles/nodecache.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -22,7 +23,7 @@ constexpr uint32_t kDeepestLevel = 24;
 
 Node ReadWholeNode(Database& db, uint32_t offset) {
   Node node(kNodeSize);
-  if (offset % kNodeSize != 0 || ReadAt(db, DbFile::Index, node.data(), kNodeSize, offset) < kNodeSize) {
+  if (offset % kNodeSize != 0 || ReadIndexNode(db, offset, node.data()) < kNodeSize) {
     Fail("btree.acc node at %u lies outside the index", offset);
   }
   return node;
@@ -52,7 +53,7 @@ Node ReadNode(Database& db, uint32_t offset, uint32_t depth) {
 }
 
 void WriteNode(Database& db, const Node& node, uint32_t offset) {
-  WriteAt(db, DbFile::Index, node.data(), kNodeSize, offset);
+  WriteIndexBytes(db, node.data(), kNodeSize, offset);
 }
 
 // Takes the next free node offset from the header node and advances it.
@@ -132,17 +133,20 @@ bool InsertIntoNode(Database& db, uint32_t offset, uint32_t depth, const uint8_t
 struct WalkRange {
   const uint8_t* from;
   const uint8_t* to;
-  const VisitEntry& visit;
+  const VisitPlacedEntry& visit;
 };
 
-// Visits one live entry and writes the entry back when the visit cleared its address.
-void VisitSlot(Database& db, Node& node, uint32_t offset, uint32_t slot, const WalkRange& range) {
+// Visits one live entry of the node at the depth below the root and writes the entry back
+// (with the cache on, through to the file) when the visit cleared its address.
+void VisitSlot(Database& db, Node& node, uint32_t offset, uint32_t depth, uint32_t slot, const WalkRange& range) {
   const uint32_t address = SlotAddress(node.data(), slot);
   if (address == 0) return;
-  const uint32_t kept = range.visit(SlotAt(node.data(), slot), address);
+  const uint32_t entry = offset + slot * kSlotSize;
+  const uint32_t kept = range.visit(SlotAt(node.data(), slot), address, depth + 1, entry);
   SetSlotAddress(node.data(), slot, kept);
   if (kept == 0) {
-    WriteAt(db, DbFile::Index, SlotAt(node.data(), slot), kSlotSize, offset + slot * kSlotSize);
+    WriteIndexBytes(db, SlotAt(node.data(), slot), kSlotSize, entry);
+    FlushNodeCache(db);
   }
 }
 
@@ -156,7 +160,7 @@ void WalkAscending(Database& db, uint32_t offset, uint32_t depth, const WalkRang
     const bool fromReached = CompareKeys(range.from, key) <= 0;
     if (fromReached) WalkAscending(db, child, depth + 1, range);
     if (CompareKeys(key, range.to) > 0) return;
-    if (fromReached) VisitSlot(db, node, offset, i, range);
+    if (fromReached) VisitSlot(db, node, offset, depth, i, range);
     child = SlotChild(node.data(), i);
   }
   if (CompareKeys(SlotAt(node.data(), count), range.to) <= 0) WalkAscending(db, child, depth + 1, range);
@@ -170,20 +174,18 @@ void WalkDescending(Database& db, uint32_t offset, uint32_t depth, const WalkRan
     const bool toReached = CompareKeys(key, range.to) <= 0;
     if (toReached) WalkDescending(db, SlotChild(node.data(), i), depth + 1, range);
     if (CompareKeys(key, range.from) < 0) return;
-    if (toReached) VisitSlot(db, node, offset, i, range);
+    if (toReached) VisitSlot(db, node, offset, depth, i, range);
   }
   WalkDescending(db, SlotChild(node.data(), 0), depth + 1, range);
 }
 
-}  // namespace
-
-void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
+// Inserts the key under the root, and above it a new root when the root split.
+void InsertFromRoot(Database& db, const uint8_t* key, uint32_t address) {
   const uint32_t root = RootOffset(db);
   // Node 0 is the header: an insert into it would overwrite the root and free offsets.
   if (root == 0) Fail("btree.acc has no root block");
   uint8_t handedUp[kSlotSize];
   if (!InsertIntoNode(db, root, 0, key, address, handedUp)) return;
-  // The root split: a new root holds the handed-up entry above the old root.
   Node header = ReadHeaderNode(db);
   const uint32_t newRoot = GetU32(header.data() + 4);
   PutU32(header.data() + 4, newRoot + kNodeSize);
@@ -196,6 +198,39 @@ void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
   WriteNode(db, header, 0);
 }
 
+void Walk(Database& db, const uint8_t* from, const uint8_t* to, bool backward, const VisitPlacedEntry& visit) {
+  if (!backward && db.btree < 0) Fail("Btree not open");
+  // A failure leaves no half-written change in the cache to be written later.
+  try {
+    const uint32_t root = RootOffset(db);
+    const WalkRange range{from, to, visit};
+    if (backward) {
+      WalkDescending(db, root, 0, range);
+    } else {
+      WalkAscending(db, root, 0, range);
+    }
+  } catch (...) {
+    DiscardNodeCache(db);
+    throw;
+  }
+}
+
+}  // namespace
+
+void BtreeInsert(Database& db, const uint8_t* key, uint32_t address) {
+  // With the cache on the insert starts from the file's own nodes, which another program
+  // may have changed, and ends with every node it changed written back; a failure leaves
+  // nothing of it in the cache.
+  try {
+    EmptyNodeCache(db);
+    InsertFromRoot(db, key, address);
+    FlushNodeCache(db);
+  } catch (...) {
+    DiscardNodeCache(db);
+    throw;
+  }
+}
+
 void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
   if (address == 0) Fail("Bdelspecific with zero dadr key =%s", KeyText(key).c_str());
   MapRange(db, key, key, false,
@@ -204,12 +239,10 @@ void Bdelspecific(Database& db, const uint8_t* key, uint32_t address) {
 
 void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
               const VisitEntry& visit) {
-  if (!backward && db.btree < 0) Fail("Btree not open");
-  const uint32_t root = RootOffset(db);
-  const WalkRange range{from, to, visit};
-  if (backward) {
-    WalkDescending(db, root, 0, range);
-  } else {
-    WalkAscending(db, root, 0, range);
-  }
+  Walk(db, from, to, backward,
+       [&visit](const uint8_t* entry, uint32_t address, uint32_t, uint32_t) { return visit(entry, address); });
+}
+
+void MapRangePlaced(Database& db, const uint8_t* from, const uint8_t* to, const VisitPlacedEntry& visit) {
+  Walk(db, from, to, false, visit);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ struct Journal {
   std::vector<Range> saved;
 };
 
+// The index node cache a program may turn on for its set (common/dbfiles/nodecache.h): six
+// whole nodes, each with its offset (0: empty), whether it holds changes the file lacks, and
+// the use count at its last use.
+struct NodeCache {
+  static constexpr uint32_t kSlots = 6;
+  struct Slot {
+    uint32_t offset = 0;
+    bool dirty = false;
+    uint32_t stamp = 0;
+    std::vector<uint8_t> bytes;
+  };
+  Slot slots[kSlots];
+  uint32_t uses = 0;
+};
+
 }  // namespace dbfiles
 
 // One open file set with the process-wide state that lives beside it. The variant and
@@ -39,12 +55,15 @@ struct Database {
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
   uint8_t lastFoundKey[dbfiles::kKeySize + 1] = {};
   dbfiles::Journal journal;
+  // Null unless the program turned the node cache on (UseNodeCache).
+  std::unique_ptr<dbfiles::NodeCache> nodeCache;
 };
 
 // Opens data, lock and index file of the .acc set in the folder, or the .a34 set when
-// data.acc cannot be opened, and rolls back a change that a killed writer left open.
+// data.acc cannot be opened, and rolls back a change that a killed writer left open. A
+// program may name another index file (in the folder, or from the root) for either set.
 // Answers "" or the first failure's text; files that opened stay open.
-std::string OpenDatabase(Database& db, const std::string& folder = ".");
+std::string OpenDatabase(Database& db, const std::string& folder = ".", const std::string& indexName = "");
 void CloseDatabase(Database& db);
 // Makes an empty set of the variant in the folder: an admin record whose pointer is the
 // first record address, an index with an empty root node, a lock file. Refuses (answers
@@ -135,6 +154,17 @@ uint32_t ReadNextRow(Database& db, uint8_t* buffer, uint32_t address, bool advan
 // characters, blank-padded), then a NUL: 57 bytes.
 void MakeKey(const Database& db, uint8_t* key, const char* keyType, const char* text);
 
+// The index node cache, which only the report programs turn on: it keeps six nodes between
+// calls, so walks and searches read a node from the file only when it is not held. Every
+// index change of this layer starts an insert from the file's own nodes and ends with its
+// changes written, so no program ever waits on a report's cache for an index it changed;
+// walks read whatever the cache holds. UseNodeCache turns it on (or empties it) and sets its
+// use count to 0; FlushNodeCache writes back every node changed in it; EmptyNodeCache writes
+// back, then forgets every node.
+void UseNodeCache(Database& db);
+void FlushNodeCache(Database& db);
+void EmptyNodeCache(Database& db);
+
 // Index: insert (no lock of its own; an index whose header names no root is refused) and
 // clear the entries holding a key and address.
 void BtreeInsert(Database& db, const uint8_t* key, uint32_t address);
@@ -147,6 +177,13 @@ using VisitEntry = std::function<uint32_t(const uint8_t* key, uint32_t address)>
 // walk runs.
 void MapRange(Database& db, const uint8_t* from, const uint8_t* to, bool backward,
               const VisitEntry& visit);
+// A walk's visit that also learns where the entry stands: it gets the entry's 64 bytes
+// (key, child, address), its data address, the depth of its node (1 at the root) and the
+// entry's byte offset in the index file.
+using VisitPlacedEntry =
+    std::function<uint32_t(const uint8_t* entry, uint32_t address, uint32_t depth, uint32_t offset)>;
+// The ascending walk of MapRange with such a visit.
+void MapRangePlaced(Database& db, const uint8_t* from, const uint8_t* to, const VisitPlacedEntry& visit);
 
 // Searches over exactly equal keys (and, for NextInKeyType, the rest of the key type).
 uint32_t FirstEqual(Database& db, const uint8_t* key);

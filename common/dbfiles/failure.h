@@ -24,6 +24,8 @@ class Failure : public std::runtime_error {
   std::string Message(const char* (*errorName)(int32_t)) const {
     return systemError_ == kNoSystemError ? what() : std::string(what()) + " " + errorName(systemError_);
   }
+  // The system error behind a failed system call, or kNoSystemError.
+  int32_t systemError() const { return systemError_; }
 
  private:
   int32_t systemError_;

@@ -7,6 +7,7 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/fileio.h"
+#include "common/dbfiles/nodecache.h"
 #include "platform/base/bytes.h"
 
 using namespace platform::bytes;
@@ -86,6 +87,8 @@ void RollBackOpenChange(Database& db) {
   db.journal.serial = 0;  // the restoring writes are not themselves saved
   const Header header = ReadHeader(db);
   if (header.serial == 0) return;
+  // The nodes a cache holds may be the change's own.
+  DiscardNodeCache(db);
   const std::vector<Piece> pieces = ReadPieces(db, header.serial);
   // Later pieces hold bytes that earlier writes of the change had already changed, so the
   // pieces go back newest first and the oldest copy of every byte is the one that stays.

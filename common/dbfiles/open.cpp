@@ -7,6 +7,7 @@
 
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/journal.h"
+#include "common/dbfiles/nodecache.h"
 #include "platform/base/bytes.h"
 #include "platform/base/lasterror.h"
 
@@ -16,8 +17,9 @@ using dbfiles::Variant;
 
 namespace {
 
+// A name that begins at the root stands for itself; any other lies in the folder.
 int OpenShared(const std::string& folder, const char* name) {
-  const std::string path = folder + "/" + name;
+  const std::string path = name[0] == '/' ? name : folder + "/" + name;
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) platform::SetLastFileError(errno);
   return fd;
@@ -51,23 +53,21 @@ void CloseHandle(int& fd) {
 
 }  // namespace
 
-std::string OpenDatabase(Database& db, const std::string& folder) {
+std::string OpenDatabase(Database& db, const std::string& folder, const std::string& indexName) {
   CloseDatabase(db);
   db.variant = Variant::Acc;
   db.data = OpenShared(folder, "data.acc");
-  if (db.data >= 0) {
-    db.lock = OpenShared(folder, "lock.acc");
-    db.btree = OpenShared(folder, "btree.acc");
-  } else {
+  if (db.data < 0) {
     db.variant = Variant::A34;
     db.data = OpenShared(folder, "data.a34");
-    db.lock = OpenShared(folder, "lock.a34");
-    db.btree = OpenShared(folder, "btree.a34");
   }
   const bool a34 = db.variant == Variant::A34;
+  const std::string index = !indexName.empty() ? indexName : a34 ? "btree.a34" : "btree.acc";
+  db.lock = OpenShared(folder, a34 ? "lock.a34" : "lock.acc");
+  db.btree = OpenShared(folder, index.c_str());
   if (db.data < 0) return "data.a34 file not found";
   if (db.lock < 0) return a34 ? "lock.a34 file not found" : "lock.acc file not found";
-  if (db.btree < 0) return a34 ? "btree.a34 file not found" : "btree.acc file not found";
+  if (db.btree < 0) return index + " file not found";
   if (dbfiles::ChangeLeftOpen(db)) {
     LockDatabase(db);
     UnlockDatabase(db);
@@ -76,6 +76,8 @@ std::string OpenDatabase(Database& db, const std::string& folder) {
 }
 
 void CloseDatabase(Database& db) {
+  // Nodes of these files mean nothing for the next set opened.
+  dbfiles::DiscardNodeCache(db);
   CloseHandle(db.data);
   CloseHandle(db.btree);
   CloseHandle(db.lock);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dbfiles/database.h"
+#include "common/dbfiles/nodecache.h"
 #include "common/dbfiles/tests/testsupport.h"
 
 extern "C" ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
@@ -66,6 +67,15 @@ class IndexCountTest : public ::testing::Test {
     return key;
   }
 
+  // Appends records with the keys 0 .. count-1, in a scattered order.
+  void AppendKeys(int count) {
+    std::vector<uint8_t> record(60, 'r');
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(record.data() + kKeyOffset, Key((i * 7) % count).data(), kKeySize);
+      AppendRecord(db_, record.data(), 60, "09");
+    }
+  }
+
   // The reads and writes of the index that the work makes.
   template <typename Work>
   Counts Count(Work work) {
@@ -81,13 +91,7 @@ class IndexCountTest : public ::testing::Test {
 // Without the node cache every program reads and writes the index as it always has: the
 // counts of a fixed piece of work are pinned.
 TEST_F(IndexCountTest, WithoutTheCacheEveryNodeGoesToTheFile) {
-  std::vector<uint8_t> record(60, 'r');
-  const Counts appends = Count([&] {
-    for (int i = 0; i < 300; ++i) {
-      std::memcpy(record.data() + kKeyOffset, Key((i * 7) % 300).data(), kKeySize);
-      AppendRecord(db_, record.data(), 60, "09");
-    }
-  });
+  const Counts appends = Count([&] { AppendKeys(300); });
   const auto from = Key(0);
   const auto to = Key(99999);
   const Counts walk = Count([&] { MapRange(db_, from.data(), to.data(), false, [](const uint8_t*, uint32_t a) { return a; }); });
@@ -97,6 +101,49 @@ TEST_F(IndexCountTest, WithoutTheCacheEveryNodeGoesToTheFile) {
   EXPECT_EQ(walk, (Counts{6, 0}));
   EXPECT_EQ(find, (Counts{3, 0}));
   EXPECT_EQ(clear, (Counts{3, 1}));
+}
+
+TEST_F(IndexCountTest, TheCacheReadsANodeOnlyWhenItHoldsItNot) {
+  AppendKeys(600);
+  UseNodeCache(db_);
+  std::vector<uint8_t> node(kNodeSize);
+  auto read = [&](int n) { return Count([&] { ReadIndexNode(db_, n * kNodeSize, node.data()); }); };
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(read(n), (Counts{1, 0})) << n;
+  EXPECT_EQ(read(1), (Counts{0, 0}));  // held, and now the most recently used
+  EXPECT_EQ(read(7), (Counts{1, 0}));  // takes the slot of node 2, the least recently used
+  EXPECT_EQ(read(1), (Counts{0, 0}));
+  EXPECT_EQ(read(3), (Counts{0, 0}));
+  EXPECT_EQ(read(2), (Counts{1, 0}));
+}
+
+TEST_F(IndexCountTest, AChangedNodeIsWrittenBeforeItsSlotIsReused) {
+  AppendKeys(600);
+  UseNodeCache(db_);
+  std::vector<uint8_t> node(kNodeSize, 'n');
+  EXPECT_EQ(Count([&] { WriteIndexBytes(db_, node.data(), kNodeSize, kNodeSize); }), (Counts{0, 0}));
+  for (int n = 2; n <= 6; ++n) {
+    EXPECT_EQ(Count([&] { ReadIndexNode(db_, n * kNodeSize, node.data()); }), (Counts{1, 0})) << n;
+  }
+  EXPECT_NE(ReadText(folder_ / "btree.acc").substr(kNodeSize, kNodeSize), std::string(kNodeSize, 'n'));
+  EXPECT_EQ(Count([&] { ReadIndexNode(db_, 7 * kNodeSize, node.data()); }), (Counts{1, 1}));
+  EXPECT_EQ(ReadText(folder_ / "btree.acc").substr(kNodeSize, kNodeSize), std::string(kNodeSize, 'n'));
+}
+
+TEST_F(IndexCountTest, WithTheCacheARepeatedWalkReadsOnlyTheRootOffset) {
+  AppendKeys(300);
+  UseNodeCache(db_);
+  const auto from = Key(0);
+  const auto to = Key(99999);
+  auto walk = [&] { MapRange(db_, from.data(), to.data(), false, [](const uint8_t*, uint32_t a) { return a; }); };
+  EXPECT_EQ(Count(walk), (Counts{6, 0}));
+  EXPECT_EQ(Count(walk), (Counts{1, 0}));
+  // An insert leaves none of its changes in the cache alone: a set without it sees them.
+  const Counts insert = Count([&] { BtreeInsert(db_, Key(5).data(), 4444); });
+  EXPECT_GT(insert.writes, 0);
+  Database other;
+  ASSERT_EQ(OpenDatabase(other, folder_.path()), "");
+  EXPECT_EQ(LastEqual(other, Key(5).data()), 4444u);
+  CloseDatabase(other);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // live entry to its record (a record the data walk reaches, with a good size and checksum
 // and the entry's key), and walks the data file from the first record to the end pointer
 // (every checksum valid, every live record indexed exactly once, no deleted record indexed).
-// Prints a summary and exits 0, or the faults and exits 1.
+// Prints a summary and exits 0, or the faults and exits 1. With --list it first prints every
+// live entry in key order: the depth of its node (1 at the root), the entry's byte offset in
+// the index, its data address and its key up to a NUL.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +85,7 @@ struct Checker {
   std::vector<uint8_t> data, index;
   uint64_t unit = 1;
   int faults = 0;
+  bool list = false;
   long nodes = 0, entries = 0, live = 0;
   std::vector<uint8_t> previousKey;
   std::map<uint64_t, int> indexed;  // record byte offset -> live entries pointing at it
@@ -98,7 +101,7 @@ struct Checker {
     return (sum & 0xFFFF) == U16(data, at + 2);
   }
 
-  void Entry(const uint8_t* entry) {
+  void Entry(const uint8_t* entry, int depth, uint64_t offset) {
     ++entries;
     if (!previousKey.empty() && SignedOrder(previousKey.data(), entry) > 0) {
       Fault("index keys out of order at " + std::string(reinterpret_cast<const char*>(entry), 56));
@@ -107,6 +110,12 @@ struct Checker {
     const uint32_t address = U32(entry + 60);
     if (address == 0) return;
     ++live;
+    if (list) {
+      int n = 0;
+      while (n < 56 && entry[n] != 0) ++n;
+      std::printf("%d %llu %u %.*s\n", depth + 1, static_cast<unsigned long long>(offset), address, n,
+                  reinterpret_cast<const char*>(entry));
+    }
     const uint64_t at = address * unit;
     const std::string where = std::to_string(address);
     if (at + 60 > data.size()) return Fault("entry points past the data file: " + where);
@@ -128,7 +137,7 @@ struct Checker {
     if (count > 126) return Fault("node at " + std::to_string(offset) + " holds " + std::to_string(count));
     Node(U32(node + 56), depth + 1);
     for (uint32_t i = 1; i <= count; ++i) {
-      Entry(node + 64 * i);
+      Entry(node + 64 * i, depth, offset + 64ull * i);
       Node(U32(node + 64 * i + 56), depth + 1);
     }
   }
@@ -163,12 +172,14 @@ struct Checker {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dbcheck FOLDER\n");
+  const bool list = argc == 3 && std::string(argv[2]) == "--list";
+  if (argc != 2 && !list) {
+    std::fprintf(stderr, "usage: dbcheck FOLDER [--list]\n");
     return 2;
   }
   const std::string folder = argv[1];
   Checker c;
+  c.list = list;
   bool ok = false;
   c.data = Slurp(folder + "/data.acc", ok);
   std::string set = ".acc";
