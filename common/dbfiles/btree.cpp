@@ -186,6 +186,7 @@ void InsertFromRoot(Database& db, const uint8_t* key, uint32_t address) {
   if (root == 0) Fail("btree.acc has no root block");
   uint8_t handedUp[kSlotSize];
   if (!InsertIntoNode(db, root, 0, key, address, handedUp)) return;
+  // The root split: a new root holds the handed-up entry above the old root.
   Node header = ReadHeaderNode(db);
   const uint32_t newRoot = GetU32(header.data() + 4);
   PutU32(header.data() + 4, newRoot + kNodeSize);

@@ -35,6 +35,8 @@ struct ReportFiles {
   Database db;
   // Why the lock file did not open, told by the first RtLockDb.
   int32_t lockOpenError = kErrorFileNotFound;
+  // The writes under the database lock, whole or none should the report be killed.
+  std::optional<DatabaseChange> change;
 };
 
 ReportFiles& Files() {
@@ -66,6 +68,7 @@ Database& ReportDatabase() { return Files().db; }
 
 void RtOpenDb() {
   ReportFiles& files = Files();
+  files.change.reset();
   const std::optional<std::string> named = platform::GetEnvironmentVariable("btree");
   std::string index;
   if (named && !named->empty()) {
@@ -78,7 +81,11 @@ void RtOpenDb() {
   if (files.db.lock < 0) files.lockOpenError = static_cast<int32_t>(platform::GetLastError());
 }
 
-void RtCloseDb() { CloseDatabase(Files().db); }
+void RtCloseDb() {
+  ReportFiles& files = Files();
+  files.change.reset();  // writes under a lock never let go are given up
+  CloseDatabase(files.db);
+}
 
 int32_t DbFourByteUnits() { return ReportDatabase().variant == Variant::A34 ? 1 : 0; }
 
@@ -110,6 +117,10 @@ void RtReadRecord(uint32_t address, uint8_t* buffer, int32_t size) {
 }
 
 void RtWriteRecord(uint32_t address, uint8_t* buffer, int32_t size) {
+  // A record holds at least its length and checksum, and its length fits in 16 bits.
+  if (size < kHeaderSize || size > 0xFFFF) {
+    FatalError("\r?data.acc record of %d bytes cannot be written, disk address is: %u", size, address);
+  }
   try {
     WriteDataRecord(ReportDatabase(), buffer, static_cast<uint32_t>(size), address);
   } catch (const Failure& failure) {
@@ -179,14 +190,18 @@ void DbFlush() {
 void RtLockDb() {
   RtFlushOutput();
   ReportFiles& files = Files();
+  if (files.change) return;  // held already
   if (files.db.lock < 0) FatalError("(mlock) CreateFile lock.acc failed %s", ErrorName(files.lockOpenError));
-  RtDatabaseCall([&] { LockDatabase(files.db); });
+  RtDatabaseCall([&] { files.change.emplace(files.db); });
 }
 
 void RtUnlockDb() {
+  ReportFiles& files = Files();
+  if (!files.change) return;
   try {
-    UnlockDatabase(ReportDatabase());
+    files.change->Commit();
   } catch (const Failure&) {
     FatalError("unlock failed %s", LastErrorName());
   }
+  files.change.reset();
 }

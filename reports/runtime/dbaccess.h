@@ -50,8 +50,9 @@ uint16_t RtChecksum(const uint8_t* buffer, int32_t n);
 void RtReadRecord(uint32_t address, uint8_t* buffer, int32_t size);
 // Writes `size` bytes of the buffer as the record at the address with length `size` and
 // its checksum; the buffer's checksum field is 0 again afterwards. Fatal
-// "\r?data.acc write error, disk address is: %u" when the write fails, and the file
-// layer's own message for an address inside the admin record.
+// "\r?data.acc write error, disk address is: %u" when the write fails,
+// "\r?data.acc record of %d bytes cannot be written, disk address is: %u" for a size outside
+// 4 .. 65535, and the file layer's own message for an address inside the admin record.
 void RtWriteRecord(uint32_t address, uint8_t* buffer, int32_t size);
 // Deletes the record held in the buffer: zeroes it over the length in its length field and
 // writes it back with that length, so it keeps its length and its checksum is 0.
@@ -74,8 +75,11 @@ void DbTruncateIndex(uint32_t offset);
 void DbFlush();
 
 // The whole-database lock: RtLockDb flushes the run-time output, then waits for the lock
-// (100 ms steps, without limit); RtUnlockDb lets it go. Fatal
-// "(mlock) CreateFile lock.acc failed %s" when the lock file could not be opened, and
-// "lock failed %s" or "unlock failed %s" with the error's name.
+// (100 ms steps, without limit); RtUnlockDb lets it go. What the report writes while it
+// holds the lock is one change of the files: a report killed, or closing the files, before
+// RtUnlockDb leaves none of it (the next program to take the lock rolls it back). A second RtLockDb while
+// the lock is held does nothing more. Fatal "(mlock) CreateFile lock.acc failed %s" when
+// the lock file could not be opened, and "lock failed %s" or "unlock failed %s" with the
+// error's name.
 void RtLockDb();
 void RtUnlockDb();

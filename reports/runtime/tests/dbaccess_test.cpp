@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -164,11 +165,13 @@ TEST_F(ReportFolder, AWriteStoresLengthAndSumAndAClearLeavesLengthAndZeros) {
   EXPECT_EQ(stored, std::string("\xC8\0", 2) + std::string(198, '\0'));
 }
 
-TEST_F(ReportFolderDeathTest, ARecordWriteInsideTheAdminRecordEndsTheReport) {
+TEST_F(ReportFolderDeathTest, RecordWritesThatWouldDamageTheFileEndTheReport) {
   OpenNew();
   std::vector<uint8_t> record(100, 'w');
   EXPECT_EXIT(RtWriteRecord(500, record.data(), 100), ::testing::ExitedWithCode(1),
               "Attempt to write to address 500 in data.acc");
+  EXPECT_EXIT(RtWriteRecord(2048, record.data(), -1), ::testing::ExitedWithCode(1),
+              "\r\\?data.acc record of -1 bytes cannot be written, disk address is: 2048");
 }
 
 TEST_F(ReportFolder, TheHostsCheckedReadAnswersWhatWentWrong) {
@@ -201,6 +204,38 @@ TEST_F(ReportFolder, TheLockFlushesTheRunTimeOutputFirst) {
   RtUnlockDb();
   RtCloseOutput(3);
   RtSelectOutput(0);
+}
+
+// A record and its index entry written under the lock by a report that is killed before
+// it lets the lock go: the next program finds neither.
+TEST_F(ReportFolderDeathTest, WritesUnderALockNeverLetGoAreRolledBack) {
+  OpenNew();
+  const uint32_t kept = Append(100, "KEPT");
+  const std::string data = ReadText(folder_ / "data.acc");
+  const std::string index = ReadText(folder_ / "btree.acc");
+  EXPECT_EXIT(
+      {
+        RtLockDb();
+        std::vector<uint8_t> record(100, 'k');
+        RtWriteRecord(kept + 100, record.data(), 100);
+        uint8_t key[kKeySize + 1];
+        MakeKey(ReportDatabase(), key, "09", "LOST");
+        BtreeInsert(ReportDatabase(), key, kept + 100);
+        RtWriteRecordClear(kept, record.data());
+        raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  RtCloseDb();
+  RtOpenDb();
+  EXPECT_EQ(ReadText(folder_ / "data.acc"), data);
+  EXPECT_EQ(ReadText(folder_ / "btree.acc"), index);
+  RtLockDb();
+  std::vector<uint8_t> record(100, 'k');
+  RtWriteRecord(kept + 100, record.data(), 100);
+  RtUnlockDb();
+  RtCloseDb();
+  RtOpenDb();
+  EXPECT_EQ(ReadText(folder_ / "data.acc").substr(kept + 100, 100).substr(4), std::string(96, 'k'));
 }
 
 TEST_F(ReportFolderDeathTest, WithoutALockFileTheLockEndsTheReport) {
