@@ -87,9 +87,12 @@ class OutputBuffer {
   OutputBuffer(int fd, uint64_t position)
       : fd_(fd), position_(position), bytes_(new uint8_t[kChunk + kReadBuffer + 4]) {}
 
-  // False when a write failed.
-  bool Add(const uint8_t* record, uint32_t size) {
-    std::memcpy(bytes_.get() + length_, record, size);
+  // Where the next record goes: there is room for the largest record.
+  uint8_t* End() { return bytes_.get() + length_; }
+
+  // Takes the record of size bytes placed at End(), pads it and writes the buffer out once
+  // it is full; false when a write failed.
+  bool Take(uint32_t size) {
     length_ += size;
     while (length_ % 4 != 0) bytes_[length_++] = 0;
     return length_ < kChunk || Flush();
@@ -199,11 +202,12 @@ int64_t CopyRecords(FILE* out, int input, int output, uint32_t pointer) {
       std::fprintf(out, "data.acc ends inside the record at %llu, conversion stopped\n", at);
       return -1;
     }
-    if (dbfiles::RecordChecksum(in.At(from), size) != GetU16(in.At(from) + 2)) {
+    // Copied to the output as its checksum is taken; it counts only once the checksum holds.
+    if (dbfiles::CopyRecordSummed(written.End(), in.At(from), size) != GetU16(in.At(from) + 2)) {
       std::fprintf(out, "Bad record checksum at %llu, conversion stopped\n", at);
       return -1;
     }
-    if (!written.Add(in.At(from), size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
+    if (!written.Take(size)) return std::fprintf(out, "WriteFile error %d\n", written.error()), -1;
     from += size;
     to += (size + 3) / 4 * 4;
   }

@@ -1,6 +1,7 @@
 // Record checksums, key order and node slot fields of the version-3 layout.
 #include "common/dbfiles/layout.h"
 
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,28 +12,46 @@ using namespace platform::bytes;
 
 namespace dbfiles {
 
-uint16_t RecordChecksum(const uint8_t* record, uint32_t length) {
+namespace {
+
+// The checksum of a record, copying it to `to` on the way when Copy is set. Whole files are
+// checked record by record (the converter, the checker), so the bytes are added sixteen at
+// a time: the absolute difference from zero sums each eight-byte half, and four sums run side
+// by side, as each addition waits for the one before it.
+template <bool Copy>
+uint16_t SumRecord(uint8_t* to, const uint8_t* record, uint32_t length) {
+  if constexpr (Copy) std::memcpy(to, record, length < 4 ? length : 4);
   uint32_t i = 4;
   uint64_t sum = 0;
 #if defined(__SSE2__)
-  // Whole files are checked record by record (the converter, the checker), so the bytes are
-  // added sixteen at a time: the absolute difference from zero sums each eight-byte half.
-  // Four sums run side by side, as each addition waits for the one before it.
   const __m128i zero = _mm_setzero_si128();
   __m128i sums[4] = {zero, zero, zero, zero};
-  auto add = [&](__m128i& to, uint32_t at) {
-    to = _mm_add_epi64(to, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at)), zero));
+  auto add = [&](__m128i& total, uint32_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
+    if constexpr (Copy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    total = _mm_add_epi64(total, _mm_sad_epu8(bytes, zero));
   };
   for (; i + 64 <= length; i += 64) {
-    for (int part = 0; part < 4; ++part) add(sums[part], i + 16 * part);
+    for (uint32_t part = 0; part < 4; ++part) add(sums[part], i + 16 * part);
   }
   for (; i + 16 <= length; i += 16) add(sums[0], i);
   const __m128i total = _mm_add_epi64(_mm_add_epi64(sums[0], sums[1]), _mm_add_epi64(sums[2], sums[3]));
   sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
         static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
 #endif
-  for (; i < length; ++i) sum += record[i];
+  for (; i < length; ++i) {
+    if constexpr (Copy) to[i] = record[i];
+    sum += record[i];
+  }
   return static_cast<uint16_t>(sum);
+}
+
+}  // namespace
+
+uint16_t RecordChecksum(const uint8_t* record, uint32_t length) { return SumRecord<false>(nullptr, record, length); }
+
+uint16_t CopyRecordSummed(uint8_t* to, const uint8_t* record, uint32_t length) {
+  return SumRecord<true>(to, record, length);
 }
 
 void SealRecord(uint8_t* record, uint32_t length) {

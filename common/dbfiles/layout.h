@@ -47,6 +47,8 @@ uint64_t JournalChecksum(const uint8_t* bytes, size_t count, uint64_t value = kC
 
 // Sum of bytes 4 .. length-1 taken unsigned, modulo 65536.
 uint16_t RecordChecksum(const uint8_t* record, uint32_t length);
+// Copies a record of length bytes to `to` and answers its checksum, in one pass over it.
+uint16_t CopyRecordSummed(uint8_t* to, const uint8_t* record, uint32_t length);
 // Stores length and checksum in bytes 0-3 of a record buffer.
 void SealRecord(uint8_t* record, uint32_t length);
 

@@ -111,15 +111,20 @@ TEST(DatabaseLayoutTest, KeysCompareAsSignedBytes) {
 }
 
 // The sum leaves out the size and checksum words, wraps at 65536 and takes every byte
-// whatever the length, at any place in memory.
+// whatever the length, at any place in memory; the copying form copies exactly the record.
 TEST(DatabaseLayoutTest, RecordChecksumSumsTheBytesAfterTheHeader) {
   std::vector<uint8_t> bytes(kMaxRecordSize + 1);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(255 - i * 13);
   for (uint32_t start : {0u, 1u}) {
     for (uint32_t length : {4u, 5u, 19u, 20u, 21u, 67u, 68u, 69u, 83u, 4095u, kMaxRecordSize}) {
+      const uint8_t* record = bytes.data() + start;
       uint32_t sum = 0;
-      for (uint32_t i = 4; i < length; ++i) sum += bytes[start + i];
-      EXPECT_EQ(RecordChecksum(bytes.data() + start, length), static_cast<uint16_t>(sum)) << start << " " << length;
+      for (uint32_t i = 4; i < length; ++i) sum += record[i];
+      EXPECT_EQ(RecordChecksum(record, length), static_cast<uint16_t>(sum)) << start << " " << length;
+      std::vector<uint8_t> copy(length + 1, 0xAA);
+      EXPECT_EQ(CopyRecordSummed(copy.data(), record, length), static_cast<uint16_t>(sum)) << start << " " << length;
+      EXPECT_TRUE(std::equal(record, record + length, copy.begin())) << start << " " << length;
+      EXPECT_EQ(copy[length], 0xAA) << start << " " << length;
     }
   }
   const std::vector<uint8_t> full(kMaxRecordSize, 0xFF);
