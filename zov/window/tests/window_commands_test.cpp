@@ -171,7 +171,7 @@ TEST(FaxDocument, ThePageRangeIsOrderedLimitedAndChecked) {
 TEST(FindCommand, FindsTheNextTextItemAndScrollsItAnInchBelowTheTop) {
   ASSERT_TRUE(private_desktop);
   ScratchFolder folder;
-  folder.Write("policy", "caption Find => ok | text=total\ntext String not found => ok\n");
+  folder.Write("policy", "caption Find => ok | text=total\n");
   setenv("TARVO_BOX_POLICY", (folder / "policy").c_str(), 1);
   OWindow* w = CreateOWindow("Find", platform::SW_SHOW, 0, 0, 0, 0, 0, 0, 0, nullptr);
   SetCurrentOutputWindow(w);
@@ -201,9 +201,13 @@ TEST(FindCommand, FindsTheNextTextItemAndScrollsItAnInchBelowTheTop) {
   EXPECT_EQ(selected(), "Grand TOTAL 30");
   EXPECT_EQ(w->scroll_y, TwidsToPixelsY(w, 12000) - w->dpi_y);
 
-  // No further hit: the selection goes, and the dialog with it.
+  // No further hit: the selection goes, and the dialog with it, and the box says so.
+  ::testing::internal::CaptureStderr();
   PostCommand(w, kCommandFind);
   WaitIdle();
+  platform::testing::ShownBox box = platform::testing::FirstShownBox(::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(box.caption, "Find . . .                 ");
+  EXPECT_EQ(box.text, "String not found");
   EXPECT_EQ(selected(), "");
   EXPECT_EQ(w->find_dialog, 0u);
   unsetenv("TARVO_BOX_POLICY");
