@@ -10,7 +10,7 @@ void ArgumentError(Operand* operand, const char* message) {
 
 std::vector<RV> TupleElements(RV tuple) {
   std::vector<RV> elements;
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) elements.push_back(cell->lv->held);
+  for (ElementRef element : ElementsOf(tuple)) elements.push_back(element.Value());
   return elements;
 }
 

@@ -162,9 +162,9 @@ uint8_t* MakeETR(RV value, Operand* operand) {
   uint32_t size = kHeaderFixed + 5 * count;
   auto* image = static_cast<uint8_t*>(Allocate(static_cast<int32_t>(size)));
   PutU32(image + 4, count);
-  uint32_t index = 0;
-  for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next, index++) {
-    RV element = cell->lv->held;
+  for (ElementRef at : ElementsOf(value)) {
+    RV element = at.Value();
+    auto index = static_cast<uint32_t>(at.Index());
     Payload payload;
     uint8_t* nested = nullptr;
     if (!ElementPayload(element, operand, payload, nested)) {

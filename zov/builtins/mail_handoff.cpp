@@ -44,15 +44,14 @@ std::string ClientText(std::string_view text) { return platform::Cp1252ToUtf8(te
 
 // The words for the recipient triples (name, address, class); "to" addresses into *to.
 void AddRecipients(Operand* operand, RV recipients, std::vector<std::string>* words, std::vector<std::string>* to) {
-  Cell* cell = AsTuple(recipients)->first;
-  for (int32_t i = 0; cell && i < kMaxRecipients; i++, cell = cell->next) {
-    RV recipient = cell->lv->held;
+  for (int32_t i = 0; i < TupleOrder(recipients) && i < kMaxRecipients; i++) {
+    RV recipient = ElementValue(recipients, i);
     if (recipient->type != TUPLE_RV) InvalidArguments(operand);
     if (AsTuple(recipient)->order != 3)
       ExecError("%s line %d, mapisend expects tupel of triples as 3rd arg", operand->file, operand->line);
-    Cell* name = AsTuple(recipient)->first;
-    RV address = name->next->lv->held, recipientClass = name->next->next->lv->held;
-    if (name->lv->held->type != STRING_RV || address->type != STRING_RV || recipientClass->type != REF_RV)
+    RV name = ElementValue(recipient, 0), address = ElementValue(recipient, 1);
+    RV recipientClass = ElementValue(recipient, 2);
+    if (name->type != STRING_RV || address->type != STRING_RV || recipientClass->type != REF_RV)
       InvalidArguments(operand);
     std::string text = ClientText(Unpack<STRING_RV>(address));
     const char* option = RecipientOption(Unpack<REF_RV>(recipientClass));
@@ -68,9 +67,8 @@ void AddRecipients(Operand* operand, RV recipients, std::vector<std::string>* wo
 
 // "--attach" and the Linux path of each attachment that is a string the path mapper maps.
 void AddAttachments(RV attachments, std::vector<std::string>* words) {
-  Cell* cell = AsTuple(attachments)->first;
-  for (int32_t i = 0; cell && i < kMaxAttachments; i++, cell = cell->next) {
-    RV attachment = cell->lv->held;
+  for (int32_t i = 0; i < TupleOrder(attachments) && i < kMaxAttachments; i++) {
+    RV attachment = ElementValue(attachments, i);
     if (attachment->type != STRING_RV) continue;
     std::optional<std::string> path = platform::MapPath(Unpack<STRING_RV>(attachment).data());
     if (!path || path->empty()) continue;

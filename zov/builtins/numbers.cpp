@@ -183,8 +183,8 @@ RV SigNode(Operand* operand, Operand*) {
 RV SumNode(Operand* operand, Operand*) {
   RV v = Argument<TUPLE_RV>(operand, "sum");
   double total = 0.0;
-  for (Cell* cell = AsTuple(v)->first; cell != nullptr; cell = cell->next) {
-    RV element = cell->lv->held;
+  for (ElementRef at : ElementsOf(v)) {
+    RV element = at.Value();
     if (!IsNumber(element)) Fail(operand, "sum - non-numeric element");
     total += NumberOf(element);
   }

@@ -20,7 +20,7 @@ namespace {
 
 std::vector<RV> Members(RV tuple) {
   std::vector<RV> members;
-  for (Cell* c = AsTuple(tuple)->first; c; c = c->next) members.push_back(c->lv->held);
+  for (ElementRef element : ElementsOf(tuple)) members.push_back(element.Value());
   return members;
 }
 

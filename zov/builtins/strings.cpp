@@ -2,6 +2,7 @@
 // never changes. Tuple results of stern, last and front share the argument's cells.
 #include "zov/builtins/strings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,9 +33,8 @@ RV Substring(RV string, std::string_view part) {
 RV SharedSlice(RV tuple, int32_t from, int32_t to) {
   Protect(tuple);
   RV slice = Protect(MakeTuple());
-  int32_t index = 0;
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next, index++)
-    if (index >= from && index < to) AugTuple(slice, cell->lv);
+  for (int32_t index = std::max(from, 0); index < std::min(to, TupleOrder(tuple)); index++)
+    AugTuple(slice, TupleItem(tuple, index));
   Pop();
   Pop();
   return slice;
@@ -59,8 +59,8 @@ RV ConvertCase(Operand* operand, const char* message, uint8_t (*convert)(uint8_t
 RV Join(RV tuple, std::string_view separator, std::string_view terminator) {
   std::string joined;
   bool first = true;
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) {
-    RV element = cell->lv->held;
+  for (ElementRef at : ElementsOf(tuple)) {
+    RV element = at.Value();
     if (element->type != STRING_RV) continue;
     if (!first) joined += separator;
     first = false;

@@ -19,7 +19,7 @@ constexpr int32_t kLargestArray = (INT32_MAX - 64) / static_cast<int32_t>(sizeof
   ExecError("%s line %d, %s", operand->file, operand->line, message);
 }
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ElementValue(tuple, index); }
 
 // Element equality of member, union and join: same type, and numerics closer than 0.0001,
 // equal integers, equal texts, or the very same tuple.
@@ -35,8 +35,8 @@ bool ElementsEqual(RV a, RV b) {
 }
 
 bool HoldsEqual(RV tuple, RV value) {
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
-    if (ElementsEqual(cell->lv->held, value)) return true;
+  for (ElementRef element : ElementsOf(tuple))
+    if (ElementsEqual(element.Value(), value)) return true;
   return false;
 }
 
@@ -66,17 +66,15 @@ RV NullNode(Operand* operand, Operand*) {
 RV CopyNode(Operand* operand, Operand*) {
   RV source = Protect(EvalOperand(operand));
   if (source->type != TUPLE_RV) Fail(operand, "copy requires tuple");
-  RV copy = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(source)->first; cell; cell = cell->next) AppendValue(copy, cell->lv->held);
+  RV copy = Protect(MakeTupleWithRoom(TupleOrder(source)));
+  for (ElementRef element : ElementsOf(source)) AppendValue(copy, element.Value());
   return Unprotect2(copy);
 }
 
 RV ReverseNode(Operand* operand, Operand*) {
   RV source = Protect(Argument<TUPLE_RV>(operand, "reverse"));
-  std::vector<Lv> cells;
-  for (Cell* cell = AsTuple(source)->first; cell; cell = cell->next) cells.push_back(cell->lv);
-  RV reversed = Protect(MakeTuple());
-  for (auto lv = cells.rbegin(); lv != cells.rend(); ++lv) AugTuple(reversed, *lv);
+  RV reversed = Protect(MakeTupleWithRoom(TupleOrder(source)));
+  for (int32_t i = TupleOrder(source); i-- > 0;) AppendLv(reversed, ElementRef(source, i).Cell());
   return Unprotect2(reversed);
 }
 
@@ -84,8 +82,8 @@ RV ColNode(Operand* operand, Operand*) {
   auto [argument, rows, column] = Arguments<TUPLE_RV, REF_RV>(operand, "col");
   Protect(argument);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(rows)->first; cell; cell = cell->next) {
-    RV row = cell->lv->held;
+  for (ElementRef element : ElementsOf(rows)) {
+    RV row = element.Value();
     if (row->type != TUPLE_RV) Fail(operand, "col - non-tuple element");
     if (column < 0 || column >= AsTuple(row)->order) Fail(operand, "col - element too small");
     AugTuple(result, TupleItem(row, column));
@@ -99,26 +97,10 @@ RV RemoveNode(Operand* operand, Operand*) {
   RV target = Element(argument, 0);
   RV index = Element(argument, 1);
   if (target->type != TUPLE_RV || index->type != REF_RV) Fail(operand, "remove requires tuple of (tuple, ref)");
-  TupleValue* tuple = AsTuple(target);
   int32_t at = IntegerOf(index);
   if (at < 0) Fail(operand, "remove requires ref >= 0");
-  if (at >= tuple->order) Fail(operand, "remove requires ref < order(tuple)");
-  Cell* removed;
-  if (at == 0) {
-    removed = tuple->first;
-    tuple->first = removed->next;
-    if (tuple->last == removed) tuple->last = nullptr;
-  } else {
-    Cell* before = tuple->first;
-    for (int32_t i = 1; i < at; i++) before = before->next;
-    removed = before->next;
-    before->next = removed->next;
-    if (tuple->last == removed) tuple->last = before;
-  }
-  tuple->order--;
-  tuple->cursor = nullptr;
-  tuple->cursorIndex = 0;
-  return removed->lv->held;
+  if (at >= TupleOrder(target)) Fail(operand, "remove requires ref < order(tuple)");
+  return RemoveElement(target, at);
 }
 
 RV MemberNode(Operand* operand, Operand*) {
@@ -127,9 +109,8 @@ RV MemberNode(Operand* operand, Operand*) {
       Element(argument, 1)->type != TUPLE_RV)
     Fail(operand, "member expects arguments of the form ((string|ref|num|tuple), tuple)");
   RV wanted = Element(argument, 0);
-  int32_t position = 1;
-  for (Cell* cell = AsTuple(Element(argument, 1))->first; cell; cell = cell->next, position++)
-    if (ElementsEqual(wanted, cell->lv->held)) return MakeInteger(position);
+  for (ElementRef element : ElementsOf(Element(argument, 1)))
+    if (ElementsEqual(wanted, element.Value())) return MakeInteger(element.Index() + 1);
   return MakeInteger(0);
 }
 
@@ -141,12 +122,11 @@ RV MemberPrefixNode(Operand* operand, Operand*) {
     Fail(operand, "memberprefix expects tuple of format (string, tuple)");
   RV prefix = Element(argument, 0);
   int32_t prefixLength = StringLength(prefix);
-  int32_t position = 1;
-  for (Cell* cell = AsTuple(Element(argument, 1))->first; cell; cell = cell->next, position++) {
-    RV element = cell->lv->held;
-    if (element->type == STRING_RV && StringLength(element) >= prefixLength &&
-        memcmp(StringText(element), StringText(prefix), static_cast<size_t>(prefixLength)) == 0)
-      return MakeInteger(position);
+  for (ElementRef element : ElementsOf(Element(argument, 1))) {
+    RV text = element.Value();
+    if (text->type == STRING_RV && StringLength(text) >= prefixLength &&
+        memcmp(StringText(text), StringText(prefix), static_cast<size_t>(prefixLength)) == 0)
+      return MakeInteger(element.Index() + 1);
   }
   return MakeInteger(0);
 }
@@ -155,9 +135,9 @@ RV UnionNode(Operand* operand, Operand*) {
   auto [argument, first, second] = Arguments<TUPLE_RV, TUPLE_RV>(operand, "union");
   Protect(argument);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(first)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
-  for (Cell* cell = AsTuple(second)->first; cell; cell = cell->next)
-    if (!HoldsEqual(result, cell->lv->held)) AugTuple(result, cell->lv);
+  for (ElementRef element : ElementsOf(first)) AugTuple(result, element.Cell());
+  for (ElementRef element : ElementsOf(second))
+    if (!HoldsEqual(result, element.Value())) AugTuple(result, element.Cell());
   return Unprotect2(result);
 }
 
@@ -165,19 +145,19 @@ RV JoinNode(Operand* operand, Operand*) {
   auto [argument, first, other] = Arguments<TUPLE_RV, TUPLE_RV>(operand, "join");
   Protect(argument);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(first)->first; cell; cell = cell->next)
-    if (HoldsEqual(other, cell->lv->held) && !HoldsEqual(result, cell->lv->held)) AugTuple(result, cell->lv);
+  for (ElementRef element : ElementsOf(first))
+    if (HoldsEqual(other, element.Value()) && !HoldsEqual(result, element.Value())) AugTuple(result, element.Cell());
   return Unprotect2(result);
 }
 
 RV T2aNode(Operand* operand, Operand*) {
   RV source = Protect(Argument<TUPLE_RV>(operand, "t2a"));
-  RV array = MakeArray(AsTuple(source)->order);
-  Lv* slots = ArraySlots(AsArray(array));
-  int32_t i = 0;
-  for (Cell* cell = AsTuple(source)->first; cell; cell = cell->next) slots[i++] = cell->lv;
-  Pop();
-  return array;
+  RV array = Protect(MakeArray(TupleOrder(source)));
+  for (ElementRef element : ElementsOf(source)) {
+    Lv cell = element.Cell();
+    ArraySlots(AsArray(array))[element.Index()] = cell;
+  }
+  return Unprotect2(array);
 }
 
 RV ArrayNode(Operand* operand, Operand*) {

@@ -59,12 +59,10 @@ std::tuple<RV, decltype(Unpack<Types>(nullptr))...> Arguments(Operand* operand, 
   constexpr int32_t kCount = sizeof...(Types);
   RV value = EvalOperand(operand);
   if (value->type != TUPLE_RV || AsTuple(value)->order != kCount) ArgumentOrderError(operand, name, kCount);
-  Cell* cell = AsTuple(value)->first;
   int32_t index = 0;
   auto next = [&]<ValueType Type>() {
-    RV element = cell->lv->held;
+    RV element = ElementValue(value, index);
     if (element->type != Type) ElementTypeError(operand, name, element, index);
-    cell = cell->next;
     index++;
     return Unpack<Type>(element);
   };

@@ -14,7 +14,7 @@ bool KeyMatches(RV element, RV key) {
   return strcmp(StringText(element), StringText(key)) == 0;
 }
 
-Lv LastCell(RV tuple) { return AsTuple(tuple)->last->lv; }
+Lv LastCell(RV tuple) { return TupleItem(tuple, TupleOrder(tuple) - 1); }
 
 }  // namespace
 
@@ -33,12 +33,12 @@ RV AtOperator(Operand* application, Operand* keyOperand) {
   if (key->type != REF_RV && key->type != STRING_RV)
     ExecError("%s line %d, @ operator, Invalid type \"%s\" on rhs", keyOperand->file, keyOperand->line,
               TypeName(key->type));
-  for (Cell* cell = AsTuple(table)->first; cell; cell = cell->next ? cell->next->next : nullptr) {
-    if (!KeyMatches(cell->lv->held, key)) continue;
+  for (int32_t at = 0; at < TupleOrder(table); at += 2) {
+    if (!KeyMatches(ElementValue(table, at), key)) continue;
     Pop();
-    if (cell->next) {
+    if (at + 1 < TupleOrder(table)) {
       Pop();
-      return cell->next->lv;
+      return TupleItem(table, at + 1);
     }
     AppendValue(table, MakeUndef());
     Pop();

@@ -1,6 +1,8 @@
 // CompareValues: the ordering of values that relational operators and sort use.
 #include "zov/core/compare.h"
 
+#include <algorithm>
+
 #include "zov/core/eval.h"
 #include "zov/core/execerror.h"
 
@@ -25,13 +27,10 @@ int32_t CompareStrings(RV a, RV b) {
 }
 
 int32_t CompareTuples(RV a, RV b, const char* file, int32_t line) {
-  Cell* x = AsTuple(a)->first;
-  Cell* y = AsTuple(b)->first;
-  for (; x && y; x = x->next, y = y->next)
-    if (int32_t result = CompareValues(x->lv->held, y->lv->held, file, line)) return result;
-  if (x) return 1;
-  if (y) return -1;
-  return 0;
+  int32_t shorter = std::min(TupleOrder(a), TupleOrder(b));
+  for (int32_t i = 0; i < shorter; i++)
+    if (int32_t result = CompareValues(ElementValue(a, i), ElementValue(b, i), file, line)) return result;
+  return Order<int32_t>(TupleOrder(a), TupleOrder(b));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ void BindPass(NameList* names, Lv element, RV collection, Operand* place, const 
   RV value = element->held;
   if (value->type != TUPLE_RV) ExecError(texts.valueNotTuple, place->file, place->line, TypeName(collection->type));
   if (AsTuple(value)->order != names->count) ExecError(texts.nonConforming, place->file, place->line);
-  Cell* cell = AsTuple(value)->first;
-  for (NameNode* name = names->first; name; name = name->next, cell = cell->next) BindNames(name->symbol, cell->lv);
+  int32_t index = 0;
+  for (NameNode* name = names->first; name; name = name->next) BindNames(name->symbol, TupleItem(value, index++));
 }
 
 // Runs body once per element of the iteration's collection; each pass's value goes to pass.
@@ -68,10 +68,10 @@ void Iterate(Operand* iteration, Operand* body, const IterationTexts& texts, Pas
   RV collection = EvalOperand(place);
   if (collection->type != TUPLE_RV) ExecError(texts.notTuple, place->file, place->line, TypeName(collection->type));
   Protect(collection);
-  for (Cell* cell = AsTuple(collection)->first; cell; cell = cell->next) {
+  for (SteadyWalk walk(collection); walk.More(); walk.Next()) {
     Binding* outer = SaveEnvironment();
     uint64_t captures = EnvironmentCaptures;
-    BindPass(declaration->names, cell->lv, collection, place, texts);
+    BindPass(declaration->names, walk.Current().Cell(), collection, place, texts);
     Binding* bound = CurrentEnvironment;
     pass(EvalOperand(body));
     RestoreEnvironment();

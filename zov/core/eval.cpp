@@ -93,9 +93,9 @@ void BindPassed(Symbol* symbol, RV passed, bool inFrame) {
 // Binds the names of a list to the element cells of a tuple, in order.
 void BindToElements(NameList* names, RV tuple, bool inFrame) {
   Protect(tuple);
-  Cell* cell = AsTuple(tuple)->first;
-  for (NameNode* name = names->first; name; name = name->next, cell = cell->next)
-    BindCell(name->symbol, cell->lv, inFrame);
+  int32_t index = 0;
+  for (NameNode* name = names->first; name; name = name->next)
+    BindCell(name->symbol, ElementRef(tuple, index++).Cell(), inFrame);
   Pop();
 }
 
@@ -614,16 +614,25 @@ RV LetIn(Operand* declarations, Operand* body) {
 
 
 RV TupleNode(Operand* left, Operand* right) {
-  if (IsNode(left, TupleNode)) {
-    RV tuple = Protect(EvalNode(left->node));
-    AugTuple(tuple, EvalLValue(right));
-    return Unprotect1(tuple);
+  // A written tuple of n elements is a chain of n - 1 nodes down their left operands; the
+  // tuple is made with room for all of them.
+  int32_t count = 2;
+  for (Operand* inner = left; IsNode(inner, TupleNode); inner = inner->node->operand1) count++;
+  RV tuple = Protect(MakeTupleWithRoom(count));
+  Operand* few[kMostDirectElements];
+  std::vector<Operand*> many;
+  Operand** elements = few;
+  if (count > kMostDirectElements) {
+    many.resize(static_cast<size_t>(count));
+    elements = many.data();
   }
-  Lv first = EvalLValue(left);
-  Protect(first);
-  Lv second = EvalLValue(right);
-  Protect(second);
-  return Unprotect2(MakePair(first, second));
+  elements[count - 1] = right;
+  Operand* inner = left;
+  for (int32_t at = count - 2; at > 0; at--, inner = inner->node->operand1) elements[at] = inner->node->operand2;
+  elements[0] = inner;
+  // First to last; the tuple has room for every cell, so appending one allocates nothing.
+  for (int32_t i = 0; i < count; i++) AppendLv(tuple, EvalLValue(elements[i]));
+  return Unprotect1(tuple);
 }
 
 RV AssignNode(Operand* target, Operand* source) {
@@ -635,9 +644,8 @@ RV AssignNode(Operand* target, Operand* source) {
     if (values->type != TUPLE_RV || AsTuple(values)->order != AsTuple(targets)->order)
       ExecError("%s line %d, non conforming multiple assignment", target->file, target->line);
     std::vector<RV> copies;
-    for (Cell* cell = AsTuple(values)->first; cell; cell = cell->next) copies.push_back(cell->lv->held);
-    size_t i = 0;
-    for (Cell* cell = AsTuple(targets)->first; cell; cell = cell->next) cell->lv->held = copies[i++];
+    for (ElementRef element : ElementsOf(values)) copies.push_back(element.Value());
+    for (ElementRef element : ElementsOf(targets)) element.Set(copies[static_cast<size_t>(element.Index())]);
     Pop();
     return UnitValue;
   }
@@ -719,10 +727,9 @@ RV HasNode(Operand* tuple, Operand* value) {
   Protect(target);
   Lv lv = EvalLValue(value);
   int32_t position = 0;
-  int32_t at = 1;
-  for (Cell* cell = AsTuple(target)->first; cell; cell = cell->next, at++)
-    if (cell->lv == lv) {
-      position = at;
+  for (ElementRef element : ElementsOf(target))
+    if (element.HasCell(lv)) {
+      position = element.Index() + 1;
       break;
     }
   Pop();

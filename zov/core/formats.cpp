@@ -38,8 +38,8 @@ RV NewString(const std::string& text) { return MakeStringN(text.data(), static_c
 int32_t OneSortKind(RV tuple) {
   int32_t kind = 0;
   int32_t sameType = 0;
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) {
-    RV v = cell->lv->held;
+  for (ElementRef element : ElementsOf(tuple)) {
+    RV v = element.Value();
     int32_t type = v->type;
     if (type == NUM_RV && std::isnan(NumericOf(v))) return 0;
     int32_t group = (type == NUM_RV || type == REF_RV || type == I64_RV) ? NUM_RV : type;
@@ -94,15 +94,15 @@ std::vector<Lv> TreeSort(RV tuple) {
     Lv lv;
   };
   std::vector<Node> nodes;
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) {
+  for (ElementRef element : ElementsOf(tuple)) {
     Node node;
-    node.lv = cell->lv;
+    node.lv = element.Cell();
     nodes.push_back(node);
     int32_t added = static_cast<int32_t>(nodes.size()) - 1;
     if (added == 0) continue;
     int32_t at = 0;
     while (true) {
-      int32_t& next = Below(cell->lv, nodes[at].lv) ? nodes[at].left : nodes[at].right;
+      int32_t& next = Below(node.lv, nodes[at].lv) ? nodes[at].left : nodes[at].right;
       if (next < 0) {
         next = added;
         break;
@@ -182,13 +182,13 @@ RV SortNode(Operand* operand, Operand*) {
   std::vector<Lv> ordered;
   if (int32_t kind = OneSortKind(tuple)) {
     ordered.reserve(static_cast<size_t>(AsTuple(tuple)->order));
-    for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) ordered.push_back(cell->lv);
+    for (ElementRef element : ElementsOf(tuple)) ordered.push_back(element.Cell());
     SortOneKind(ordered, kind);
   } else {
     ordered = TreeSort(tuple);
   }
   // The cells stay held by the protected source tuple while the result grows.
-  RV result = Protect(MakeTuple());
+  RV result = Protect(MakeTupleWithRoom(static_cast<int32_t>(ordered.size())));
   for (Lv lv : ordered) AppendLv(result, lv);
   return Unprotect2(result);
 }

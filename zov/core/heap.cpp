@@ -262,10 +262,10 @@ void CollectAndRaiseLimits() {
 // Marking works from an explicit stack, so no shape of data (long lists, deep
 // nesting, long environment chains) can deepen the native stack. A value is marked
 // the moment it is reached and only what holds further values goes on the stack: the
-// cell chain of a tuple is one entry, walked in a loop, and an Lv's value is followed
+// slots of a tuple are one entry, walked in a loop, and an Lv's value is followed
 // at once, so marking a long tuple touches each block once and keeps the stack short.
 struct MarkWork {
-  enum Kind { kValue, kCells, kEnvironment, kCamNode } kind;
+  enum Kind { kValue, kSlots, kEnvironment, kCamNode } kind;
   void* item;
 };
 std::vector<MarkWork> markStack;
@@ -312,7 +312,7 @@ void MarkValue(RV value) {
         value = AsLv(value)->held;
         continue;
       case TUPLE_RV:
-        if (Cell* first = AsTuple(value)->first) markStack.push_back({MarkWork::kCells, first});
+        if (AsTuple(value)->slots) markStack.push_back({MarkWork::kSlots, value});
         return;
       case LAMBDA_RV:
         if (Binding* environment = AsLambda(value)->environment)
@@ -345,11 +345,11 @@ void MarkValue(RV value) {
   }
 }
 
-void MarkCells(Cell* cell) {
-  for (; cell; cell = cell->next) {
-    MarkNew(cell);
-    MarkValue(cell->lv);
-  }
+// The slots of a tuple: their own block, when they have one, and every element.
+void MarkSlots(TupleValue* tuple) {
+  RV* slots = tuple->slots;
+  if (slots != reinterpret_cast<RV*>(tuple + 1)) MarkNew(slots);
+  for (int32_t i = 0; i < tuple->order; i++) MarkValue(slots[i]);
 }
 
 // A marked binding's rest of chain is marked (or queued) already: chains only grow at the head.
@@ -375,7 +375,7 @@ void DrainMarkStack() {
     markStack.pop_back();
     switch (work.kind) {
       case MarkWork::kValue: MarkValue(static_cast<RV>(work.item)); break;
-      case MarkWork::kCells: MarkCells(static_cast<Cell*>(work.item)); break;
+      case MarkWork::kSlots: MarkSlots(AsTuple(static_cast<RV>(work.item))); break;
       case MarkWork::kEnvironment: MarkBindings(static_cast<Binding*>(work.item)); break;
       case MarkWork::kCamNode: MarkCamNodes(static_cast<CamNode*>(work.item)); break;
     }

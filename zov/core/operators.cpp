@@ -125,8 +125,7 @@ RV AddScalars(RV a, RV b, bool leftDateUnsigned) {
 RV TuplePlusInteger(RV tuple, int32_t n) {
   Protect(tuple);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
-    AppendValue(result, MakeNumeric(ToDouble(cell->lv->held) + n));
+  for (ElementRef element : ElementsOf(tuple)) AppendValue(result, MakeNumeric(ToDouble(element.Value()) + n));
   return Unprotect2(result);
 }
 
@@ -136,8 +135,8 @@ RV TupleSum(RV a, RV b, Operand* place) {
   Protect(a);
   Protect(b);
   RV result = Protect(MakeTuple());
-  for (Cell *x = AsTuple(a)->first, *y = AsTuple(b)->first; x; x = x->next, y = y->next)
-    AppendValue(result, MakeNumeric(ToDouble(x->lv->held) + ToDouble(y->lv->held)));
+  for (int32_t i = 0; i < TupleOrder(a); i++)
+    AppendValue(result, MakeNumeric(ToDouble(ElementValue(a, i)) + ToDouble(ElementValue(b, i))));
   return Unprotect3(result);
 }
 
@@ -149,8 +148,8 @@ int32_t VectorElement(RV element, Operand* place) {
 RV TupleMinusInteger(RV tuple, int32_t n, Operand* place) {
   Protect(tuple);
   RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next)
-    AppendValue(result, IntegerResult(WrapSub(VectorElement(cell->lv->held, place), n)));
+  for (ElementRef element : ElementsOf(tuple))
+    AppendValue(result, IntegerResult(WrapSub(VectorElement(element.Value(), place), n)));
   return Unprotect2(result);
 }
 
@@ -160,8 +159,9 @@ RV TupleDifference(RV a, RV b, Operand* place) {
   Protect(a);
   Protect(b);
   RV result = Protect(MakeTuple());
-  for (Cell *x = AsTuple(a)->first, *y = AsTuple(b)->first; x; x = x->next, y = y->next)
-    AppendValue(result, IntegerResult(WrapSub(VectorElement(x->lv->held, place), VectorElement(y->lv->held, place))));
+  for (int32_t i = 0; i < TupleOrder(a); i++)
+    AppendValue(result,
+                IntegerResult(WrapSub(VectorElement(ElementValue(a, i), place), VectorElement(ElementValue(b, i), place))));
   return Unprotect3(result);
 }
 
@@ -394,9 +394,9 @@ RV ConcatNode(Operand* left, Operand* right) {
   if (at == TUPLE_RV && bt == TUPLE_RV) {
     Protect(a);
     Protect(b);
-    RV result = Protect(MakeTuple());
-    for (Cell* cell = AsTuple(a)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
-    for (Cell* cell = AsTuple(b)->first; cell; cell = cell->next) AugTuple(result, cell->lv);
+    RV result = Protect(MakeTupleWithRoom(TupleOrder(a) + TupleOrder(b)));
+    for (ElementRef element : ElementsOf(a)) AppendLv(result, element.Cell());
+    for (ElementRef element : ElementsOf(b)) AppendLv(result, element.Cell());
     return Unprotect3(result);
   }
   if (at == BYTE_RV && bt == BYTE_RV) {
@@ -433,8 +433,7 @@ RV DotNode(Operand* left, Operand* right) {
   if (AsTuple(p.left)->order != AsTuple(p.right)->order)
     ExecError("%s line %d, non-conforming vectors for .", left->file, left->line);
   double sum = 0.0;
-  for (Cell *x = AsTuple(p.left)->first, *y = AsTuple(p.right)->first; x; x = x->next, y = y->next)
-    sum += ToDouble(x->lv->held) * ToDouble(y->lv->held);
+  for (int32_t i = 0; i < TupleOrder(p.left); i++) sum += ToDouble(ElementValue(p.left, i)) * ToDouble(ElementValue(p.right, i));
   return MakeNumeric(sum);
 }
 

@@ -78,10 +78,8 @@ void PrintOne(RV value, std::vector<PrintWork>& work) {
     case TUPLE_RV: {
       WriteOutputText("(");
       PushText(work, ")");
-      std::vector<Lv> elements;
-      for (Cell* cell = AsTuple(value)->first; cell; cell = cell->next) elements.push_back(cell->lv);
-      for (size_t i = elements.size(); i-- > 0;) {
-        work.push_back({PrintWork::kValue, elements[i]->held});
+      for (int32_t i = TupleOrder(value); i-- > 0;) {
+        work.push_back({PrintWork::kValue, ElementValue(value, i)});
         if (i > 0) {
           PushText(work, " ");
           PushText(work, ",");

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "common/bufstream.h"
 #include "common/failure.h"
@@ -164,8 +165,23 @@ RV MakeByte(const void* bytes, int32_t length) {
 RV MakeTuple() {
   auto* v = NewValue<TupleValue>(TUPLE_RV);
   v->order = 0;
-  v->first = v->last = v->cursor = nullptr;
-  v->cursorIndex = 0;
+  v->slots = nullptr;
+  return v;
+}
+
+namespace {
+
+// The most slots a tuple's room may have, so that twice the bytes they take fit a block size.
+constexpr int32_t kMostRoom = (INT32_MAX - kCountedHeaderSize) / static_cast<int32_t>(sizeof(RV)) / 2 - 2;
+
+}  // namespace
+
+RV MakeTupleWithRoom(int32_t capacity) {
+  if (capacity == 0) return MakeTuple();
+  if (capacity > kMostRoom) ExecError("Tuple of order %d is too large", capacity);
+  auto* v = NewValue<TupleValue>(TUPLE_RV, static_cast<int32_t>(sizeof(TupleValue) + sizeof(RV) * capacity));
+  v->order = 0;
+  v->slots = reinterpret_cast<RV*>(v + 1);
   return v;
 }
 
@@ -283,32 +299,43 @@ int32_t CompareN(const char* a, const char* b, int32_t n) {
   return 0;
 }
 
-Lv TupleItem(RV value, int32_t index) {
-  TupleValue* tuple = AsTuple(value);
-  if (index < 0 || index >= tuple->order) ExecError("Tuple order %d applied to %d", tuple->order, index);
-  Cell* cell = tuple->first;
-  int32_t at = 0;
-  if (tuple->cursor && index >= tuple->cursorIndex) {
-    cell = tuple->cursor;
-    at = tuple->cursorIndex;
-  }
-  for (; at < index; at++) cell = cell->next;
-  tuple->cursor = cell;
-  tuple->cursorIndex = index;
-  return cell->lv;
+Lv TupleItem(RV tuple, int32_t index) {
+  int32_t order = TupleOrder(tuple);
+  if (index < 0 || index >= order) ExecError("Tuple order %d applied to %d", order, index);
+  return AsLv(AsTuple(tuple)->slots[index]);
 }
 
-static void AppendCell(TupleValue* tuple, Lv lv) {
-  auto* cell = static_cast<Cell*>(Alloc(sizeof(Cell)));
-  cell->next = nullptr;
-  cell->lv = lv;
-  if (tuple->last)
-    tuple->last->next = cell;
-  else
-    tuple->first = cell;
-  tuple->last = cell;
-  tuple->order++;
+namespace {
+
+// The slots the tuple has room for: those after its record, or its own block's.
+int32_t TupleCapacity(TupleValue* tuple) {
+  if (!tuple->slots) return 0;
+  bool inRecord = tuple->slots == reinterpret_cast<RV*>(tuple + 1);
+  int32_t bytes = inRecord ? RequestedSize(tuple) - static_cast<int32_t>(sizeof(TupleValue)) : RequestedSize(tuple->slots);
+  return bytes / static_cast<int32_t>(sizeof(RV));
 }
+
+// Moves the slots of a full tuple to a block of twice the room. The old block, when the
+// slots had one, is the tuple's alone and goes back to the heap at once.
+[[gnu::noinline]] void GrowSlots(TupleValue* tuple) {
+  constexpr int32_t kFirstRoom = 4;
+  int32_t capacity = TupleCapacity(tuple);
+  if (capacity > kMostRoom) ExecError("Tuple of order %d is too large", tuple->order + 1);
+  int32_t room = capacity < kFirstRoom / 2 ? kFirstRoom : 2 * capacity;
+  auto* slots = static_cast<RV*>(Alloc(room * static_cast<int32_t>(sizeof(RV))));
+  RV* old = tuple->slots;
+  if (tuple->order > 0) memcpy(slots, old, sizeof(RV) * static_cast<size_t>(tuple->order));
+  tuple->slots = slots;
+  if (old && old != reinterpret_cast<RV*>(tuple + 1)) GcFree(old);
+}
+
+// The caller has protected the tuple and lv: growing the slots allocates.
+void AppendCell(TupleValue* tuple, Lv lv) {
+  if (tuple->order == TupleCapacity(tuple)) GrowSlots(tuple);
+  tuple->slots[tuple->order++] = lv;
+}
+
+}  // namespace
 
 RV AugTuple(RV tuple, RV lv) {
   if (tuple->type != TUPLE_RV) ExecError("aug applied to non tuple");
@@ -321,22 +348,48 @@ RV AugTuple(RV tuple, RV lv) {
 
 void AppendLv(RV tuple, Lv lv) { AppendCell(AsTuple(tuple), lv); }
 
-RV MakePair(Lv first, Lv second) {
-  auto* tuple = AsTuple(Protect(MakeTuple()));
-  AppendCell(tuple, first);
-  AppendCell(tuple, second);
-  return Unprotect1(tuple);
-}
-
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line) {
   if (tuple->type != TUPLE_RV) ExecError("%s line %d, au applied to non tuple", file, line);
   if (lv->type != LV_RV) ExecError("%s line %d, au 2nd arg not LV", file, line);
   Protect(tuple);
   Protect(lv);
-  RV result = Protect(MakeTuple());
-  for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) AppendCell(AsTuple(result), cell->lv);
+  RV result = Protect(MakeTupleWithRoom(TupleOrder(tuple) + 1));
+  for (ElementRef element : ElementsOf(tuple)) AppendCell(AsTuple(result), element.Cell());
   AppendCell(AsTuple(result), AsLv(lv));
   return Unprotect3(result);
+}
+
+namespace {
+
+struct Removal {
+  RV tuple;
+  int32_t index;
+};
+// The removals made while steady walks run, oldest first.
+std::vector<Removal> removals;
+int32_t steadyWalks = 0;
+
+}  // namespace
+
+SteadyWalk::SteadyWalk(RV tuple) : tuple_(tuple), noted_(removals.size()) { steadyWalks++; }
+
+SteadyWalk::~SteadyWalk() {
+  if (--steadyWalks == 0) removals.clear();
+}
+
+void SteadyWalk::Next() {
+  for (; noted_ < removals.size(); noted_++)
+    if (removals[noted_].tuple == tuple_ && removals[noted_].index <= at_) at_--;
+  at_++;
+}
+
+RV RemoveElement(RV tuple, int32_t index) {
+  if (steadyWalks > 0) removals.push_back({tuple, index});
+  TupleValue* t = AsTuple(tuple);
+  RV removed = ElementValue(tuple, index);
+  memmove(t->slots + index, t->slots + index + 1, sizeof(RV) * static_cast<size_t>(t->order - index - 1));
+  t->order--;
+  return removed;
 }
 
 void AppendValue(RV tuple, RV value) {

@@ -47,17 +47,13 @@ struct Integer64Value : Value {
 struct LvValue : Value {
   RV held;  // never null
 };
-// One cell of a tuple's chain; a heap block of its own without a type word.
-struct Cell {
-  Cell* next;
-  Lv lv;
-};
+// A tuple's elements lie in a slot array, each slot the Lv cell of one element. A tuple
+// made with room for its elements keeps them right after its record; one that outgrows
+// that room moves them to a block of their own, which it alone holds. How many slots the
+// room has follows from the size of the block they lie in (see TupleCapacity).
 struct TupleValue : Value {
   int32_t order;
-  Cell* first;
-  Cell* last;
-  Cell* cursor;
-  int32_t cursorIndex;
+  RV* slots;  // null while the tuple has no room
 };
 // One binding of the environment chain; a heap block of its own without a type word.
 struct Binding {
@@ -178,16 +174,90 @@ int32_t StringLength(RV string);
 int32_t HexToInt(const char* text);
 int32_t CompareN(const char* a, const char* b, int32_t n);
 
-// Tuples: elements are always Lv cells, shared between holders.
+// Tuples: every element is an Lv cell, which holders of the element share.
+inline int32_t TupleOrder(RV tuple) { return AsTuple(tuple)->order; }
+// An empty tuple with room for capacity elements before its slots must move.
+RV MakeTupleWithRoom(int32_t capacity);
+// The value of the element at index, which the caller has checked is below the order.
+inline RV ElementValue(RV tuple, int32_t index) { return AsLv(AsTuple(tuple)->slots[index])->held; }
+// The cell of the element at index, handed out to a new holder; a run-time error when the
+// index is outside the tuple.
 Lv TupleItem(RV tuple, int32_t index);
 RV AugTuple(RV tuple, RV lv);
 // Appends a cell holding lv without AugTuple's checks; the caller has protected both.
 void AppendLv(RV tuple, Lv lv);
-// A new tuple of two cells holding first and second; the caller has protected both.
-RV MakePair(Lv first, Lv second);
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
 // Appends a new Lv holding value; the usual way to build a result tuple.
 void AppendValue(RV tuple, RV value);
+// Takes the element at index out of the tuple, the later ones moving down; answers its value.
+RV RemoveElement(RV tuple, int32_t index);
+
+// One element of a tuple, named by its position, so that it stays right while the tuple
+// grows or its slots move under a walk that runs script code or allocates.
+class ElementRef {
+ public:
+  ElementRef(RV tuple, int32_t index) : tuple_(AsTuple(tuple)), index_(index) {}
+  RV Value() const { return ElementValue(tuple_, index_); }
+  // The element's cell, handed out to a holder besides the tuple.
+  Lv Cell() const { return AsLv(tuple_->slots[index_]); }
+  // Gives the element a new value; whoever shares its cell sees it.
+  void Set(RV value) const { AsLv(tuple_->slots[index_])->held = value; }
+  // Whether the element's cell is lv.
+  bool HasCell(Lv lv) const { return tuple_->slots[index_] == lv; }
+  int32_t Index() const { return index_; }
+
+ private:
+  TupleValue* tuple_;
+  int32_t index_;
+};
+
+// The elements of a tuple, first to last, for a range for. Each step reads the order
+// anew, so elements appended while the walk runs are walked too.
+class ElementRange {
+ public:
+  struct End {};
+  class Iterator {
+   public:
+    Iterator(RV tuple, int32_t index) : tuple_(tuple), index_(index) {}
+    ElementRef operator*() const { return ElementRef(tuple_, index_); }
+    Iterator& operator++() {
+      index_++;
+      return *this;
+    }
+    bool operator!=(End) const { return index_ < TupleOrder(tuple_); }
+
+   private:
+    RV tuple_;
+    int32_t index_;
+  };
+  explicit ElementRange(RV tuple) : tuple_(tuple) {}
+  Iterator begin() const { return Iterator(tuple_, 0); }
+  End end() const { return End{}; }
+
+ private:
+  RV tuple_;
+};
+inline ElementRange ElementsOf(RV tuple) { return ElementRange(tuple); }
+
+// A walk of a tuple's elements that runs script code between them (foreach), which may
+// take elements out of the tuple. Like a walk along a chain of cells, it goes on from the
+// element it was at: each element taken out at or before that one moves the walk back a
+// place. Removals are noted only while such a walk runs.
+class SteadyWalk {
+ public:
+  explicit SteadyWalk(RV tuple);
+  ~SteadyWalk();
+  SteadyWalk(const SteadyWalk&) = delete;
+  SteadyWalk& operator=(const SteadyWalk&) = delete;
+  bool More() const { return at_ < TupleOrder(tuple_); }
+  ElementRef Current() const { return ElementRef(tuple_, at_); }
+  void Next();
+
+ private:
+  RV tuple_;
+  int32_t at_ = 0;
+  size_t noted_;  // removals noted before the current element's turn
+};
 
 // A protect or saved-environment stack outgrew what a 32-bit block size can hold.
 [[noreturn]] void StackTooDeep();

@@ -152,8 +152,8 @@ RV ReadField(const uint8_t* record, int32_t offset, const DdsLine& line) {
   }
 }
 
-// The field lines: the cells after the record type.
-Cell* FirstLine(RV dds) { return AsTuple(dds)->first->next; }
+// The field lines are the elements after the record type.
+constexpr int32_t kFirstLine = 1;
 
 void CheckPackedValue(RV value, int32_t fieldType) {
   int32_t type = value->type;
@@ -185,13 +185,11 @@ void MakeRec(RV tuple, RV dds, uint8_t* record, const uint8_t entity[4]) {
 
   int32_t keyCursor = kDdsKeyTextOffset;
   int32_t bodyCursor = kDdsBodyOffset;
-  Cell* element = AsTuple(tuple)->first;
-  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, kMakeRecTexts);
+  for (int32_t at = kFirstLine; at < TupleOrder(dds); at++) {
+    DdsLine line = ReadLine(ElementValue(dds, at), kMakeRecTexts);
     RV value = nullptr;
-    if (element != nullptr) {
-      value = element->lv->held;
-      element = element->next;
+    if (at - kFirstLine < TupleOrder(tuple)) {
+      value = ElementValue(tuple, at - kFirstLine);
       CheckPackedValue(value, line.type);
     }
     int32_t& cursor = line.type == kDdsKeyText ? keyCursor : bodyCursor;
@@ -209,8 +207,8 @@ RV Rec2Tuple(const uint8_t* record, RV dds) {
   RV tuple = Protect(MakeTuple());
   int32_t cursor = kDdsKeyTextOffset;
   bool inBody = false;
-  for (Cell* cell = FirstLine(dds); cell != nullptr; cell = cell->next) {
-    DdsLine line = ReadLine(cell->lv->held, kRec2TupleTexts);
+  for (int32_t at = kFirstLine; at < TupleOrder(dds); at++) {
+    DdsLine line = ReadLine(ElementValue(dds, at), kRec2TupleTexts);
     if (!inBody && line.type != kDdsKeyText) {
       cursor = kDdsBodyOffset;
       inBody = true;

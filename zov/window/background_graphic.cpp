@@ -25,7 +25,7 @@ constexpr platform::Colour kHighlight = 0xBFFFFF;  // the highlight pen and the 
 std::vector<RV> Members(RV tuple) {
   std::vector<RV> members;
   if (tuple->type != TUPLE_RV) return members;
-  for (Cell* c = AsTuple(tuple)->first; c; c = c->next) members.push_back(c->lv->held);
+  for (ElementRef element : ElementsOf(tuple)) members.push_back(element.Value());
   return members;
 }
 
@@ -197,12 +197,12 @@ void MarkGraphics() {
 // Each handle's point gets integers of its own, equal to those it had.
 std::vector<RV> OwnHandleIntegers(RV graphic) {
   std::vector<RV> made;
-  for (Cell* e = AsTuple(graphic)->first; e; e = e->next) {
-    std::vector<RV> element = Members(e->lv->held);
+  for (ElementRef handle : ElementsOf(graphic)) {
+    std::vector<RV> element = Members(handle.Value());
     if (KindOf(element) != kHandle || element.size() != 2 || !PointOf(element[1])) continue;
-    for (Cell* c = AsTuple(element[1])->first; c; c = c->next) {
-      RV own = MakeInteger(IntegerOf(c->lv->held));
-      c->lv->held = own;
+    for (ElementRef coordinate : ElementsOf(element[1])) {
+      RV own = MakeInteger(IntegerOf(coordinate.Value()));
+      coordinate.Set(own);
       made.push_back(own);
     }
   }

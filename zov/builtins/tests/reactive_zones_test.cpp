@@ -42,7 +42,7 @@ class ReactiveZones : public HeadlessOutputWindowTest {
 std::string Printed(RV value) {
   if (value->type == REF_RV) return std::to_string(IntegerOf(value));
   std::string text = "(";
-  for (Cell* c = AsTuple(value)->first; c; c = c->next) text += (c == AsTuple(value)->first ? "" : ", ") + Printed(c->lv->held);
+  for (ElementRef element : ElementsOf(value)) text += (element.Index() == 0 ? "" : ", ") + Printed(element.Value());
   return text + ")";
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 std::vector<int32_t> Integers(RV tuple) {
   std::vector<int32_t> integers;
-  for (Cell* cell = AsTuple(tuple)->first; cell != nullptr; cell = cell->next) integers.push_back(IntegerOf(cell->lv->held));
+  for (ElementRef element : ElementsOf(tuple)) integers.push_back(IntegerOf(element.Value()));
   return integers;
 }
 

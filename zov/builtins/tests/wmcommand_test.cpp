@@ -48,7 +48,7 @@ class WmCommand : public HeadlessOutputWindowTest {
     SelectOutputTuple(tuple);
     PrintValue(result);
     SelectOutputSocket(0);
-    for (Cell* cell = AsTuple(tuple)->first; cell; cell = cell->next) printed += StringText(cell->lv->held);
+    for (ElementRef element : ElementsOf(tuple)) printed += StringText(element.Value());
     Pop();
     Pop();
     return printed;

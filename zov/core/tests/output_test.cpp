@@ -99,7 +99,7 @@ TEST(OutputTuple, CollectsEachTextAndTheStackRestoresTheTargets) {
   EXPECT_FALSE(PopSelection());
   EndOutput();
   std::string parts;
-  for (Cell* cell = AsTuple(collected)->first; cell; cell = cell->next) parts += std::string(StringText(cell->lv->held)) + "|";
+  for (ElementRef element : ElementsOf(collected)) parts += std::string(StringText(element.Value())) + "|";
   EXPECT_EQ(parts, "(|7|,| |b|)|");
   EXPECT_EQ(ReadWhole(path), "back in the file");
   Pop();

@@ -83,13 +83,26 @@ RV TupleOf(std::initializer_list<int32_t> items) {
   return Unprotect1(tuple);
 }
 
-TEST(Value, TupleItemWalksFromTheCursorOnlyForward) {
-  RV tuple = Protect(TupleOf({10, 11, 12, 13, 14, 15, 16}));
-  EXPECT_EQ(IntegerOf(TupleItem(tuple, 5)->held), 15);
-  EXPECT_EQ(AsTuple(tuple)->cursorIndex, 5);
-  EXPECT_EQ(IntegerOf(TupleItem(tuple, 3)->held), 13);
-  EXPECT_EQ(IntegerOf(TupleItem(tuple, 6)->held), 16);
-  EXPECT_EQ(AsTuple(tuple)->cursor, AsTuple(tuple)->last);
+// Elements keep their cells and order while the slots move to larger blocks, and a walk
+// sees the elements appended while it runs.
+TEST(Value, ElementsKeepTheirCellsAsTheSlotsGrow) {
+  RV tuple = Protect(MakeTupleWithRoom(2));
+  std::vector<Lv> cells;
+  for (int32_t i = 0; i < 100; i++) {
+    cells.push_back(MakeLv(MakeInteger(i)));
+    AugTuple(tuple, cells.back());
+    GarbageCollect();
+  }
+  for (int32_t i = 0; i < 100; i++) ASSERT_EQ(TupleItem(tuple, i), cells[static_cast<size_t>(i)]) << i;
+  int32_t walked = 0;
+  for (ElementRef element : ElementsOf(tuple)) {
+    if (element.Index() == 99) AppendValue(tuple, MakeInteger(100));
+    EXPECT_EQ(IntegerOf(element.Value()), walked++);
+  }
+  EXPECT_EQ(walked, 101);
+  EXPECT_EQ(IntegerOf(RemoveElement(tuple, 0)), 0);
+  EXPECT_EQ(IntegerOf(ElementValue(tuple, 0)), 1);
+  EXPECT_EQ(TupleOrder(tuple), 100);
   Pop();
 }
 

@@ -341,6 +341,41 @@ TEST(ZovRun, FrameBindingsHandTheirCellsOutOnce) {
   ExpectPrinted(cases, std::size(cases), true);
 }
 
+// A tuple element is one cell, whoever holds it: a name bound to it, a parameter, another
+// tuple made from it (au, ., sort, a written tuple), foreach. A change through any holder
+// shows through all of them, lv and same see one cell, and the element stays itself while
+// the tuple grows or loses other elements.
+TEST(ZovRun, TupleElementsAreSharedCells) {
+  const Case cases[] = {
+      {"let t = (1, 2) in let a = t 1 in valof (a := 5; res t)", "(1, 5)"},
+      {"let t = (1, 2) in let a = t 0 in valof (t 0 := 4; res a)", "4"},
+      {"let f x = x := 9 in let t = (1, 2) in valof (f (t 0); res t)", "(9, 2)"},
+      {"let f (x, n) = x := n in let t = (1, 2) in valof (f (t 1, 7); res t)", "(1, 7)"},
+      {"let t = (1, 2) in let f x = valof (t 0 := 5; res x) in f (t 0)", "5"},
+      {"let t = (1, 2) in let f x = valof (t aug 3; t aug 4; t aug 5; x := 0; res t) in f (t 1)", "(1, 2, 3)(1, 2, 3, 4)(1, 2, 3, 4, 5)(1, 0, 3, 4, 5)"},
+      {"let t = (1, 2, 3) in let f x = valof (remove (t, 0); x := 9; res (x, t)) in f (t 1)", "1(9, (9, 3))"},
+      {"let t = (1, 2, 3) in let f x = valof (remove (t, 0); x := 9; res (x, t)) in f (t 0)", "1(9, (2, 3))"},
+      {"let x = 1 in let t = (x, 2) and u = (x, 3) in valof (x := 7; res (t, u))", "((7, 2), (7, 3))"},
+      {"let t = (1, 2) in ((t 0) same (t 0), (t 0) same (t 1), lv (t 1) = lv (t 1))", "(1, 0, 1)"},
+      {"let t = (1, 2) in let u = (t 0, t 1) in valof (u 1 := 6; res (t, (t 0) same (u 0)))", "((1, 6), 1)"},
+      {"let t = (1, 2) in let u = t . (3, 4) in valof (u 1 := 8; res t)", "(1, 8)"},
+      {"let t = (3, 1) in let s = sort t in valof (s 0 := 7; res t)", "(3, 7)"},
+      {"let t = (1, 2) in let c = copy t in valof (c 0 := 7; res t)", "(1, 2)"},
+      {"let m = ((1, 2), (3, 4)) in valof (m 1 0 := 9; res m)", "((1, 2), (9, 4))"},
+      {"let t = (1, 2) in valof (t 0, t 1 := t 1, t 0; res t)", "(2, 1)"},
+      {"let t = (1, 2) in let a = t 1 in (t has a, t has (t 0), t has (1 + 1))", "(2, 1, 0)"},
+      {"let t = (1, 2) in let a, b = t in valof (b := 5; res t)", "(1, 5)"},
+      {"let t = ((1, 2), 3) in valof (foreach a, b of (t, t) in a := 0; res t)", "(0, 3)"},
+      // foreach goes on from the element it was at when that one or an earlier one leaves.
+      {"let t = (1, 2, 3, 4) in foreach x of t in (x = 2 -> remove (t, 1) | x)", "1234"},
+      {"let t = (1, 2, 3, 4) in foreach x of t in (x = 3 -> remove (t, 0) | x)", "1214"},
+      {"let t = (1, 2, 3, 4) in foreach x of t in (x = 2 -> remove (t, 2) | x)", "134"},
+      {"let t = (1, 2) in let g (a, b) = a := b in valof (g t; res t)", "(2, 2)"},
+  };
+  ExpectPrinted(cases, std::size(cases));
+  ExpectPrinted(cases, std::size(cases), true);
+}
+
 // A recursion whose bindings outgrow the frame stack binds the rest on the heap: fifty
 // locals a call, two thousand calls deep, each level reading its own.
 TEST(ZovRun, BindingsBeyondTheFrameStackGoToTheHeap) {
