@@ -38,8 +38,8 @@ std::string ComputerName() {
 
 std::string TextOf(RV string) { return std::string(StringText(string), static_cast<size_t>(StringLength(string))); }
 
-int32_t IntegerAt(RV tuple, int32_t index) { return IntegerOf(TupleItem(tuple, index)->held); }
-std::string TextAt(RV tuple, int32_t index) { return TextOf(TupleItem(tuple, index)->held); }
+int32_t IntegerAt(RV tuple, int32_t index) { return IntegerOf(ItemValue(tuple, index)); }
+std::string TextAt(RV tuple, int32_t index) { return TextOf(ItemValue(tuple, index)); }
 
 // The key of an entity text and a key text: the current entity (setentity), the entity
 // text's first two characters, the key text cut at 50 characters and blank padded.
@@ -133,7 +133,7 @@ RV ActionBScanNode(Operand* operand, Operand*) {
 
 RV ActionButtonNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
-  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV}}) == nullptr || StringLength(TupleItem(args, 1)->held) < 2)
+  if (Shaped(args, {{REF_RV, STRING_RV, STRING_RV}}) == nullptr || StringLength(ItemValue(args, 1)) < 2)
     ExecError("%s line %d, actionbutton requires tuple of format (ref, str, str)", operand->file, operand->line);
   const std::string action = TextAt(args, 1);
   const std::string data = TextAt(args, 2);
@@ -187,7 +187,7 @@ RV ActionReadNode(Operand* operand, Operand*) {
               kDdsRecordCapacity, 0);
   std::vector<uint8_t> record(kDdsRecordCapacity, 0);
   if (reply[4] != 0) std::memcpy(record.data(), reply.data(), GetU16(reply.data()));
-  return Unprotect1(Rec2Tuple(record.data(), TupleItem(args, 1)->held));
+  return Unprotect1(Rec2Tuple(record.data(), ItemValue(args, 1)));
 }
 
 RV ActionNewNode(Operand* operand, Operand*) {
@@ -195,7 +195,7 @@ RV ActionNewNode(Operand* operand, Operand*) {
   if (Shaped(args, {{REF_RV, TUPLE_RV, TUPLE_RV}}) == nullptr)
     ExecError("%s line %d, actionnew requires tuple of format (ref, dds, t)", operand->file, operand->line);
   std::vector<uint8_t> record;
-  PackRecord(TupleItem(args, 2)->held, TupleItem(args, 1)->held, record);
+  PackRecord(ItemValue(args, 2), ItemValue(args, 1), record);
   uint32_t address = 0;
   // A record whose key text starts blank is never created.
   if (static_cast<int8_t>(record[kDdsKeyTextOffset]) > ' ')
@@ -212,7 +212,7 @@ RV ActionWriteNode(Operand* operand, Operand*) {
   // The first 1024 bytes of the record file are its administration record.
   if (static_cast<uint32_t>(address) < 1024) FatalError("Attempt to write to address %d in data.acc", address);
   std::vector<uint8_t> record;
-  PackRecord(TupleItem(args, 2)->held, TupleItem(args, 1)->held, record);
+  PackRecord(ItemValue(args, 2), ItemValue(args, 1), record);
   NRV_Request(IntegerAt(args, 0), NRV_WRITE, nullptr, record.data(), GetU16(record.data()), static_cast<uint32_t>(address),
               4, 0);
   Pop();
@@ -232,17 +232,17 @@ int32_t SearchFields(Operand* operand, RV dds, std::vector<SearchField>& fields)
   int32_t requestSize = kRecordKeySize;
   const int32_t lines = std::min(AsTuple(dds)->order - 1, 5);
   for (int32_t i = 1; i <= lines; ++i) {
-    RV line = TupleItem(dds, i)->held;
+    RV line = ItemValue(dds, i);
     if (line->type != TUPLE_RV || AsTuple(line)->order != 3)
       ExecError("%s line %d, Line of DDS not a 3-tuple", operand->file, operand->line);
-    if (TupleItem(line, 1)->held->type != REF_RV)
+    if (ItemValue(line, 1)->type != REF_RV)
       ExecError("%s line %d, DDS line 2nd item must be ref", operand->file, operand->line);
-    if (TupleItem(line, 0)->held->type != STRING_RV)
+    if (ItemValue(line, 0)->type != STRING_RV)
       ExecError("%s line %d, DDS line 1st item, must be string", operand->file, operand->line);
-    if (TupleItem(line, 2)->held->type != REF_RV)
+    if (ItemValue(line, 2)->type != REF_RV)
       ExecError("%s line %d, DDS line 3rd item must be ref", operand->file, operand->line);
-    const int32_t type = IntegerOf(TupleItem(line, 1)->held);
-    const int32_t length = std::max(IntegerOf(TupleItem(line, 2)->held), 0);
+    const int32_t type = IntegerOf(ItemValue(line, 1));
+    const int32_t length = std::max(IntegerOf(ItemValue(line, 2)), 0);
     int32_t size;
     switch (type) {
       case kDdsKeyText: size = length; break;
@@ -307,10 +307,10 @@ std::string SearchLine(const uint8_t* data, const std::vector<SearchField>& fiel
 RV ActionSearchNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (Shaped(args, {{REF_RV, TUPLE_RV, STRING_RV, REF_RV, REF_RV}}) == nullptr ||
-      AsTuple(TupleItem(args, 1)->held)->order < 1 || TupleItem(TupleItem(args, 1)->held, 0)->held->type != STRING_RV)
+      AsTuple(ItemValue(args, 1))->order < 1 || ItemValue(TupleItem(args, 1)->held, 0)->type != STRING_RV)
     ExecError("%s line %d, actionsearch requires tuple of format (ref, dds, k, ref, ref)", operand->file,
               operand->line);
-  RV dds = TupleItem(args, 1)->held;
+  RV dds = ItemValue(args, 1);
   std::vector<SearchField> fields;
   const int32_t requestSize = SearchFields(operand, dds, fields);
   const std::string keyType = DdsKeyType(dds);

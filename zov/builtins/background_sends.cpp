@@ -135,10 +135,10 @@ RV PassdataNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 2)
     ExecError("%s line %d, passdata requires tuple of order 2", operand->file, operand->line);
-  RV name = TupleItem(v, 0)->held;
+  RV name = ItemValue(v, 0);
   const uint8_t* bytes = nullptr;
   uint32_t length = 0;
-  if (name->type != STRING_RV || !PieceOf(TupleItem(v, 1)->held, &bytes, &length))
+  if (name->type != STRING_RV || !PieceOf(ItemValue(v, 1), &bytes, &length))
     ExecError("%s line %d, passdata requires tuple of form (string_rv, byte_rv|string_rv)", operand->file, operand->line);
   std::unique_ptr<platform::SharedMemory> block = platform::SharedMemory::Open(StringText(name));
   if (!block) return MakeString(LastErrorName());

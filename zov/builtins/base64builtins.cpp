@@ -78,8 +78,8 @@ RV RemoveOccuranceNode(Operand* pair, Operand*) {
   RV value = Protect(EvalOperand(pair));
   if (value->type != TUPLE_RV || AsTuple(value)->order != 2)
     ExecError("%s line %d, removeoccurance requires tuple of order 2", pair->file, pair->line);
-  RV text = TupleItem(value, 0)->held;
-  RV part = TupleItem(value, 1)->held;
+  RV text = ItemValue(value, 0);
+  RV part = ItemValue(value, 1);
   if (text->type != STRING_RV || part->type != STRING_RV)
     ExecError("%s line %d, removeoccurance expects tuple of format (string_rv, string_rv)", pair->file, pair->line);
   std::string_view removed = TextOf(part);

@@ -16,7 +16,7 @@
 
 namespace {
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 }  // namespace
 

@@ -26,7 +26,7 @@ RV Shaped(RV value, std::initializer_list<std::initializer_list<int32_t>> shapes
     if (AsTuple(value)->order != static_cast<int32_t>(types.size())) continue;
     int32_t i = 0;
     bool fits = true;
-    for (int32_t type : types) fits = fits && (type == 0 || TupleItem(value, i++)->held->type == type);
+    for (int32_t type : types) fits = fits && (type == 0 || ItemValue(value, i++)->type == type);
     if (fits) return value;
   }
   return nullptr;

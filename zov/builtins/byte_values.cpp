@@ -99,8 +99,8 @@ RV F2bNode(Operand* operand, Operand*) {
 RV MemcpyNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 2) Fail(operand, "memcpy expects a 2-tuple");
-  RV first = TupleItem(v, 0)->held;
-  RV second = TupleItem(v, 1)->held;
+  RV first = ItemValue(v, 0);
+  RV second = ItemValue(v, 1);
   if (first->type != BYTE_RV) Fail(operand, "memcpy requires byte as 1st arg");
   const void* tail;
   int32_t tailLength;

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kLowestBound = "";
 constexpr const char* kHighestBound = "~~~~~~~~~~~~";
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 // Calls the lambda with (key, data) of an entry that is not removed.
 void Visit(RV lambda, CamNode* node) {

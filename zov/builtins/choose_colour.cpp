@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 bool IsColourTuple(RV v) {
   if (v->type != TUPLE_RV || AsTuple(v)->order != 3) return false;

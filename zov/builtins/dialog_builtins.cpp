@@ -27,7 +27,7 @@ constexpr size_t kFilterStep = 512;
 constexpr size_t kFaceRoom = 255;
 constexpr size_t kFaceNameLength = 31;
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 int32_t OrderOf(RV v) { return v->type == TUPLE_RV ? AsTuple(v)->order : -1; }
 bool IsString(RV v) { return v->type == STRING_RV; }
 std::string TextOf(RV v) { return StringOf(v); }

@@ -30,10 +30,10 @@ std::mutex settings_lock;
 DrillSettings settings;
 
 std::string ElementText(RV tuple, int32_t index, size_t most = std::string::npos) {
-  return StringOf(TupleItem(tuple, index)->held).substr(0, most);
+  return StringOf(ItemValue(tuple, index)).substr(0, most);
 }
 
-int32_t ElementInteger(RV tuple, int32_t index) { return IntegerOf(TupleItem(tuple, index)->held); }
+int32_t ElementInteger(RV tuple, int32_t index) { return IntegerOf(ItemValue(tuple, index)); }
 
 // The window's right-click callback: the keys come out of the line the press selected.
 void DrillClick(OWindow* w, int32_t, int32_t) {

@@ -65,7 +65,7 @@ RV EtrSendPacketNode(Operand* operand, Operand*) {
   const int32_t order = args->type == TUPLE_RV ? AsTuple(args)->order : 0;
   if (order != 2 && order != 3)
     ExecError("%s line %d, etrsendpacket requires tuple of order 2 or 3", operand->file, operand->line);
-  if (TupleItem(args, 0)->held->type != REF_RV)
+  if (ItemValue(args, 0)->type != REF_RV)
     ExecError("%s line %d, etrsendpacket requires ref 1st arg", operand->file, operand->line);
   Lv progress = nullptr;
   if (order == 3) {
@@ -73,8 +73,8 @@ RV EtrSendPacketNode(Operand* operand, Operand*) {
     if (progress->held->type != REF_RV)
       ExecError("%s line %d, etrsendpacket requires ref variable as optional 3rd arg", operand->file, operand->line);
   }
-  const int32_t socket = IntegerOf(TupleItem(args, 0)->held);
-  uint8_t* image = MakeETR(TupleItem(args, 1)->held, operand);
+  const int32_t socket = IntegerOf(ItemValue(args, 0));
+  uint8_t* image = MakeETR(ItemValue(args, 1), operand);
   const uint32_t size = ETRSize(image);
   uint32_t sent = 0;
   // Full pieces while more than one piece remains, then the last piece of 1 byte to 1 MiB.
@@ -95,9 +95,9 @@ RV EtrRecvPacketNode(Operand* operand, Operand*) {
   int32_t socket;
   if (args->type == REF_RV) {
     socket = IntegerOf(args);
-  } else if (args->type == TUPLE_RV && AsTuple(args)->order == 2 && TupleItem(args, 0)->held->type == REF_RV &&
-             TupleItem(args, 1)->held->type == REF_RV) {
-    socket = IntegerOf(TupleItem(args, 0)->held);
+  } else if (args->type == TUPLE_RV && AsTuple(args)->order == 2 && ItemValue(args, 0)->type == REF_RV &&
+             ItemValue(args, 1)->type == REF_RV) {
+    socket = IntegerOf(ItemValue(args, 0));
     progress = TupleItem(args, 1);
   } else {
     ExecError("%s line %d, etrrecvpacket requires ref (or (ref, Variable))", operand->file, operand->line);
@@ -131,10 +131,10 @@ RV EtrSendNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (args->type != TUPLE_RV || AsTuple(args)->order != 2)
     ExecError("%s line %d, etrsend requires tuple of order 2", operand->file, operand->line);
-  if (TupleItem(args, 0)->held->type != REF_RV)
+  if (ItemValue(args, 0)->type != REF_RV)
     ExecError("%s line %d, ETRsend requires ref 1st arg", operand->file, operand->line);
-  uint8_t* image = MakeETR(TupleItem(args, 1)->held, operand);
-  TdpServerSend(IntegerOf(TupleItem(args, 0)->held), image, static_cast<int32_t>(ETRSize(image)));
+  uint8_t* image = MakeETR(ItemValue(args, 1), operand);
+  TdpServerSend(IntegerOf(ItemValue(args, 0)), image, static_cast<int32_t>(ETRSize(image)));
   Deallocate(image);
   Pop();
   return UnitValue;

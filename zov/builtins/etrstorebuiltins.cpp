@@ -90,9 +90,9 @@ RV EtrPutBackNode(Operand* operand, Operand*) {
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) {
     ExecError("%s line %d, etrputback requires tuple of order 2", operand->file, operand->line);
   }
-  RV id = TupleItem(arguments, 1)->held;
+  RV id = ItemValue(arguments, 1);
   if (id->type != REF_RV) ExecError("%s line %d, etrputback - 2nd arg non-ref", operand->file, operand->line);
-  Image image(TupleItem(arguments, 0)->held, operand);
+  Image image(ItemValue(arguments, 0), operand);
   bool stored = Guarded(operand, [&] { return open_store->PutBack(IntegerOf(id), image.View()); });
   Pop();
   if (stored) return MakeString("");

@@ -33,7 +33,7 @@ void MarkSentFields() {
 
 // Of the position and size elements only integers count; any other value is 0.
 int32_t IntegerElement(RV tuple, int32_t index) {
-  RV v = TupleItem(tuple, index)->held;
+  RV v = ItemValue(tuple, index);
   return v->type == REF_RV ? IntegerOf(v) : 0;
 }
 
@@ -90,7 +90,7 @@ RV FieldNode(Operand* operand, Operand*) {
   int32_t order = args->type == TUPLE_RV ? AsTuple(args)->order : 0;
   if (order != 6 && order != 7)
     ExecError("%s line %d, field require (title, l_value, x, y, w, j [, c])", operand->file, operand->line);
-  RV title = TupleItem(args, 0)->held;
+  RV title = ItemValue(args, 0);
   if (title->type != STRING_RV) ExecError("%s line %d, field requires string_rv", operand->file, operand->line);
   OWindow* w = DrawingWindow();
   auto* field = static_cast<FieldValue*>(Alloc(static_cast<int32_t>(sizeof(FieldValue))));

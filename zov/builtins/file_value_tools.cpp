@@ -37,7 +37,7 @@ constexpr uint32_t kTempNameCount = 0xFFFF;
   ExecError("%s line %d, %s", operand->file, operand->line, message);
 }
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 bool IsPair(RV v) { return v->type == TUPLE_RV && AsTuple(v)->order == 2; }
 
 struct Bytes {

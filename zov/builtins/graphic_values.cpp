@@ -43,7 +43,7 @@ Record* NewGraphic(int32_t type, int32_t extra = 0) {
 }
 
 int32_t OrderOf(RV v) { return v->type == TUPLE_RV ? AsTuple(v)->order : -1; }
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 // Two integers are twids; two numerics are millimetres.
 bool ReadPair(RV tuple, int32_t& a, int32_t& b) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-RV Element(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Element(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 bool IsTupleOf(RV v, int32_t order) { return v->type == TUPLE_RV && AsTuple(v)->order == order; }
 
 // The image converted to the target format as a new value, or the failure text.

@@ -25,7 +25,7 @@ namespace {
   ExecError(full.c_str(), operand->file, operand->line, TypeName(value->type));
 }
 
-RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Item(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 bool IsPair(RV v) { return v->type == TUPLE_RV && AsTuple(v)->order == 2; }
 
 int32_t Saturate32(long long value) {

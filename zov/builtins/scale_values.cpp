@@ -16,7 +16,7 @@ RV MakeScale(Operand* operand, int32_t type) {
     if (!(x > 0)) ArgumentError(operand, "scale rv to be greater than 0");
   } else if (v->type == TUPLE_RV) {
     if (AsTuple(v)->order != 2) ArgumentError(operand, "scale/abscale require tuple of order 2");
-    RV a = TupleItem(v, 0)->held, b = TupleItem(v, 1)->held;
+    RV a = ItemValue(v, 0), b = ItemValue(v, 1);
     if (a->type != NUM_RV || b->type != NUM_RV) ArgumentError(operand, "scale/abscale require (num, num)");
     x = NumericOf(a);
     y = NumericOf(b);

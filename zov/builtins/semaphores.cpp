@@ -105,8 +105,8 @@ RV SemaphoreNode(Operand* operand, Operand*) {
   if (!Shaped(arguments, {{REF_RV, REF_RV, STRING_RV}}))
     ArgumentError(operand, "semaphore expects tuple of format (ref, ref, string)");
   int32_t error = 0;
-  auto semaphore = CreateSemaphore(IntegerOf(TupleItem(arguments, 0)->held), IntegerOf(TupleItem(arguments, 1)->held),
-                                   StringOf(TupleItem(arguments, 2)->held), &error);
+  auto semaphore = CreateSemaphore(IntegerOf(ItemValue(arguments, 0)), IntegerOf(ItemValue(arguments, 1)),
+                                   StringOf(ItemValue(arguments, 2)), &error);
   RV value = Protect(MakeSemaphoreValue(std::move(semaphore)));
   RV result = Protect(MakeTuple());
   AppendValue(result, value);
@@ -130,9 +130,9 @@ RV PeeWaitNode(Operand* operand, Operand*) {
   RV arguments = EvalOperand(operand);
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2)
     ArgumentError(operand, "peewait requires tuple of order 2");
-  ScriptSemaphore* semaphore = SemaphoreOf(TupleItem(arguments, 0)->held);
+  ScriptSemaphore* semaphore = SemaphoreOf(ItemValue(arguments, 0));
   if (!semaphore) ArgumentError(operand, "peewait requires semaphore as first element of tuple");
-  RV timeout = TupleItem(arguments, 1)->held;
+  RV timeout = ItemValue(arguments, 1);
   if (timeout->type != REF_RV) ArgumentError(operand, "peewait requires ref as second element of tuple");
   uint32_t outcome = semaphore->Wait(static_cast<uint32_t>(IntegerOf(timeout)));
   return MakeInteger(outcome == platform::kWaitObject0 ? 0 : outcome == platform::kWaitTimeout ? 1 : -1);
@@ -158,12 +158,12 @@ RV WakeupNode(Operand* operand, Operand*) {
     ArgumentError(operand, "wakeup requires tuple of order 5");
   std::shared_ptr<ScriptSemaphore> semaphore;
   if (Shaped(arguments, {{SEMAPHORE_RV, DATE_RV, TIME_RV, REF_RV, REF_RV}}))
-    semaphore = Held(SemaphoreOf(TupleItem(arguments, 0)->held));
+    semaphore = Held(SemaphoreOf(ItemValue(arguments, 0)));
   if (!semaphore) ArgumentError(operand, "wakeup expects tuple of format (semaphore, date, time, ref, ref)");
-  int32_t second_step = IntegerOf(TupleItem(arguments, 4)->held);
+  int32_t second_step = IntegerOf(ItemValue(arguments, 4));
   if (second_step >= kSecondsPerDay)
     ArgumentError(operand, "wakeup cant have time increment greater than 86400 (one day)");
-  ScheduleWakeup(DrawingWindow(), [semaphore] { semaphore->Release(); }, IntegerOf(TupleItem(arguments, 1)->held),
-                 IntegerOf(TupleItem(arguments, 2)->held), IntegerOf(TupleItem(arguments, 3)->held), second_step);
+  ScheduleWakeup(DrawingWindow(), [semaphore] { semaphore->Release(); }, IntegerOf(ItemValue(arguments, 1)),
+                 IntegerOf(ItemValue(arguments, 2)), IntegerOf(ItemValue(arguments, 3)), second_step);
   return UnitValue;
 }

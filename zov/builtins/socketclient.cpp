@@ -75,17 +75,17 @@ RV Connect(Operand* operand, const char* name, int32_t secure) {
   const int32_t order = args->type == TUPLE_RV ? AsTuple(args)->order : 0;
   if (order < 2 || order > 4)
     ExecError("%s line %d, %s requires tuple of order 2, 3 or 4", operand->file, operand->line, name);
-  RV host = TupleItem(args, 0)->held;
-  RV port = TupleItem(args, 1)->held;
+  RV host = ItemValue(args, 0);
+  RV port = ItemValue(args, 1);
   if (host->type != STRING_RV || port->type != STRING_RV)
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv)", operand->file, operand->line, name);
-  if (order >= 3 && TupleItem(args, 2)->held->type != REF_RV)
+  if (order >= 3 && ItemValue(args, 2)->type != REF_RV)
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv, ref)", operand->file, operand->line, name);
-  if (order == 4 && TupleItem(args, 3)->held->type != REF_RV)
+  if (order == 4 && ItemValue(args, 3)->type != REF_RV)
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv, ref, ref)", operand->file, operand->line,
               name);
-  const int32_t tries = order >= 3 ? IntegerOf(TupleItem(args, 2)->held) : 10;
-  const int32_t eventCode = order == 4 ? IntegerOf(TupleItem(args, 3)->held) : 0;
+  const int32_t tries = order >= 3 ? IntegerOf(ItemValue(args, 2)) : 10;
+  const int32_t eventCode = order == 4 ? IntegerOf(ItemValue(args, 3)) : 0;
   OWindow* window = CurrentOutputWindow();
   const std::string hostText(StringText(host), static_cast<size_t>(StringLength(host)));
   const int32_t portNumber = std::atoi(std::string(StringText(port), static_cast<size_t>(StringLength(port))).c_str());
@@ -113,8 +113,8 @@ RV SendPacketNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (args->type != TUPLE_RV || AsTuple(args)->order != 2)
     ExecError("%s line %d, sendpacket requires tuple of order 2", operand->file, operand->line);
-  RV socket = TupleItem(args, 0)->held;
-  RV data = TupleItem(args, 1)->held;
+  RV socket = ItemValue(args, 0);
+  RV data = ItemValue(args, 1);
   if (socket->type != REF_RV || (data->type != STRING_RV && data->type != BYTE_RV))
     ExecError("%s line %d, sendpacket requires tuple of form (ref_rv, string_rv|byte_rv)", operand->file,
               operand->line);
@@ -140,12 +140,12 @@ RV RecvChunkNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (args->type != TUPLE_RV || AsTuple(args)->order != 2)
     ExecError("%s line %d, recvchunk requires tuple of order 2", operand->file, operand->line);
-  RV connection = TupleItem(args, 0)->held;
+  RV connection = ItemValue(args, 0);
   if (connection->type != REF_RV && connection->type != SSL_RV)
     ExecError("%s line %d, recvchunk requires socket or ssl as 1st arg", operand->file, operand->line);
-  if (TupleItem(args, 1)->held->type != REF_RV)
+  if (ItemValue(args, 1)->type != REF_RV)
     ExecError("%s line %d, recvchunk requires ref as 2nd arg", operand->file, operand->line);
-  const int32_t n = std::max(IntegerOf(TupleItem(args, 1)->held), 0);
+  const int32_t n = std::max(IntegerOf(ItemValue(args, 1)), 0);
   std::vector<uint8_t> chunk(static_cast<size_t>(n));
   int32_t have = TakeLookAhead(chunk.data(), n);
   if (connection->type == SSL_RV) {

@@ -99,12 +99,12 @@ RV ResultTuple(int32_t socket, RV value, int32_t flag) {
 
 RV ListenNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
-  if (args->type != TUPLE_RV || AsTuple(args)->order != 2 || TupleItem(args, 0)->held->type != STRING_RV ||
-      TupleItem(args, 1)->held->type != REF_RV)
+  if (args->type != TUPLE_RV || AsTuple(args)->order != 2 || ItemValue(args, 0)->type != STRING_RV ||
+      ItemValue(args, 1)->type != REF_RV)
     ExecError("%s line %d, listen expects (str, ref) i.e. (IP, Port)", operand->file, operand->line);
-  RV ip = TupleItem(args, 0)->held;
+  RV ip = ItemValue(args, 0);
   const uint32_t address = ParseListenAddress(std::string(StringText(ip), static_cast<size_t>(StringLength(ip))));
-  const int32_t port = IntegerOf(TupleItem(args, 1)->held);
+  const int32_t port = IntegerOf(ItemValue(args, 1));
   Pop();
   OWindow* w = CurrentOutputWindow();
   platform::WaitFor(w->ready, platform::kInfinite);
@@ -168,10 +168,10 @@ RV SendNode(Operand* operand, Operand*) {
   RV args = Protect(EvalOperand(operand));
   if (args->type != TUPLE_RV || AsTuple(args)->order != 2)
     ExecError("%s line %d, send requires tuple of order 2", operand->file, operand->line);
-  RV data = TupleItem(args, 1)->held;
+  RV data = ItemValue(args, 1);
   if (data->type != STRING_RV && data->type != BYTE_RV)
     ExecError("%s line %d, send requires tuple of form (ref_rv, string_rv)", operand->file, operand->line);
-  RV connection = TupleItem(args, 0)->held;
+  RV connection = ItemValue(args, 0);
   if (connection->type != REF_RV && connection->type != SSL_RV)
     ExecError("%s line %d, send requires ref or ssl 1st arg", operand->file, operand->line);
   const bool isString = data->type == STRING_RV;

@@ -147,7 +147,7 @@ RV CsvsplitNode(Operand* operand, Operand*) {
 RV SplitNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 2) Fail(operand, "split requires tuple of order 2");
-  RV text = TupleItem(v, 0)->held, separator = TupleItem(v, 1)->held;
+  RV text = ItemValue(v, 0), separator = ItemValue(v, 1);
   if (text->type != STRING_RV || separator->type != STRING_RV)
     Fail(operand, "split expects tuple of format (string_rv, string_rv)");
   if (StringLength(separator) == 0) Fail(operand, "split 2nd arg is null string");
@@ -162,7 +162,7 @@ RV SplitNode(Operand* operand, Operand*) {
 RV SubstNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 3) Fail(operand, "subst requires tuple of order 3");
-  RV old = TupleItem(v, 0)->held, replacement = TupleItem(v, 1)->held, text = TupleItem(v, 2)->held;
+  RV old = ItemValue(v, 0), replacement = ItemValue(v, 1), text = ItemValue(v, 2);
   if (old->type != STRING_RV || replacement->type != STRING_RV || text->type != STRING_RV)
     Fail(operand, "subst expects tuple of format (string_rv, string_rv, string_rv)");
   std::string_view from = TextOf(old), to = TextOf(replacement), whole = TextOf(text);

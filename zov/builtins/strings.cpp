@@ -75,8 +75,8 @@ void TwoStrings(Operand* operand, const char* name, RV& a, RV& b) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 2)
     ExecError("%s line %d, %s requires tuple of order 2", operand->file, operand->line, name);
-  a = TupleItem(v, 0)->held;
-  b = TupleItem(v, 1)->held;
+  a = ItemValue(v, 0);
+  b = ItemValue(v, 1);
   if (a->type != STRING_RV || b->type != STRING_RV)
     ExecError("%s line %d, %s expects tuple of format (string_rv, string_rv)", operand->file, operand->line, name);
 }
@@ -223,7 +223,7 @@ RV HexNode(Operand* operand, Operand*) {
 RV NextPartNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 3) Fail(operand, "nextpart requires 3-tuple");
-  RV position = TupleItem(v, 0)->held, text = TupleItem(v, 1)->held, boundary = TupleItem(v, 2)->held;
+  RV position = ItemValue(v, 0), text = ItemValue(v, 1), boundary = ItemValue(v, 2);
   if (position->type != REF_RV) Fail(operand, "nextpart 1st arg not ref");
   if (text->type != STRING_RV) Fail(operand, "nextpart 2nd arg not string");
   if (boundary->type != STRING_RV) Fail(operand, "nextpart 3rd arg not string");

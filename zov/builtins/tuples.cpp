@@ -74,7 +74,7 @@ RV CopyNode(Operand* operand, Operand*) {
 RV ReverseNode(Operand* operand, Operand*) {
   RV source = Protect(Argument<TUPLE_RV>(operand, "reverse"));
   RV reversed = Protect(MakeTupleWithRoom(TupleOrder(source)));
-  for (int32_t i = TupleOrder(source); i-- > 0;) AppendLv(reversed, ElementRef(source, i).Cell());
+  for (int32_t i = TupleOrder(source); i-- > 0;) AppendPassed(reversed, ElementRef(source, i).Cell());
   return Unprotect2(reversed);
 }
 

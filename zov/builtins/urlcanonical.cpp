@@ -106,14 +106,14 @@ bool CanonicalizeUrl(std::string_view url, bool decode, std::string* canonical) 
 RV UrlCanonicalizeNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != 2 ||
-      (TupleItem(v, 0)->held->type != STRING_RV && TupleItem(v, 0)->held->type != UNDEF_RV) ||
-      TupleItem(v, 1)->held->type != REF_RV)
+      (ItemValue(v, 0)->type != STRING_RV && ItemValue(v, 0)->type != UNDEF_RV) ||
+      ItemValue(v, 1)->type != REF_RV)
     ExecError("%s line %d, urlcanonicalize requires tuple (string, ref)", operand->file, operand->line);
-  RV url = TupleItem(v, 0)->held;
+  RV url = ItemValue(v, 0);
   std::string canonical;
   if (url->type == UNDEF_RV ||
       !CanonicalizeUrl(std::string_view(StringText(url), static_cast<size_t>(StringLength(url))),
-                       IntegerOf(TupleItem(v, 1)->held) == 0, &canonical))
+                       IntegerOf(ItemValue(v, 1)) == 0, &canonical))
     return MakeString("");
   return MakeStringN(canonical.data(), static_cast<int32_t>(canonical.size()));
 }

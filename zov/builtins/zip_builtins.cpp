@@ -38,7 +38,7 @@ RV TupleOfOrder(Operand* operand, int32_t order, const char* requirement) {
 }
 
 RV Element(RV arguments, int32_t index, ValueType type, Operand* operand, const char* requirement) {
-  RV element = TupleItem(arguments, index)->held;
+  RV element = ItemValue(arguments, index);
   if (element->type != type) OperandError(operand, requirement);
   return element;
 }
@@ -79,7 +79,7 @@ RV ZipAddNode(Operand* operand, Operand*) {
   if (zip->archive == nullptr) OperandError(operand, "zipadd to closed archive");
   // The percentage goes into the integer the third element holds, seen by every holder of
   // it; a shared integer result is read-only and gets none.
-  RV target = TupleItem(arguments, 2)->held;
+  RV target = ItemValue(arguments, 2);
   int32_t* progress = target->type == REF_RV && !IsPermanentBlock(target) ? &static_cast<IntegerValue*>(target)->integer
                                                                           : nullptr;
   return IntegerResult(zip->archive->Add(file, progress) ? 1 : 0);

@@ -128,12 +128,12 @@ RV AtoDateNode(Operand* operand, Operand*) {
 
 RV AtoDateCompNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
-  if (v->type != TUPLE_RV || AsTuple(v)->order != 2 || TupleItem(v, 0)->held->type != REF_RV ||
-      TupleItem(v, 1)->held->type != REF_RV)
+  if (v->type != TUPLE_RV || AsTuple(v)->order != 2 || ItemValue(v, 0)->type != REF_RV ||
+      ItemValue(v, 1)->type != REF_RV)
     Fail(operand, "atodatecomp requires a 2 tuple of refs");
-  std::string first = EightDigits(IntegerOf(TupleItem(v, 0)->held));
+  std::string first = EightDigits(IntegerOf(ItemValue(v, 0)));
   if (first.empty()) Fail(operand, "atodatecomp invalid first parameter");
-  std::string second = EightDigits(IntegerOf(TupleItem(v, 1)->held));
+  std::string second = EightDigits(IntegerOf(ItemValue(v, 1)));
   if (second.empty()) Fail(operand, "atodatecomp invalid 2nd parameter");
   for (auto [from, count] : {std::pair<size_t, size_t>{4, 4}, {2, 2}, {0, 2}}) {
     int32_t a = Part(first, from, count);

@@ -259,6 +259,14 @@ void ApplyError(Operand* place, const char* format, ...) {
   ExecError("%s", message);
 }
 
+// The index of a tuple's element that a value applied to the tuple names.
+int32_t TupleIndex(RV tuple, RV index, Operand* place) {
+  if (index->type != REF_RV) ApplyError(place, "Tuple applied to \"%s\"", TypeName(index->type));
+  int32_t i = IntegerOf(index);
+  if (i < 0 || i >= TupleOrder(tuple)) ApplyError(place, "tuple of order %d applied to %d", TupleOrder(tuple), i);
+  return i;
+}
+
 RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
   auto argumentNow = [&]() { return argument ? EvalOperand(argument) : argumentValue; };
   // An index is only read, never kept.
@@ -275,14 +283,8 @@ RV Apply(RV function, Operand* argument, RV argumentValue, Operand* place) {
       if (index->type == STRING_RV) return SplitByPattern(StringText(index), StringText(function));
       ApplyError(place, "string applied to \"%s\"", TypeName(index->type));
     }
-    case TUPLE_RV: {
-      RV index = indexNow();
-      if (index->type != REF_RV) ApplyError(place, "Tuple applied to \"%s\"", TypeName(index->type));
-      int32_t i = IntegerOf(index);
-      if (i < 0 || i >= AsTuple(function)->order)
-        ApplyError(place, "tuple of order %d applied to %d", AsTuple(function)->order, i);
-      return TupleItem(function, i);
-    }
+    // Read: the element's cell if it has one, else its value (see PassApplication).
+    case TUPLE_RV: return ElementSlot(function, TupleIndex(function, indexNow(), place));
     case LAMBDA_RV: return CallLambda(AsLambda(function), argument, argumentValue);
     case PRIMITIVE_RV: return static_cast<PrimitiveValue*>(function)->function(argumentNow());
     case BYTE_RV:
@@ -354,6 +356,18 @@ namespace {
   ExecError("%s line %d, Undefined identifier %s", identifier->file, identifier->line, identifier->symbol->name);
 }
 
+// EvalPassed of an application: as the node's run, except that an element of a tuple is
+// handed out as its cell, made at the first hand-out, to whatever it is passed to. A read
+// of an element makes no cell.
+RV PassApplication(ExprNode* node) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < EvaluationStackLimit) [[unlikely]]
+    CheckNodeDepth(node);
+  Operand* argument = node->operand2;
+  RV function = Protect(EvalOperand(node->operand1));
+  if (function->type != TUPLE_RV) return Unprotect1(Apply(function, argument, nullptr, argument));
+  return Unprotect1(ElementCell(function, TupleIndex(function, ReadOperand(argument), argument)));
+}
+
 // EvalOperand of an operand that is not a wrapping node.
 RV EvalPlainOperand(Operand* operand) {
   switch (operand->kind) {
@@ -394,7 +408,9 @@ RV EvalPassed(Operand* operand) {
       if (!binding) UndefinedTarget(operand);
       return HandOutCell(binding);
     }
-    case OperandSubExpression: return EvalNode(operand->node);
+    case OperandSubExpression:
+      if (operand->node->function == ApplyNode) return PassApplication(operand->node);
+      return EvalNode(operand->node);
     default: return EvalOperand(operand);
   }
 }
@@ -630,8 +646,8 @@ RV TupleNode(Operand* left, Operand* right) {
   Operand* inner = left;
   for (int32_t at = count - 2; at > 0; at--, inner = inner->node->operand1) elements[at] = inner->node->operand2;
   elements[0] = inner;
-  // First to last; the tuple has room for every cell, so appending one allocates nothing.
-  for (int32_t i = 0; i < count; i++) AppendLv(tuple, EvalLValue(elements[i]));
+  // First to last; the tuple has room for every element, so appending one allocates nothing.
+  for (int32_t i = 0; i < count; i++) AppendPassed(tuple, EvalPassed(elements[i]));
   return Unprotect1(tuple);
 }
 
@@ -710,7 +726,8 @@ RV AugNode(Operand* tuple, Operand* value) {
   if (target->type != TUPLE_RV)
     ExecError("%s line %d, aug 1st operand non-tuple, %s", tuple->file, tuple->line, TypeName(target->type));
   Protect(target);
-  AugTuple(target, EvalLValue(value));
+  AppendPassed(target, Protect(EvalPassed(value)));
+  Pop();
   return Unprotect1(target);
 }
 

@@ -139,8 +139,8 @@ bool ReadSpec(RV spec, FormatSpec& out, bool secondMustBeInteger) {
     return true;
   }
   if (spec->type != TUPLE_RV || AsTuple(spec)->order != 2) return false;
-  RV w = TupleItem(spec, 0)->held;
-  RV p = TupleItem(spec, 1)->held;
+  RV w = ItemValue(spec, 0);
+  RV p = ItemValue(spec, 1);
   if (w->type != REF_RV || (secondMustBeInteger && p->type != REF_RV)) return false;
   out = {true, IntegerOf(w), p->type == REF_RV ? IntegerOf(p) : 0};
   return true;
@@ -189,7 +189,7 @@ RV SortNode(Operand* operand, Operand*) {
   }
   // The cells stay held by the protected source tuple while the result grows.
   RV result = Protect(MakeTupleWithRoom(static_cast<int32_t>(ordered.size())));
-  for (Lv lv : ordered) AppendLv(result, lv);
+  for (Lv lv : ordered) AppendPassed(result, lv);
   return Unprotect2(result);
 }
 
@@ -282,8 +282,8 @@ RV SliceNode(Operand* value, Operand* offsetAndSize) {
   Pop();
   if (range->type != TUPLE_RV || AsTuple(range)->order != 2)
     ExecError("%s line %d, ! operator requires string | byte | filemap ! (ref, ref)", value->file, value->line);
-  RV offsetValue = TupleItem(range, 0)->held;
-  RV sizeValue = TupleItem(range, 1)->held;
+  RV offsetValue = ItemValue(range, 0);
+  RV sizeValue = ItemValue(range, 1);
   if (offsetValue->type != REF_RV || sizeValue->type != REF_RV)
     ExecError("%s line %d, 2nd operand to ! must be (ref, ref)", value->file, value->line);
   auto offset = static_cast<uint32_t>(IntegerOf(offsetValue));

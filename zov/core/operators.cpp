@@ -395,8 +395,8 @@ RV ConcatNode(Operand* left, Operand* right) {
     Protect(a);
     Protect(b);
     RV result = Protect(MakeTupleWithRoom(TupleOrder(a) + TupleOrder(b)));
-    for (ElementRef element : ElementsOf(a)) AppendLv(result, element.Cell());
-    for (ElementRef element : ElementsOf(b)) AppendLv(result, element.Cell());
+    for (ElementRef element : ElementsOf(a)) AppendPassed(result, element.Cell());
+    for (ElementRef element : ElementsOf(b)) AppendPassed(result, element.Cell());
     return Unprotect3(result);
   }
   if (at == BYTE_RV && bt == BYTE_RV) {
@@ -416,8 +416,8 @@ RV CrossNode(Operand* left, Operand* right) {
     ExecError("%s line %d, non-conforming vectors for \xD7", left->file, left->line);
   double a[3], b[3];
   for (int32_t i = 0; i < 3; i++) {
-    a[i] = ToDouble(TupleItem(p.left, i)->held);
-    b[i] = ToDouble(TupleItem(p.right, i)->held);
+    a[i] = ToDouble(ItemValue(p.left, i));
+    b[i] = ToDouble(ItemValue(p.right, i));
   }
   RV result = Protect(MakeTuple());
   AppendValue(result, MakeNumeric(ProductComponent(a[1], b[2], a[2], b[1])));

@@ -299,10 +299,47 @@ int32_t CompareN(const char* a, const char* b, int32_t n) {
   return 0;
 }
 
-Lv TupleItem(RV tuple, int32_t index) {
+Lv ElementCell(RV tuple, int32_t index) {
+  RV slot = ElementSlot(tuple, index);
+  if (slot->type == LV_RV) return AsLv(slot);
+  Protect(tuple);
+  Lv cell = MakeLv(slot);
+  Pop();
+  AsTuple(tuple)->slots[index] = cell;
+  return cell;
+}
+
+void SetElement(RV tuple, int32_t index, RV value) {
+  RV slot = ElementSlot(tuple, index);
+  if (slot->type == LV_RV) {
+    AsLv(slot)->held = value;
+  } else if (value->type == LV_RV) {  // an Lv as a value, which only a cell may hold
+    Protect(tuple);
+    Lv cell = MakeLv(value);
+    Pop();
+    AsTuple(tuple)->slots[index] = cell;
+  } else {
+    AsTuple(tuple)->slots[index] = value;
+  }
+}
+
+namespace {
+
+void CheckIndex(RV tuple, int32_t index) {
   int32_t order = TupleOrder(tuple);
   if (index < 0 || index >= order) ExecError("Tuple order %d applied to %d", order, index);
-  return AsLv(AsTuple(tuple)->slots[index]);
+}
+
+}  // namespace
+
+RV ItemValue(RV tuple, int32_t index) {
+  CheckIndex(tuple, index);
+  return ElementValue(tuple, index);
+}
+
+Lv TupleItem(RV tuple, int32_t index) {
+  CheckIndex(tuple, index);
+  return ElementCell(tuple, index);
 }
 
 namespace {
@@ -329,24 +366,22 @@ int32_t TupleCapacity(TupleValue* tuple) {
   if (old && old != reinterpret_cast<RV*>(tuple + 1)) GcFree(old);
 }
 
-// The caller has protected the tuple and lv: growing the slots allocates.
-void AppendCell(TupleValue* tuple, Lv lv) {
-  if (tuple->order == TupleCapacity(tuple)) GrowSlots(tuple);
-  tuple->slots[tuple->order++] = lv;
-}
-
 }  // namespace
+
+void AppendPassed(RV tuple, RV passed) {
+  TupleValue* t = AsTuple(tuple);
+  if (t->order == TupleCapacity(t)) GrowSlots(t);
+  t->slots[t->order++] = passed;
+}
 
 RV AugTuple(RV tuple, RV lv) {
   if (tuple->type != TUPLE_RV) ExecError("aug applied to non tuple");
   if (lv->type != LV_RV) ExecError("aug 2nd arg not LV");
   Protect(tuple);
   Protect(lv);
-  AppendCell(AsTuple(tuple), AsLv(lv));
+  AppendPassed(tuple, lv);
   return Unprotect2(tuple);
 }
-
-void AppendLv(RV tuple, Lv lv) { AppendCell(AsTuple(tuple), lv); }
 
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line) {
   if (tuple->type != TUPLE_RV) ExecError("%s line %d, au applied to non tuple", file, line);
@@ -354,8 +389,8 @@ RV AuTuple(RV tuple, RV lv, const char* file, int32_t line) {
   Protect(tuple);
   Protect(lv);
   RV result = Protect(MakeTupleWithRoom(TupleOrder(tuple) + 1));
-  for (ElementRef element : ElementsOf(tuple)) AppendCell(AsTuple(result), element.Cell());
-  AppendCell(AsTuple(result), AsLv(lv));
+  for (ElementRef element : ElementsOf(tuple)) AppendPassed(result, element.Cell());
+  AppendPassed(result, lv);
   return Unprotect3(result);
 }
 
@@ -394,7 +429,11 @@ RV RemoveElement(RV tuple, int32_t index) {
 
 void AppendValue(RV tuple, RV value) {
   Protect(tuple);
-  AugTuple(tuple, MakeLv(value));
+  // An Lv as a value goes in a cell of its own: a slot holds an Lv only as the element's cell.
+  if (value->type == LV_RV) value = MakeLv(value);
+  Protect(value);
+  AppendPassed(tuple, value);
+  Pop();
   Pop();
 }
 

@@ -47,8 +47,11 @@ struct Integer64Value : Value {
 struct LvValue : Value {
   RV held;  // never null
 };
-// A tuple's elements lie in a slot array, each slot the Lv cell of one element. A tuple
-// made with room for its elements keeps them right after its record; one that outgrows
+// A tuple's elements lie in a slot array, a slot for each. A slot holds its element's
+// value until the element is first handed out to a holder besides the tuple (a name bound
+// to it, another tuple, lv, same, a builtin that keeps it); from then on it holds the Lv
+// cell that all of them share, so a slot holds an Lv only as such a cell. A tuple made
+// with room for its elements keeps the slots right after its record; one that outgrows
 // that room moves them to a block of their own, which it alone holds. How many slots the
 // room has follows from the size of the block they lie in (see TupleCapacity).
 struct TupleValue : Value {
@@ -174,20 +177,30 @@ int32_t StringLength(RV string);
 int32_t HexToInt(const char* text);
 int32_t CompareN(const char* a, const char* b, int32_t n);
 
-// Tuples: every element is an Lv cell, which holders of the element share.
+// Tuples. Indexes below are checked by the caller unless said otherwise.
 inline int32_t TupleOrder(RV tuple) { return AsTuple(tuple)->order; }
 // An empty tuple with room for capacity elements before its slots must move.
 RV MakeTupleWithRoom(int32_t capacity);
-// The value of the element at index, which the caller has checked is below the order.
-inline RV ElementValue(RV tuple, int32_t index) { return AsLv(AsTuple(tuple)->slots[index])->held; }
-// The cell of the element at index, handed out to a new holder; a run-time error when the
-// index is outside the tuple.
+// The element at index as its slot holds it: its cell once handed out, else its value.
+inline RV ElementSlot(RV tuple, int32_t index) { return AsTuple(tuple)->slots[index]; }
+// The value of the element at index.
+inline RV ElementValue(RV tuple, int32_t index) {
+  RV slot = ElementSlot(tuple, index);
+  return slot->type == LV_RV ? AsLv(slot)->held : slot;
+}
+// The cell of the element at index, handed out to a new holder: made at the first hand-out.
+Lv ElementCell(RV tuple, int32_t index);
+// Gives the element at index a new value; whoever shares its cell sees it.
+void SetElement(RV tuple, int32_t index, RV value);
+// ElementValue and ElementCell of an index that may lie outside the tuple, a run-time error.
+RV ItemValue(RV tuple, int32_t index);
 Lv TupleItem(RV tuple, int32_t index);
 RV AugTuple(RV tuple, RV lv);
-// Appends a cell holding lv without AugTuple's checks; the caller has protected both.
-void AppendLv(RV tuple, Lv lv);
+// Appends what an operand passes (see EvalPassed): a cell, which the new element shares,
+// or a value, which the tuple alone holds. The caller has protected both.
+void AppendPassed(RV tuple, RV passed);
 RV AuTuple(RV tuple, RV lv, const char* file, int32_t line);
-// Appends a new Lv holding value; the usual way to build a result tuple.
+// Appends value as an element of its own; the usual way to build a result tuple.
 void AppendValue(RV tuple, RV value);
 // Takes the element at index out of the tuple, the later ones moving down; answers its value.
 RV RemoveElement(RV tuple, int32_t index);
@@ -199,9 +212,9 @@ class ElementRef {
   ElementRef(RV tuple, int32_t index) : tuple_(AsTuple(tuple)), index_(index) {}
   RV Value() const { return ElementValue(tuple_, index_); }
   // The element's cell, handed out to a holder besides the tuple.
-  Lv Cell() const { return AsLv(tuple_->slots[index_]); }
+  Lv Cell() const { return ElementCell(tuple_, index_); }
   // Gives the element a new value; whoever shares its cell sees it.
-  void Set(RV value) const { AsLv(tuple_->slots[index_])->held = value; }
+  void Set(RV value) const { SetElement(tuple_, index_, value); }
   // Whether the element's cell is lv.
   bool HasCell(Lv lv) const { return tuple_->slots[index_] == lv; }
   int32_t Index() const { return index_; }

@@ -60,8 +60,8 @@ RV WriteBytesNode(Operand* operand, Operand*) {
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) {
     RefuseOperand(operand, "writebytes requires tuple of order 2");
   }
-  RV bytes = TupleItem(arguments, 0)->held;
-  RV address = TupleItem(arguments, 1)->held;
+  RV bytes = ItemValue(arguments, 0);
+  RV address = ItemValue(arguments, 1);
   if (bytes->type != BYTE_RV || address->type != REF_RV) RefuseOperand(operand, "writebytes requires (BYTE, REF)");
   ByteValue* record = AsByte(bytes);
   if (record->length < static_cast<int32_t>(kMinRecordSize) || record->length > static_cast<int32_t>(kMaxRecordSize)) {
@@ -88,8 +88,8 @@ RV AddBtreeNode(Operand* operand, Operand*) {
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) {
     RefuseOperand(operand, "addbtree requires tuple of order 2");
   }
-  RV text = TupleItem(arguments, 0)->held;
-  RV address = TupleItem(arguments, 1)->held;
+  RV text = ItemValue(arguments, 0);
+  RV address = ItemValue(arguments, 1);
   if (text->type != STRING_RV || address->type != REF_RV) RefuseOperand(operand, "addbtree requires tuple of form (string, ref)");
   uint8_t key[kKeySize + 1] = {};
   std::memset(key, ' ', kKeySize);

@@ -20,7 +20,7 @@ namespace {
 
 bool IsTupleOf(RV value, int32_t order) { return value->type == TUPLE_RV && AsTuple(value)->order == order; }
 
-RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Item(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 // A record built from (DDS, tuple[, address]) with the put family's checks.
 struct BuiltRecord {

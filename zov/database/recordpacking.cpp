@@ -24,9 +24,9 @@ struct FieldLine {
 
 FieldLine CheckLine(RV line, const Operand* operand) {
   if (line->type != TUPLE_RV || AsTuple(line)->order != 3) RefuseOperand(operand, "Line of DDS not a 3-tuple");
-  RV name = TupleItem(line, 0)->held;
-  RV type = TupleItem(line, 1)->held;
-  RV length = TupleItem(line, 2)->held;
+  RV name = ItemValue(line, 0);
+  RV type = ItemValue(line, 1);
+  RV length = ItemValue(line, 2);
   if (type->type != REF_RV) RefuseOperand(operand, "DDS line 2nd item must be ref");
   if (length->type != REF_RV) RefuseOperand(operand, "DDS line 3rd item must be ref");
   if (name->type != STRING_RV) RefuseOperand(operand, "DDS line 1st item, must be string");
@@ -123,7 +123,7 @@ RV ReadValue(const FieldLine& field, const uint8_t* place) {
 
 void CheckDdsHead(RV dds, const Operand* operand, const char* orderMessage) {
   if (AsTuple(dds)->order < 2) RefuseOperand(operand, orderMessage);
-  if (TupleItem(dds, 0)->held->type != STRING_RV) RefuseOperand(operand, "DDS type not a string");
+  if (ItemValue(dds, 0)->type != STRING_RV) RefuseOperand(operand, "DDS type not a string");
 }
 
 std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* record,
@@ -133,8 +133,8 @@ std::string PackRecord(RV dds, RV values, const Operand* operand, uint8_t* recor
   const int32_t lines = AsTuple(dds)->order;
   const int32_t given = AsTuple(values)->order;
   for (int32_t i = 1; i < lines; ++i) {
-    const FieldLine field = CheckLine(TupleItem(dds, i)->held, operand);
-    RV value = i - 1 < given ? TupleItem(values, i - 1)->held : nullptr;
+    const FieldLine field = CheckLine(ItemValue(dds, i), operand);
+    RV value = i - 1 < given ? ItemValue(values, i - 1) : nullptr;
     if (value != nullptr && value->type != ExpectedValueType(field.type)) {
       char message[512];
       std::snprintf(message, sizeof message, "%s line %d, Put %s - non %s", operand->file, operand->line,
@@ -153,7 +153,7 @@ RV UnpackRecord(RV dds, const uint8_t* record, const Operand* operand) {
   uint32_t cursor = static_cast<uint32_t>(kDdsKeyTextOffset);
   const int32_t lines = AsTuple(dds)->order;
   for (int32_t i = 1; i < lines; ++i) {
-    const FieldLine field = CheckLine(TupleItem(dds, i)->held, operand);
+    const FieldLine field = CheckLine(ItemValue(dds, i), operand);
     AppendValue(result, ReadValue(field, record + PlaceField(field, cursor, operand)));
   }
   return Unprotect1(result);

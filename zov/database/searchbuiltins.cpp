@@ -20,7 +20,7 @@ namespace {
 RV SearchArguments(Operand* operand, const char* keyword, int32_t secondType, const char* form) {
   RV arguments = EvalOperand(operand);
   if (arguments->type != TUPLE_RV || AsTuple(arguments)->order != 2) Refuse(operand, keyword, "tuple of order 2");
-  if (TupleItem(arguments, 0)->held->type != STRING_RV || TupleItem(arguments, 1)->held->type != secondType) {
+  if (ItemValue(arguments, 0)->type != STRING_RV || ItemValue(arguments, 1)->type != secondType) {
     Refuse(operand, keyword, form);
   }
   return arguments;
@@ -30,9 +30,9 @@ RV SearchArguments(Operand* operand, const char* keyword, int32_t secondType, co
 RV Search(Operand* operand, const char* keyword, uint32_t (*search)(Database&, const uint8_t*)) {
   RV arguments = SearchArguments(operand, keyword, STRING_RV, "tuple of form (string_rv, string_rv)");
   Database& db = TarvoDatabase();
-  const std::string text(StringText(TupleItem(arguments, 1)->held));
+  const std::string text(StringText(ItemValue(arguments, 1)));
   uint8_t key[kKeySize + 1];
-  MakeKey(db, key, KeyTypeOf(TupleItem(arguments, 0)->held).text, text.c_str());
+  MakeKey(db, key, KeyTypeOf(ItemValue(arguments, 0)).text, text.c_str());
   const uint32_t address = search(db, key);
   RV result = Protect(MakeTuple());
   AppendValue(result, MakeStringN(reinterpret_cast<const char*>(key), kKeySize));
@@ -50,8 +50,8 @@ RV SuccNode(Operand* operand, Operand*) {
   RV arguments = Protect(SearchArguments(operand, "succ", REF_RV, "tuple of form (string_rv, ref_rv)"));
   Database& db = TarvoDatabase();
   uint8_t key[kKeySize + 1];
-  KeyFromString(TupleItem(arguments, 0)->held, key);
-  const uint32_t next = NextInKeyType(db, key, AddressOf(TupleItem(arguments, 1)->held));
+  KeyFromString(ItemValue(arguments, 0), key);
+  const uint32_t next = NextInKeyType(db, key, AddressOf(ItemValue(arguments, 1)));
   TupleItem(arguments, 1)->held = MakeInteger(static_cast<int32_t>(next));
   TupleItem(arguments, 0)->held = MakeString(LastFoundKey(db).c_str());
   Pop();
@@ -61,8 +61,8 @@ RV SuccNode(Operand* operand, Operand*) {
 RV LikeNode(Operand* operand, Operand*) {
   RV arguments = Protect(SearchArguments(operand, "like", REF_RV, "tuple of form (string_rv, ref_rv)"));
   uint8_t key[kKeySize + 1];
-  KeyFromString(TupleItem(arguments, 0)->held, key);
-  const uint32_t next = NextEqual(TarvoDatabase(), key, AddressOf(TupleItem(arguments, 1)->held));
+  KeyFromString(ItemValue(arguments, 0), key);
+  const uint32_t next = NextEqual(TarvoDatabase(), key, AddressOf(ItemValue(arguments, 1)));
   TupleItem(arguments, 1)->held = MakeInteger(static_cast<int32_t>(next));
   Pop();
   return UnitValue;

@@ -64,7 +64,7 @@ RV WalkKeyTypeRange(Operand* operand, const char* keyword, bool backward) {
     ExecError("%s line %d, %s requires tuple of order 4", operand->file, operand->line, keyword);
   }
   RV item[4];
-  for (int32_t i = 0; i < 4; ++i) item[i] = TupleItem(arguments, i)->held;
+  for (int32_t i = 0; i < 4; ++i) item[i] = ItemValue(arguments, i);
   if (item[0]->type != STRING_RV || item[1]->type != STRING_RV || item[2]->type != STRING_RV ||
       item[3]->type != LAMBDA_RV) {
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv, string_rv, lambda_rv)",
@@ -87,7 +87,7 @@ RV WalkWholeKeys(Operand* operand, const char* keyword, bool backward) {
     ExecError("%s line %d, %s requires tuple of order 3", operand->file, operand->line, keyword);
   }
   RV item[3];
-  for (int32_t i = 0; i < 3; ++i) item[i] = TupleItem(arguments, i)->held;
+  for (int32_t i = 0; i < 3; ++i) item[i] = ItemValue(arguments, i);
   if (item[0]->type != STRING_RV || item[1]->type != STRING_RV || item[2]->type != LAMBDA_RV) {
     ExecError("%s line %d, %s requires tuple of form (string_rv, string_rv, lambda_rv)", operand->file,
               operand->line, keyword);

@@ -100,10 +100,10 @@ RV BinPutBackNode(Operand* operand, Operand*) {
     ExecError("%s line %d, binputback requires tuple of order 2", operand->file, operand->line);
   }
   std::string_view bytes;
-  if (!BytesOf(TupleItem(arguments, 0)->held, bytes)) {
+  if (!BytesOf(ItemValue(arguments, 0), bytes)) {
     ExecError("%s line %d, binputback requires byte data", operand->file, operand->line);
   }
-  RV id = TupleItem(arguments, 1)->held;
+  RV id = ItemValue(arguments, 1);
   if (id->type != REF_RV) ExecError("%s line %d, binputback - 2nd arg non-ref", operand->file, operand->line);
   bool stored = false;
   try {

@@ -40,9 +40,9 @@ std::pair<std::string, int32_t> KeyAndValue(Operand* operand, const char* keywor
     ExecError("%s line %d, %s requires tuple of order 2", operand->file, operand->line, keyword);
   }
   if (current == nullptr) ExecError("%s line %d, btree not open", operand->file, operand->line);
-  RV key = TupleItem(arguments, 0)->held;
+  RV key = ItemValue(arguments, 0);
   if (key->type != STRING_RV) ExecError("%s line %d, %s requires string as 1st arg", operand->file, operand->line, keyword);
-  RV value = TupleItem(arguments, 1)->held;
+  RV value = ItemValue(arguments, 1);
   if (value->type != REF_RV) ExecError("%s line %d, %s requires ref as 2nd arg", operand->file, operand->line, keyword);
   if (walks_running > 0) {
     ExecError("%s line %d, %s can not called whilst bmap is still executing", operand->file, operand->line, keyword);
@@ -56,11 +56,11 @@ RV Walk(Operand* operand, const char* keyword, bool forward) {
     ExecError("%s line %d, %s requires tuple of order 3", operand->file, operand->line, keyword);
   }
   if (current == nullptr) ExecError("%s line %d, btree not open", operand->file, operand->line);
-  RV from = TupleItem(arguments, 0)->held;
+  RV from = ItemValue(arguments, 0);
   if (from->type != STRING_RV) ExecError("%s line %d, %s requires string as 1st arg", operand->file, operand->line, keyword);
-  RV to = TupleItem(arguments, 1)->held;
+  RV to = ItemValue(arguments, 1);
   if (to->type != STRING_RV) ExecError("%s line %d, %s requires string as 2nd arg", operand->file, operand->line, keyword);
-  RV lambda = TupleItem(arguments, 2)->held;
+  RV lambda = ItemValue(arguments, 2);
   if (lambda->type != LAMBDA_RV) ExecError("%s line %d, %s requires lambda as 3rd arg", operand->file, operand->line, keyword);
   Protect(lambda);
   std::string low(TextOf(from)), high(TextOf(to));

@@ -53,7 +53,7 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-RV Item(RV tuple, int32_t index) { return TupleItem(tuple, index)->held; }
+RV Item(RV tuple, int32_t index) { return ItemValue(tuple, index); }
 
 DdsLine ReadLine(RV line, const LineTexts& texts) {
   if (line->type != TUPLE_RV || AsTuple(line)->order != 3) Fail(texts.notTriple);

@@ -90,7 +90,7 @@ TEST(Etr, ChecksumIsTestedUpTo8192BytesOnly) {
   unchecked[100] = 'y';
   RV back = Read(unchecked);
   ASSERT_EQ(back->type, TUPLE_RV);
-  EXPECT_EQ(StringText(TupleItem(back, 0)->held)[100 - 17], 'y');
+  EXPECT_EQ(StringText(ItemValue(back, 0))[100 - 17], 'y');
 }
 
 TEST(Etr, NestedImageKeepsItsOwnChecksumWhichIsNotTested) {
@@ -107,9 +107,9 @@ TEST(Etr, NestedImageKeepsItsOwnChecksumWhichIsNotTested) {
   Resum(image);
   RV back = Read(image);
   ASSERT_EQ(back->type, TUPLE_RV);
-  RV nested = TupleItem(back, 0)->held;
+  RV nested = ItemValue(back, 0);
   ASSERT_EQ(nested->type, TUPLE_RV);
-  EXPECT_EQ(IntegerOf(TupleItem(nested, 0)->held), 7);
+  EXPECT_EQ(IntegerOf(ItemValue(nested, 0)), 7);
   Pop();
   Pop();
 }

@@ -59,12 +59,12 @@ TEST_F(Fields, TheFieldSharesTheVariablesCell) {
 TEST_F(Fields, PrintedIntoAWindowTheyBecomeFieldItemsOnTheFieldList) {
   RV fields = Protect(RunScript("let a = \"Al\" and n = 3.5 and z = 0.0 in (field (\"Name\", a, 2000, 400, 1500, "
                                 "1), field (\"Price\", n, 2000, 800, 1500, 2, 9), field (\"\", z, 2000, 1200, 1500, 1))"));
-  PrintValue(TupleItem(fields, 0)->held);
+  PrintValue(ItemValue(fields, 0));
   // The first field took the focus, and the output position went to its box.
   EXPECT_EQ(window_->current_x, 2000);
   EXPECT_EQ(window_->current_y, 400);
-  PrintValue(TupleItem(fields, 1)->held);
-  PrintValue(TupleItem(fields, 2)->held);
+  PrintValue(ItemValue(fields, 1));
+  PrintValue(ItemValue(fields, 2));
   Pop();
   std::string dump = DumpDisplayList(window_.get());
   EXPECT_NE(dump.find("\"Name\" \"Al\" box=2000,400,3500,"), std::string::npos) << dump;

@@ -110,10 +110,10 @@ TEST(FileValueTools, CorruptbyteFlipsBitTwoOfTheRecordsFirstByte) {
       "let a = putr (dds, (\"R1\", \"one\")) in let before = readbytes a in "
       "valof (corruptbyte a; res (before, readbad a))");
   ASSERT_EQ(bytes->type, TUPLE_RV);
-  ASSERT_EQ(TupleItem(bytes, 0)->held->type, BYTE_RV);
-  ASSERT_EQ(TupleItem(bytes, 1)->held->type, BYTE_RV);
-  ByteValue* before = AsByte(TupleItem(bytes, 0)->held);
-  ByteValue* after = AsByte(TupleItem(bytes, 1)->held);
+  ASSERT_EQ(ItemValue(bytes, 0)->type, BYTE_RV);
+  ASSERT_EQ(ItemValue(bytes, 1)->type, BYTE_RV);
+  ByteValue* before = AsByte(ItemValue(bytes, 0));
+  ByteValue* after = AsByte(ItemValue(bytes, 1));
   ASSERT_GT(before->length, 0);
   ASSERT_GT(after->length, 0);
   EXPECT_EQ(after->data[0], before->data[0] ^ 4);

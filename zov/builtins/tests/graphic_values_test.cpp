@@ -71,8 +71,8 @@ TEST_F(GraphicValues, DrawingState) {
   RunScript("justify (2, 4)");
   EXPECT_EQ(window_->justification, 6);
   RV j = RunScript("getjustification 0");
-  EXPECT_EQ(IntegerOf(TupleItem(j, 0)->held), 2);
-  EXPECT_EQ(IntegerOf(TupleItem(j, 1)->held), 4);
+  EXPECT_EQ(IntegerOf(ItemValue(j, 0)), 2);
+  EXPECT_EQ(IntegerOf(ItemValue(j, 1)), 4);
   RunScript("gradient (300, 0, 0)");
   EXPECT_EQ(window_->gradient_colour, 44);
   RunScript("transparent (1, 2, 3)");
@@ -93,8 +93,8 @@ TEST_F(GraphicValues, DrawingState) {
   EXPECT_EQ(AsTuple(RunScript("getbrush 0"))->order, 0);
   EXPECT_EQ(IntegerOf(RunScript("switch (1, 5, ((fn x . x + 1), (fn x . x * 10)))")), 50);
   RV box = RunScript("boundingrectangle (polygon ((10, 20), (30, 5), (15, 60)))");
-  EXPECT_EQ(IntegerOf(TupleItem(box, 0)->held), 10);
-  EXPECT_EQ(IntegerOf(TupleItem(box, 3)->held), 55);
+  EXPECT_EQ(IntegerOf(ItemValue(box, 0)), 10);
+  EXPECT_EQ(IntegerOf(ItemValue(box, 3)), 55);
 }
 
 TEST_F(GraphicValues, SystemColours) {
@@ -111,9 +111,9 @@ TEST_F(GraphicValues, SystemColours) {
   for (const Case& c : cases) {
     RV colour = RunScript(c.script);
     ASSERT_EQ(AsTuple(colour)->order, 3) << c.script;
-    EXPECT_EQ(IntegerOf(TupleItem(colour, 0)->held), c.red) << c.script;
-    EXPECT_EQ(IntegerOf(TupleItem(colour, 1)->held), c.green) << c.script;
-    EXPECT_EQ(IntegerOf(TupleItem(colour, 2)->held), c.blue) << c.script;
+    EXPECT_EQ(IntegerOf(ItemValue(colour, 0)), c.red) << c.script;
+    EXPECT_EQ(IntegerOf(ItemValue(colour, 1)), c.green) << c.script;
+    EXPECT_EQ(IntegerOf(ItemValue(colour, 2)), c.blue) << c.script;
   }
 }
 

@@ -106,7 +106,7 @@ std::string Dump(OWindow* w) { return DumpDisplayList(w); }
 // Whether the script, which makes a pair, answers the same value twice.
 bool AnswersItsOperand(const std::string& pair) {
   RV t = RunScript(pair);
-  return TupleItem(t, 0)->held == TupleItem(t, 1)->held;
+  return ItemValue(t, 0) == ItemValue(t, 1);
 }
 
 }  // namespace
@@ -155,9 +155,9 @@ TEST_F(ImageBuiltins, Bmp2PngConvertsACopy) {
   picture.SetPixel(6, 2, platform::MakeColour(10, 20, 30));
   std::vector<uint8_t> bmp = picture.EncodeBmp();
   RV both = RunScript("let b = " + ImageOf("b2bmp", "c.bmp", bmp) + " in (bmp2png b, b)");
-  RV png = TupleItem(both, 0)->held;
+  RV png = ItemValue(both, 0);
   ASSERT_EQ(png->type, PNG_RV);
-  EXPECT_EQ(Bytes(TupleItem(both, 1)->held), bmp);
+  EXPECT_EQ(Bytes(ItemValue(both, 1)), bmp);
   platform::Bitmap back = Decoded(png);
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(back.PixelAt(x, y), picture.PixelAt(x, y));
@@ -215,8 +215,8 @@ TEST_F(ImageBuiltins, DimensionsInTwidsFromHeadersOrThePictureLibrary) {
   };
   for (const Case& c : cases) {
     RV t = RunScript("getdimensions " + c.image);
-    EXPECT_EQ(IntegerOf(TupleItem(t, 0)->held), c.width) << c.image;
-    EXPECT_EQ(IntegerOf(TupleItem(t, 1)->held), c.height) << c.image;
+    EXPECT_EQ(IntegerOf(ItemValue(t, 0)), c.width) << c.image;
+    EXPECT_EQ(IntegerOf(ItemValue(t, 1)), c.height) << c.image;
   }
 }
 
@@ -385,9 +385,9 @@ TEST_F(ImageBuiltins, SelectionsKeepTheBitmap) {
   // bitmap; pshsel 0 draws on the window, and popsel puts the tuple and the bitmap back.
   RV result = RunScript("let t = () in valof (select (newbitmap (120, 120)); select t; \"words\"; brush (0, 0, 0); "
                         "rect (120, 120); pshsel 0; rect (12, 12); popsel 0; \"more\"; res (select 0, t))");
-  platform::Bitmap picture = Decoded(TupleItem(result, 0)->held);
+  platform::Bitmap picture = Decoded(ItemValue(result, 0));
   EXPECT_EQ(picture.PixelAt(5, 5), kBlack);
-  EXPECT_EQ(AsTuple(TupleItem(result, 1)->held)->order, 2);
+  EXPECT_EQ(AsTuple(ItemValue(result, 1))->order, 2);
   EXPECT_EQ(Dump(window_.get()), "cell 0 0 9900 14025\n  rect 0 0 12 12 flags=0x0 id=0 pen=0,0x000000,0 brush=0x000000\n");
   // A bitmap read back while a selection that kept it is stacked is forgotten there too.
   RunScript("valof (select (newbitmap (120, 120)); pshsel 0; select 0; popsel 0; rect (24, 24); res 0)");

@@ -117,7 +117,7 @@ TEST_F(ReactiveZones, ADragMovesThePointTheScriptSeesAndTheZonesOnIt) {
   BackgroundGraphicMouse(window_.get(), 60, 50, true);
   BackgroundGraphicMouse(window_.get(), 60, 50, false);
   EXPECT_EQ(PaintedAt(kWhole, 70, 70), kBlue);
-  RV handle = TupleItem(TupleItem(window_->graphic, 0)->held, 1)->held;
+  RV handle = ItemValue(TupleItem(window_->graphic, 0)->held, 1);
   EXPECT_EQ(Printed(handle), "(750, 625)");
   EXPECT_EQ(Printed(RunScript("(1200 + 0, 1200 + 0)")), "(1200, 1200)");
   // The drag has ended: moving on does not move the point.

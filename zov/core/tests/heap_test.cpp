@@ -76,8 +76,8 @@ TEST(Heap, ReleasedSmallestBlocksLeaveTheirNeighboursIntact) {
   GarbageCollect();
   GarbageCollect();
   for (int32_t i = 0; i < 2000; i++) {
-    ASSERT_EQ(TupleItem(kept, 2 * i)->held->type, DUMMY_RV) << i;
-    ASSERT_EQ(IntegerOf(TupleItem(kept, 2 * i + 1)->held), i) << i;
+    ASSERT_EQ(ItemValue(kept, 2 * i)->type, DUMMY_RV) << i;
+    ASSERT_EQ(IntegerOf(ItemValue(kept, 2 * i + 1)), i) << i;
   }
   Pop();
 }
@@ -107,7 +107,7 @@ TEST(Heap, LiveValuesSpreadOverManyChunksKeepTheirContents) {
     MakeString("garbage between the kept blocks");
   }
   GarbageCollect();
-  for (int32_t i = 0; i < kCount; i++) ASSERT_EQ(IntegerOf(TupleItem(kept, i)->held), i) << i;
+  for (int32_t i = 0; i < kCount; i++) ASSERT_EQ(IntegerOf(ItemValue(kept, i)), i) << i;
   Pop();
 }
 
@@ -117,7 +117,7 @@ TEST(Heap, CollectionKeepsRootsAndReleasesGarbage) {
   MakeString("garbage");
   GarbageCollect();
   EXPECT_FALSE(GcIsMarked(kept));  // marks are cleared by the sweep
-  EXPECT_STREQ(StringText(TupleItem(kept, 0)->held), "kept");
+  EXPECT_STREQ(StringText(ItemValue(kept, 0)), "kept");
   Pop();
 }
 
@@ -131,9 +131,9 @@ TEST(Heap, SurvivorsAndNewBlocksAreMarkedAgainByEveryCollection) {
     RV garbage = MakeString("left for the collector");
     GarbageCollect();
     EXPECT_TRUE(GcIsMarked(garbage)) << round;  // released: a block on a free list counts as marked
-    EXPECT_FALSE(GcIsMarked(TupleItem(kept, round)));
+    EXPECT_FALSE(GcIsMarked(ItemValue(kept, round)));
     for (int32_t i = 0; i < 100; i++) MakeInteger(-1);
-    for (int32_t i = 0; i <= round; i++) ASSERT_EQ(IntegerOf(TupleItem(kept, i)->held), i) << round;
+    for (int32_t i = 0; i <= round; i++) ASSERT_EQ(IntegerOf(ItemValue(kept, i)), i) << round;
   }
   Pop();
 }
@@ -157,13 +157,13 @@ TEST(Heap, BlocksWithAndWithoutHeadersAreCollectedSideBySide) {
   for (int32_t round = 0; round < 3; round++) GarbageCollect();
   EXPECT_EQ(GetHeapStatistics().externalCount, before.externalCount);
   EXPECT_EQ(GetHeapStatistics().externalBytes, before.externalBytes);
-  EXPECT_EQ(std::string(StringText(TupleItem(kept, 0)->held), 600), longText);
-  EXPECT_EQ(StringLength(TupleItem(kept, 0)->held), 600);
-  EXPECT_STREQ(StringText(TupleItem(kept, 1)->held), "made while compiling");
+  EXPECT_EQ(std::string(StringText(ItemValue(kept, 0)), 600), longText);
+  EXPECT_EQ(StringLength(ItemValue(kept, 0)), 600);
+  EXPECT_STREQ(StringText(ItemValue(kept, 1)), "made while compiling");
   EXPECT_TRUE(IsPermanentBlock(literal));
-  EXPECT_EQ(IntegerOf(TupleItem(kept, 2)->held), 7);
-  EXPECT_EQ(IntegerOf(TupleItem(kept, 3)->held), 100000);
-  EXPECT_FALSE(IsPermanentBlock(TupleItem(kept, 3)->held));
+  EXPECT_EQ(IntegerOf(ItemValue(kept, 2)), 7);
+  EXPECT_EQ(IntegerOf(ItemValue(kept, 3)), 100000);
+  EXPECT_FALSE(IsPermanentBlock(ItemValue(kept, 3)));
   Pop();
 }
 
@@ -243,7 +243,7 @@ TEST(Heap, CollectingOnEveryAllocationKeepsAProtectedTupleBeingBuilt) {
   RV tuple = Protect(MakeTuple());
   for (int i = 0; i < 50; i++) AppendValue(tuple, MakeInteger(i));
   SetCollectOnEveryAllocation(false);
-  for (int i = 0; i < 50; i++) EXPECT_EQ(IntegerOf(TupleItem(tuple, i)->held), i);
+  for (int i = 0; i < 50; i++) EXPECT_EQ(IntegerOf(ItemValue(tuple, i)), i);
   Pop();
 }
 
@@ -280,7 +280,7 @@ TEST(Heap, MarkingADeepChainDoesNotRecurse) {
   }
   GarbageCollect();
   for (int32_t i = 0; i < kCount; i++)
-    if (IntegerOf(TupleItem(kept, i)->held) != i) std::exit(4);
+    if (IntegerOf(ItemValue(kept, i)) != i) std::exit(4);
   std::exit(0);
 }
 

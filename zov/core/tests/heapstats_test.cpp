@@ -16,14 +16,14 @@ TEST(HeapStatistics, KnownScriptCountsAsBefore) {
       "let s = \"\" and t = () in "
       "valof (for i = 1 to 3000 in (s := s . \"x\"; t := t aug 2.5); res (walk (make 12, 12), s, t))");
   HeapStatistics stats = GetHeapStatistics();
-  EXPECT_EQ(stats.allocBytes, 1404856);
-  EXPECT_EQ(stats.allocCount, 42877);
+  EXPECT_EQ(stats.allocBytes, 1014928);
+  EXPECT_EQ(stats.allocCount, 30361);
   EXPECT_EQ(stats.externalBytes, 35805);
   EXPECT_EQ(stats.externalCount, 2);
-  EXPECT_EQ(stats.freeBytes, 197054);
-  EXPECT_EQ(stats.freeCount, 3490);
+  EXPECT_EQ(stats.freeBytes, 197102);
+  EXPECT_EQ(stats.freeCount, 3491);
   EXPECT_EQ(stats.garbageCount, 1);
-  EXPECT_EQ(stats.smallLimit, 1605456);
+  EXPECT_EQ(stats.smallLimit, 1541920);
   EXPECT_EQ(stats.largeLimit, 5000000);
 }
 

@@ -113,7 +113,7 @@ TEST(Value, AugChangesInPlaceAuMakesANewTupleSharingCells) {
   EXPECT_EQ(AsTuple(first)->order, 2);
   EXPECT_EQ(AsTuple(second)->order, 3);
   TupleItem(second, 0)->held = MakeInteger(99);
-  EXPECT_EQ(IntegerOf(TupleItem(first, 0)->held), 99);
+  EXPECT_EQ(IntegerOf(ItemValue(first, 0)), 99);
   AugTuple(first, MakeLv(MakeInteger(4)));
   EXPECT_EQ(AsTuple(first)->order, 3);
   Pop();

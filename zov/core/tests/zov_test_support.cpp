@@ -58,7 +58,7 @@ std::string DescribeValue(RV v) {
   if (v->type == STRING_RV) return "\"" + std::string(StringText(v), StringLength(v)) + "\"";
   if (v->type != TUPLE_RV) return "?";
   std::string out = "(";
-  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + DescribeValue(TupleItem(v, i)->held);
+  for (int32_t i = 0; i < AsTuple(v)->order; ++i) out += (i ? ", " : "") + DescribeValue(ItemValue(v, i));
   return out + ")";
 }
 

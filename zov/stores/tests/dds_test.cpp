@@ -87,17 +87,17 @@ TEST(Dds, EveryFieldTypeReadsBackInBothForms) {
   std::vector<uint8_t> packed = Packed(tuple, dds);
   RV back = Protect(Rec2Tuple(packed.data(), dds));
   ASSERT_EQ(AsTuple(back)->order, 6);
-  RV key = TupleItem(back, 0)->held;
+  RV key = ItemValue(back, 0);
   EXPECT_EQ(std::string(StringText(key), static_cast<size_t>(StringLength(key))), "K1   ");
-  RV text = TupleItem(back, 1)->held;
+  RV text = ItemValue(back, 1);
   EXPECT_EQ(std::string(StringText(text), static_cast<size_t>(StringLength(text))), "a      ")
       << "a string is packed up to its first zero byte";
-  EXPECT_EQ(IntegerOf(TupleItem(back, 2)->held), -7);
-  EXPECT_EQ(TupleItem(back, 3)->held->type, DATE_RV);
-  EXPECT_EQ(IntegerOf(TupleItem(back, 3)->held), 45365);
-  EXPECT_EQ(TupleItem(back, 4)->held->type, TIME_RV);
-  EXPECT_EQ(IntegerOf(TupleItem(back, 4)->held), 77400);
-  EXPECT_EQ(NumericOf(TupleItem(back, 5)->held), -12.375);
+  EXPECT_EQ(IntegerOf(ItemValue(back, 2)), -7);
+  EXPECT_EQ(ItemValue(back, 3)->type, DATE_RV);
+  EXPECT_EQ(IntegerOf(ItemValue(back, 3)), 45365);
+  EXPECT_EQ(ItemValue(back, 4)->type, TIME_RV);
+  EXPECT_EQ(IntegerOf(ItemValue(back, 4)), 77400);
+  EXPECT_EQ(NumericOf(ItemValue(back, 5)), -12.375);
 
 }
 
