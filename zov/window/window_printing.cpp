@@ -20,6 +20,7 @@
 #include "zov/window/paint.h"
 #include "zov/window/twids.h"
 #include "zov/window/win32_numbers.h"
+#include "zov/window/window_requests.h"
 
 namespace {
 
@@ -236,4 +237,8 @@ int32_t FaxWindow(OWindow* w, const platform::FaxPrintInfo& info, bool rotate) {
   w->printing = 0;
   if (!device->EndDoc()) ExecError("WM_FAXDOCUMEMT - EndDoc %s", LastErrorName());
   return job;
+}
+
+int32_t SendFaxService(OWindow* w, const platform::FaxPrintInfo& info, bool rotate) {
+  return static_cast<int32_t>(SendWindowRequest(w, kMsgFaxService, [w, &info, rotate] { return FaxWindow(w, info, rotate); }));
 }

@@ -54,3 +54,6 @@ void SetFaxRotation(platform::DeviceContext& dc, bool rotate);
 // The fax service: every page cell, all layers, one page each, into a job of the fax spool
 // on the window's fax printer. The job's number, or -1 when it cannot be started.
 int32_t FaxWindow(OWindow* w, const platform::FaxPrintInfo& info, bool rotate);
+// The fax service message (32773): has the window's thread fax the window and waits for the
+// job's number (-1 when it cannot be started, 0 when the window is gone).
+int32_t SendFaxService(OWindow* w, const platform::FaxPrintInfo& info, bool rotate);

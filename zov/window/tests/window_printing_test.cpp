@@ -13,6 +13,8 @@
 #include "zov/window/caches.h"
 #include "zov/window/display_list.h"
 #include "zov/window/window_printing.h"
+#include "zov/window/window_thread.h"
+#include "zov/window/windows.h"
 #include "zov/window/twids.h"
 #include "window_fixture.h"
 
@@ -189,16 +191,18 @@ TEST(WriteFaxPages, PagesInRangeAsMetafiles) {
   EXPECT_EQ(ConsumeInt(w->command_queue), -2);
 }
 
-TEST(FaxWindow, EveryCellIsAPageTurnedAQuarter) {
-  auto w = TestWindow();
+TEST(FaxWindow, TheFaxServiceMessageMakesEveryCellAPageTurnedAQuarter) {
+  OWindow* w = CreateOWindow("Price list", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
   w->page_width = 14025;
   w->page_height = 9900;
-  AddPage(w.get(), 1);
-  AddPage(w.get(), 2);
+  AddPage(w, 1);
+  AddPage(w, 2);
   platform::FaxPrintInfo info;
   info.documentName = "Price list";
   info.recipientNumber = "0299990000";
-  int32_t job = FaxWindow(w.get(), info, true);
+  int32_t job = SendFaxService(w, info, true);
+  CloseOWindow(w);
+  UnlinkOWindow(w);
   ASSERT_GT(job, 0);
   std::string pdf = platform::FaxSpoolFolder() + "/" + std::to_string(job) + ".pdf";
   EXPECT_EQ(PdfInfo(pdf, "Pages"), "2");
