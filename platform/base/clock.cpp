@@ -1,26 +1,29 @@
 // The injectable clock: the system's clocks, shifted by a start moment from the
-// environment, or stopped by a test.
+// environment, or stopped by the environment or a test.
 #include "platform/base/clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
 
 namespace {
 
-int64_t OffsetFromEnvironment();
+struct ClockState;
+void StartFromEnvironment(ClockState& state);
 
 struct ClockState {
-  ClockState() : offset_microseconds(OffsetFromEnvironment()) {}
+  ClockState() { StartFromEnvironment(*this); }
 
   std::mutex lock;
-  bool fixed = false;
+  bool fixed = false;            // the time of day stands at fixed_microseconds
+  bool ticks_fixed = false;      // the ticks stand at fixed_ticks (a test's FixClock)
   int64_t fixed_microseconds = 0;
   uint64_t fixed_ticks = 0;
-  int64_t offset_microseconds;  // added to the system's wall clock (TARVO_CLOCK)
+  int64_t offset_microseconds = 0;  // added to the system's wall clock (TARVO_CLOCK)
 };
 
 int64_t SystemMicroseconds() {
@@ -35,21 +38,32 @@ uint64_t SystemTicks() {
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
-// The offset that makes the wall clock read TARVO_CLOCK now; 0 when unset or unreadable.
-int64_t OffsetFromEnvironment() {
+// TARVO_CLOCK "YYYY-MM-DD HH:MM:SS" makes the wall clock read that moment now and run on;
+// with " stopped" after it every read of the time of day answers that moment, while the
+// ticks run on so that waits and timeouts still end. Unset or unreadable: the system's clock.
+void StartFromEnvironment(ClockState& state) {
   const char* start = std::getenv("TARVO_CLOCK");
-  if (start == nullptr) return 0;
+  if (start == nullptr) return;
   std::tm local{};
-  char extra;
-  if (std::sscanf(start, "%d-%d-%d %d:%d:%d%c", &local.tm_year, &local.tm_mon, &local.tm_mday,
-                  &local.tm_hour, &local.tm_min, &local.tm_sec, &extra) != 6)
-    return 0;
+  int consumed = 0;
+  if (std::sscanf(start, "%d-%d-%d %d:%d:%d%n", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
+                  &local.tm_min, &local.tm_sec, &consumed) != 6)
+    return;
+  std::string_view rest(start + consumed);
+  bool stopped = rest == " stopped";
+  if (!stopped && !rest.empty()) return;
   local.tm_year -= 1900;
   local.tm_mon -= 1;
   local.tm_isdst = -1;
   std::time_t moment = std::mktime(&local);
-  if (moment == static_cast<std::time_t>(-1)) return 0;
-  return static_cast<int64_t>(moment) * 1000000 - SystemMicroseconds();
+  if (moment == static_cast<std::time_t>(-1)) return;
+  int64_t microseconds = static_cast<int64_t>(moment) * 1000000;
+  if (stopped) {
+    state.fixed = true;
+    state.fixed_microseconds = microseconds;
+  } else {
+    state.offset_microseconds = microseconds - SystemMicroseconds();
+  }
 }
 
 ClockState& State() {
@@ -87,7 +101,7 @@ int64_t UnixTime() { return FloorSeconds(UnixTimeMicroseconds()); }
 uint64_t GetTickCount64() {
   ClockState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  return state.fixed ? state.fixed_ticks : SystemTicks();
+  return state.ticks_fixed ? state.fixed_ticks : SystemTicks();
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
@@ -125,23 +139,24 @@ SystemTime GetSystemTime() {
 void FixClock(int64_t unix_microseconds) {
   ClockState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  if (!state.fixed) state.fixed_ticks = SystemTicks();
+  if (!state.ticks_fixed) state.fixed_ticks = SystemTicks();
   state.fixed = true;
+  state.ticks_fixed = true;
   state.fixed_microseconds = unix_microseconds;
 }
 
 void AdvanceClock(int64_t microseconds) {
   ClockState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  if (!state.fixed) return;
-  state.fixed_microseconds += microseconds;
-  state.fixed_ticks += static_cast<uint64_t>(microseconds / 1000);
+  if (state.fixed) state.fixed_microseconds += microseconds;
+  if (state.ticks_fixed) state.fixed_ticks += static_cast<uint64_t>(microseconds / 1000);
 }
 
 void UseSystemClock() {
   ClockState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   state.fixed = false;
+  state.ticks_fixed = false;
   state.offset_microseconds = 0;
 }
 

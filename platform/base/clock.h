@@ -1,6 +1,8 @@
 // The one clock of the suite: time of day, ticks and local time all read it, so tests
 // can fix the time a program sees. The environment variable TARVO_CLOCK
 // ("YYYY-MM-DD HH:MM:SS", local time) starts a process's clock at that moment; it then runs.
+// Its stopped form ("YYYY-MM-DD HH:MM:SS stopped") holds the time of day at that moment for
+// the whole run, so a whole program's output can be compared to the byte; ticks still run.
 #pragma once
 #include <cstdint>
 

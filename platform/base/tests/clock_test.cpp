@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/base/clock.h"
 
@@ -75,17 +76,52 @@ TEST_F(ClockTest, SystemClockRuns) {
   EXPECT_LE(before, static_cast<int64_t>(std::time(nullptr)));
 }
 
-TEST(ClockEnvironment, ProgramStartedWithTarvoClockSeesThatTime) {
+// The helper's output lines when started with the given TARVO_CLOCK and arguments.
+std::vector<std::string> HelperLines(const std::string& clock, const std::string& arguments) {
   const char* bin = std::getenv("TARVO_TEST_BIN");
   std::string helper = std::string(bin != nullptr ? bin : ".") + "/platform_clock_helper";
-  std::string command = "TARVO_CLOCK='2030-01-02 03:04:05' '" + helper + "'";
+  std::string command = "TARVO_CLOCK='" + clock + "' '" + helper + "' " + arguments;
+  std::vector<std::string> lines;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[64] = "";
-  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  if (pipe == nullptr) return lines;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) lines.emplace_back(line);
   EXPECT_EQ(pclose(pipe), 0);
+  return lines;
+}
+
+TEST(ClockEnvironment, ProgramStartedWithTarvoClockSeesThatTime) {
+  std::vector<std::string> lines = HelperLines("2030-01-02 03:04:05", "");
+  ASSERT_EQ(lines.size(), 1u);
   // The clock runs from the given moment, so a slow start may show a later second.
-  EXPECT_EQ(std::string(line).substr(0, 18), "2030-01-02 03:04:0") << line;
+  EXPECT_EQ(lines[0].substr(0, 18), "2030-01-02 03:04:0") << lines[0];
+}
+
+TEST(ClockEnvironment, StoppedFormAnswersTheMomentAtEveryRead) {
+  struct Case {
+    const char* clock;
+    bool stopped;
+  } cases[] = {
+      {"2021-03-17 10:00:00 stopped", true},
+      {"2021-03-17 10:00:00", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = HelperLines(c.clock, "twice");
+    ASSERT_EQ(lines.size(), 2u) << c.clock;
+    EXPECT_EQ(lines[0].substr(0, 18), "2021-03-17 10:00:0") << c.clock;
+    if (c.stopped) {
+      EXPECT_EQ(lines[0], "2021-03-17 10:00:00.000\n");
+      EXPECT_EQ(lines[1], lines[0]);
+    } else {
+      EXPECT_LT(lines[0], lines[1]) << "a running clock moves on";
+    }
+  }
+}
+
+TEST(ClockEnvironment, UnreadableSettingLeavesTheSystemClock) {
+  std::vector<std::string> lines = HelperLines("2021-03-17 10:00:00 halted", "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].substr(0, 10), "2021-03-17") << lines[0];
 }
 
 }  // namespace
