@@ -143,9 +143,9 @@ std::string ServerProcess::Log() {
   return log_;
 }
 
-bool ServerProcess::WaitForLog(const std::string& text) {
+bool ServerProcess::WaitForLog(const std::string& text, size_t from) {
   std::unique_lock<std::mutex> hold(lock_);
-  return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return log_.find(text) != std::string::npos; });
+  return changed_.wait_for(hold, std::chrono::seconds(30), [&] { return log_.find(text, from) != std::string::npos; });
 }
 
 std::vector<uint8_t> Le32(uint32_t value) {

@@ -35,8 +35,9 @@ class ServerProcess {
   uint16_t port() const { return port_; }
   // Everything the server has logged so far.
   std::string Log();
-  // Waits until the log holds the text (at most 30 s); true when it does.
-  bool WaitForLog(const std::string& text);
+  // Waits until the log holds the text at or after byte `from` (at most 30 s); true when it
+  // does.
+  bool WaitForLog(const std::string& text, size_t from = 0);
   // Ends the server at once (SIGKILL), as a crash would.
   void Kill();
 

@@ -45,8 +45,24 @@ class KeyOperationsTest : public ::testing::Test {
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.box = FirstShownBox(helper.ErrorText()).text;
     run.box = run.box.substr(0, run.box.find('\r'));
+    // The server writes the lines of reads a moment after it answers them, but always before
+    // the line that the connection closed: once that is there, the run's lines are all there.
+    for (const std::string& peer : Peers(server_->Log().substr(before))) {
+      EXPECT_TRUE(server_->WaitForLog(" " + peer + " closed", before)) << peer;
+    }
     run.log = server_->Log().substr(before);
     return run;
+  }
+
+  // The peers (address:port) of the connections the log shows being made.
+  static std::vector<std::string> Peers(const std::string& log) {
+    std::vector<std::string> peers;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const std::vector<std::string> words = Words(line);
+      if (words.size() == 4 && words[3] == "connected") peers.push_back(words[2]);
+    }
+    return peers;
   }
 
   // The output line that starts with the word.
