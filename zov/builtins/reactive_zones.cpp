@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "zov/builtins/builtin_arguments.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/core/arguments.h"
-#include "zov/core/execerror.h"
 #include "zov/window/background_graphic.h"
 #include "zov/window/owindow.h"
 #include "zov/window/win32_numbers.h"
@@ -14,20 +14,10 @@
 
 namespace {
 
-[[noreturn]] void Fail(Operand* operand, const char* message) {
-  ExecError("%s line %d, %s", operand->file, operand->line, message);
-}
-
-std::vector<RV> Members(RV tuple) {
-  std::vector<RV> members;
-  for (ElementRef element : ElementsOf(tuple)) members.push_back(element.Value());
-  return members;
-}
-
 // A rectangle (x, y, width, height) of four integers.
 bool ReadRect(RV value, platform::Rect* r) {
   if (value->type != TUPLE_RV || AsTuple(value)->order != 4) return false;
-  std::vector<RV> m = Members(value);
+  std::vector<RV> m = TupleElements(value);
   for (RV v : m)
     if (v->type != REF_RV) return false;
   int32_t x = IntegerOf(m[0]), y = IntegerOf(m[1]);
@@ -76,12 +66,14 @@ RV InvalidateReactiveNode(Operand* operand, Operand*) {
 
 RV PointInNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
-  if (v->type != TUPLE_RV || AsTuple(v)->order != 2) Fail(operand, "pointin requires tuple of order 2");
-  std::vector<RV> m = Members(v);
+  if (v->type != TUPLE_RV || AsTuple(v)->order != 2) ArgumentError(operand, "pointin requires tuple of order 2");
+  std::vector<RV> m = TupleElements(v);
   RV point = m[0], shape = m[1];
-  if (point->type != TUPLE_RV || AsTuple(point)->order != 2) Fail(operand, "pointin expects 2-tuple as 1st arg");
-  std::vector<RV> xy = Members(point);
-  if (xy[0]->type != REF_RV || xy[1]->type != REF_RV) Fail(operand, "pointin expects 2-tuple as 1st arg");
+  if (point->type != TUPLE_RV || AsTuple(point)->order != 2) {
+    ArgumentError(operand, "pointin expects 2-tuple as 1st arg");
+  }
+  std::vector<RV> xy = TupleElements(point);
+  if (xy[0]->type != REF_RV || xy[1]->type != REF_RV) ArgumentError(operand, "pointin expects 2-tuple as 1st arg");
   const platform::Point p{IntegerOf(xy[0]), IntegerOf(xy[1])};
   OWindow* w = DrawingWindow();
   auto at_position = [w](int32_t width, int32_t height) {
@@ -109,7 +101,7 @@ RV PointInNode(Operand* operand, Operand*) {
       inside = InPolygon(p, PolygonPoints(polygon), polygon->count);
       break;
     }
-    default: Fail(operand, "pointin 2nd arg Invalid type");
+    default: ArgumentError(operand, "pointin 2nd arg Invalid type");
   }
   return IntegerResult(inside ? 1 : 0);
 }
@@ -118,7 +110,7 @@ RV IntersectRectNode(Operand* operand, Operand*) {
   auto [arguments, first, second] = Arguments<TUPLE_RV, TUPLE_RV>(operand, "intersectrect");
   platform::Rect a, b;
   if (!ReadRect(first, &a) || !ReadRect(second, &b))
-    Fail(operand, "intersectrect expects tuples of format (ref, ref, ref, ref)");
+    ArgumentError(operand, "intersectrect expects tuples of format (ref, ref, ref, ref)");
   platform::Rect r = platform::IntersectRects(a, b);
   if (r.IsEmpty()) r = {};
   RV result = Protect(MakeTuple());
