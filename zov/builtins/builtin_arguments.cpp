@@ -8,12 +8,6 @@ void ArgumentError(Operand* operand, const char* message) {
   ExecError("%s line %d, %s", operand->file, operand->line, message);
 }
 
-std::vector<RV> TupleElements(RV tuple) {
-  std::vector<RV> elements;
-  for (ElementRef element : ElementsOf(tuple)) elements.push_back(element.Value());
-  return elements;
-}
-
 std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message) {
   RV v = EvalOperand(operand);
   if (v->type != TUPLE_RV || AsTuple(v)->order != order) ArgumentError(operand, order_message);

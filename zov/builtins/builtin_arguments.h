@@ -13,9 +13,6 @@
 // Ends the run with "<file> line <n>, <message>" of the operand's place.
 [[noreturn]] void ArgumentError(Operand* operand, const char* message);
 
-// The values of a tuple's elements, in order.
-std::vector<RV> TupleElements(RV tuple);
-
 // The elements of the operand's value, which must be a tuple of exactly order elements
 // (ends the run with order_message otherwise).
 std::vector<RV> TupleArguments(Operand* operand, int32_t order, const char* order_message);

@@ -203,7 +203,7 @@ RV QfkNode(Operand* operand, Operand*) {
   RV v = EvalOperand(operand);
   TwidRect query{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
   // Anything but a rectangle (x, y, width, height) asks for everything.
-  std::vector<RV> e = v->type == TUPLE_RV ? TupleElements(v) : std::vector<RV>{};
+  std::vector<RV> e = TupleElements(v);
   if (e.size() == 4 && std::all_of(e.begin(), e.end(), [](RV part) { return part->type == REF_RV; })) {
     query = {IntegerOf(e[0]), IntegerOf(e[1]), AddInt32(IntegerOf(e[0]), IntegerOf(e[2])),
              AddInt32(IntegerOf(e[1]), IntegerOf(e[3]))};

@@ -160,7 +160,7 @@ RV RunNode(Operand* operand, Operand*) {
 // (259 while it runs); a last element that is no integer waits until the program ends.
 RV RunResultNode(Operand* operand, Operand*) {
   RV value = EvalOperand(operand);
-  std::vector<RV> args = value->type == TUPLE_RV ? TupleElements(value) : std::vector<RV>{};
+  std::vector<RV> args = TupleElements(value);
   if (args.size() < 2 || args[0]->type != STRING_RV || args[1]->type != STRING_RV)
     ArgumentError(operand, "runresult requires 2-tuple of 2 strings");
   int32_t wait_ms = args.back()->type == REF_RV ? IntegerOf(args.back()) : -1;

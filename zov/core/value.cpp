@@ -474,3 +474,10 @@ FrameBinding* FrameStack::TakeFirst() {
   end_ = base_ + kFrameStackSize / sizeof(FrameBinding);
   return top_++;
 }
+
+std::vector<RV> TupleElements(RV tuple) {
+  std::vector<RV> elements;
+  if (tuple->type != TUPLE_RV) return elements;
+  for (ElementRef element : ElementsOf(tuple)) elements.push_back(element.Value());
+  return elements;
+}

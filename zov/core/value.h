@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/memory.h"
 
@@ -251,6 +252,9 @@ class ElementRange {
   RV tuple_;
 };
 inline ElementRange ElementsOf(RV tuple) { return ElementRange(tuple); }
+
+// The values of a tuple's elements, in order; none for a value that is not a tuple.
+std::vector<RV> TupleElements(RV tuple);
 
 // A walk of a tuple's elements that runs script code between them (foreach), which may
 // take elements out of the tuple. Like a walk along a chain of cells, it goes on from the

@@ -20,22 +20,13 @@ constexpr int32_t kHandleHalf = 50;  // twids from a handle's point to its squar
 constexpr platform::Colour kStartPen = 0x007F00;
 constexpr platform::Colour kHighlight = 0xBFFFFF;  // the highlight pen and the light brush
 
-// The members of a tuple, read through its cells: the window thread must not move the
-// cursor that indexing keeps in the tuple.
-std::vector<RV> Members(RV tuple) {
-  std::vector<RV> members;
-  if (tuple->type != TUPLE_RV) return members;
-  for (ElementRef element : ElementsOf(tuple)) members.push_back(element.Value());
-  return members;
-}
-
 int32_t KindOf(const std::vector<RV>& element) {
   return !element.empty() && element[0]->type == REF_RV ? IntegerOf(element[0]) : 0;
 }
 
 // A point tuple of two integers; a polygon's points may carry more members after them.
 std::optional<platform::Point> PointOf(RV point, bool more_allowed = false) {
-  std::vector<RV> xy = Members(point);
+  std::vector<RV> xy = TupleElements(point);
   if (xy.size() < 2 || (xy.size() > 2 && !more_allowed) || xy[0]->type != REF_RV || xy[1]->type != REF_RV)
     return std::nullopt;
   return platform::Point{IntegerOf(xy[0]), IntegerOf(xy[1])};
@@ -120,8 +111,8 @@ void InvalidateSquare(OWindow* w, RV point) {
 
 // Every rectangle, line and polygon built on this very point tuple.
 void InvalidateZonesUsing(OWindow* w, RV point) {
-  for (RV e : Members(w->graphic)) {
-    std::vector<RV> element = Members(e);
+  for (RV e : TupleElements(w->graphic)) {
+    std::vector<RV> element = TupleElements(e);
     int32_t kind = KindOf(element);
     bool uses = false;
     if ((kind == kRectangle || kind == kLine) && element.size() == 3) uses = element[1] == point || element[2] == point;
@@ -158,7 +149,7 @@ void DropHover(OWindow* w) {
 // Writes the position into the point's integers in place; only the integers the window
 // gave the point are written, never one the script put there since.
 void StorePoint(OWindow* w, RV point, platform::Point p) {
-  std::vector<RV> xy = Members(point);
+  std::vector<RV> xy = TupleElements(point);
   const std::vector<RV>& own = w->graphic_integers;
   if (xy.size() != 2) return;
   for (int i = 0; i < 2; ++i) {
@@ -198,7 +189,7 @@ void MarkGraphics() {
 std::vector<RV> OwnHandleIntegers(RV graphic) {
   std::vector<RV> made;
   for (ElementRef handle : ElementsOf(graphic)) {
-    std::vector<RV> element = Members(handle.Value());
+    std::vector<RV> element = TupleElements(handle.Value());
     if (KindOf(element) != kHandle || element.size() != 2 || !PointOf(element[1])) continue;
     for (ElementRef coordinate : ElementsOf(element[1])) {
       RV own = MakeInteger(IntegerOf(coordinate.Value()));
@@ -228,7 +219,7 @@ void SetBackgroundGraphic(OWindow* w, RV graphic) {
 }
 
 void InvalidateZones(OWindow* w, RV elements) {
-  for (RV e : Members(elements)) InvalidateZone(w, Members(e));
+  for (RV e : TupleElements(elements)) InvalidateZone(w, TupleElements(e));
 }
 
 void PaintBackgroundGraphic(OWindow* w, platform::DeviceContext& dc, const TwidRect& area) {
@@ -236,8 +227,8 @@ void PaintBackgroundGraphic(OWindow* w, platform::DeviceContext& dc, const TwidR
   platform::Pen pen{platform::kPsSolid, 0, kStartPen};
   platform::Brush brush{platform::kBsHollow, 0, 0};
   int32_t rop = dc.SetRop2(platform::kR2CopyPen);
-  for (RV e : Members(w->graphic)) {
-    std::vector<RV> element = Members(e);
+  for (RV e : TupleElements(w->graphic)) {
+    std::vector<RV> element = TupleElements(e);
     int32_t kind = KindOf(element);
     platform::Colour colour;
     if (kind == kHandle && element.size() == 2) {
@@ -291,8 +282,8 @@ void BackgroundGraphicMouse(OWindow* w, int32_t x, int32_t y, bool left_down) {
     else w->dragged_handle = nullptr;
     return;
   }
-  for (RV e : Members(w->graphic)) {
-    std::vector<RV> element = Members(e);
+  for (RV e : TupleElements(w->graphic)) {
+    std::vector<RV> element = TupleElements(e);
     if (KindOf(element) != kHandle || element.size() != 2) continue;
     auto p = PointOf(element[1]);
     if (!p || !Contains(HandleSquare(*p), cursor)) continue;
