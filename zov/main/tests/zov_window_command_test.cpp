@@ -88,13 +88,14 @@ TEST(WindowCommand, AnActivatedWindowQueuesTheScriptsActivateCommand) {
   platform::testing::TestProcess second(BuiltProgram("zov"), {other}, RunEnvironment(sandbox));
   ShownWindow second_shown;
   ASSERT_NE(WaitForItem(second, second_shown, "  text ", "other"), "") << second.ErrorText();
-  EXPECT_TRUE(second_shown.control->Request("click " + second_shown.hwnd + " 10 10").ok);
-  EXPECT_TRUE(shown.control->Request("click " + shown.hwnd + " 10 10").ok);
+  // A press is what activates; the release could find this run's window already gone.
+  EXPECT_TRUE(second_shown.control->Request("press " + second_shown.hwnd + " left 10 10").ok);
+  EXPECT_TRUE(shown.control->Request("press " + shown.hwnd + " left 10 10").ok);
   std::string printed = run.ReadLineStartingWith("shown1armed(got, 77)");
   if (printed.empty()) run.Kill();
   EXPECT_NE(printed, "");
   EXPECT_EQ(run.Wait(), 0) << run.ErrorText();
-  // The click may have ended the other run's wait already; if not, a command does.
+  // The press may have ended the other run's wait already; if not, a command does.
   second_shown.control->Request("post " + second_shown.hwnd + " 273 1 0");
   EXPECT_EQ(second.Wait(), 0) << second.ErrorText();
 }
