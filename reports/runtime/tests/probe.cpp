@@ -17,6 +17,10 @@
 //   picture              draws the BMP file $PROBE_BMP an inch square at (1200, 1200)
 //   drill                names the drill program $PROBE_DRILL (arguments "rec x", fields
 //                        (0, 4) and (5, 4)) and prints the run 9001 a"bc
+//   pages                a paged report of company HJ01 "Harbour Joinery Pty Ltd" in period
+//                        2103: width $PROBE_WIDTH (132), title $PROBE_TITLE ("Probe Report"),
+//                        sub-title $PROBE_SUBTITLE (blank), headings "Col A" to "Col D", and
+//                        the lines "Row 1" ... "Row $PROBE_ROWS" (140)
 // Started as "probe HOST PORT [...]" it streams its output to HOST:PORT (or listens on PORT
 // for "0.0.0.0" and "NOPARAMS"); with other arguments the output stays in the window.
 #include <unistd.h>
@@ -30,14 +34,17 @@
 #include "platform/processes/commandline.h"
 #include "platform/processes/environment.h"
 #include "platform/processes/thisprocess.h"
+#include "reports/runtime/core.h"
 #include "reports/runtime/globalframe.h"
 #include "reports/runtime/host.h"
 #include "reports/runtime/hostservices.h"
 #include "reports/runtime/output.h"
+#include "reports/runtime/pages.h"
 #include "reports/runtime/processes.h"
 #include "reports/runtime/registryvalues.h"
 #include "reports/runtime/serialline.h"
 #include "reports/runtime/system.h"
+#include "reports/runtime/texts.h"
 #include "reports/runtime/windowviewer.h"
 
 namespace {
@@ -138,6 +145,35 @@ void Drill() {
   RtPrint4(kLineEnd);
 }
 
+int32_t NumberSetting(const char* name, int32_t otherwise) {
+  std::string text = Setting(name);
+  int32_t value = otherwise;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// What the report's start-up sets before the body runs.
+void StartPagedReport() {
+  InitStdLibrary();
+  CopyToField(CompanyCode, "HJ01");
+  CopyToField(CompanyName, "Harbour Joinery Pty Ltd");
+  CopyToField(AccountPeriod, "2103");
+  CopyToField(SubTitle, Setting("PROBE_SUBTITLE").c_str());
+  ReportWidth = NumberSetting("PROBE_WIDTH", 132);
+}
+
+void Pages() {
+  StartPagedReport();
+  const std::string title = platform::GetEnvironmentVariable("PROBE_TITLE").value_or("Probe Report");
+  SetReportTitle(title.c_str(), "Col A", "Col B", "Col C", "Col D");
+  int32_t rows = NumberSetting("PROBE_ROWS", 140);
+  for (int32_t row = 1; row <= rows; ++row) {
+    PrintText(("Row " + std::to_string(row)).c_str());
+    NewLine();
+  }
+  EndReport();
+}
+
 void RunBody() {
   std::string body = platform::GetEnvironmentVariable("PROBE_BODY").value_or("hello");
   if (body == "escape") return Escape();
@@ -152,6 +188,7 @@ void RunBody() {
   if (body == "lines") return Lines();
   if (body == "picture") return Picture();
   if (body == "drill") return Drill();
+  if (body == "pages") return Pages();
   Hello();
 }
 

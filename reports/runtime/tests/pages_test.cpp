@@ -1,0 +1,100 @@
+// Report pages end to end: the probe prints a paged report into the stand-in viewer on
+// loopback with the clock stopped, and the transcript shows the title blocks, headings,
+// footings and page breaks, the page and font each width picks, and the title line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "reports/runtime/tests/probe_run.h"
+
+namespace {
+
+using platform::testing::TestProcess;
+
+const bool private_desktop = platform::testing::UsePrivateDesktop();
+
+const char kStoppedClock[] = "TARVO_CLOCK=2021-03-17 10:00:00 stopped";
+const char kFootingEnd[] = "(A/C Period: 202103 Mar-21) Wed Mar 17 10:00:00 2021";
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Rule(size_t width) { return std::string(width, '_'); }
+
+// The transcript lines of the probe's paged report, streamed to a listening stand-in viewer.
+std::vector<std::string> PagedReport(std::vector<std::string> settings) {
+  TestProcess sink("reportsink", {"listen"});
+  std::string portLine = sink.ReadLine();
+  EXPECT_EQ(portLine.rfind("port ", 0), 0u) << portLine;
+  settings.push_back("PROBE_BODY=pages");
+  settings.push_back(kStoppedClock);
+  TestProcess probe(ProbePath(), {"127.0.0.1", portLine.substr(5)}, settings);
+  std::vector<std::string> lines = TranscriptLines(sink.ReadRest());
+  EXPECT_EQ(sink.Wait(), 0) << "the viewer saw no end line";
+  EXPECT_EQ(probe.Wait(), 0);
+  return lines;
+}
+
+// The position of the first line equal to `line` at or after `from`; the size when none.
+size_t Find(const std::vector<std::string>& lines, const std::string& line, size_t from = 0) {
+  return static_cast<size_t>(std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(), line) -
+                             lines.begin());
+}
+
+std::vector<std::string> Slice(const std::vector<std::string>& lines, size_t from, size_t count) {
+  from = std::min(from, lines.size());
+  return std::vector<std::string>(lines.begin() + static_cast<long>(from),
+                                  lines.begin() + static_cast<long>(std::min(from + count, lines.size())));
+}
+
+TEST(ReportPages, A132ColumnReportOfThreePagesHasItsTitleBlocksHeadingsAndFootings) {
+  ASSERT_TRUE(private_desktop);
+  std::vector<std::string> lines = PagedReport({});
+  const std::string footing1 = "Page:    1" + Blanks(68) + kFootingEnd;
+  const std::vector<std::string> firstPage = {
+      "\x1bprintaspect 10 19",
+      "\x1bname \"01 Probe Report" + Blanks(18) + "\"",
+      "\x1bpageformat 1",
+      "\x1b" "coord 0 100",
+      "",
+      Blanks(120) + "Page:    1",
+      "",
+      "HJ01 Harbour Joinery Pty Ltd" + Blanks(34) + "Probe Report",
+      "",
+      "\x1bpageformat 1",
+      Rule(132),
+      "Col ACol C" + Blanks(121),
+      "Col BCol D" + Blanks(121),
+      Rule(132),
+      "\x1bpageformat 0",
+      "Row 1",
+  };
+  EXPECT_EQ(Slice(lines, 0, firstPage.size()), firstPage);
+  EXPECT_EQ(footing1.size(), 130u);
+
+  // Sixty-six lines to a page; the second page's title block has no page format of its own.
+  size_t row66 = Find(lines, "Row 66");
+  EXPECT_EQ(Slice(lines, row66, 8),
+            (std::vector<std::string>{"Row 66", "\x1bpageformat 1", "", Rule(132), footing1, "\x1bpageformat 0",
+                                      "\x1b" "coord 0 14125", ""}));
+  size_t row132 = Find(lines, "Row 132");
+  EXPECT_EQ(Slice(lines, row132, 8),
+            (std::vector<std::string>{"Row 132", "\x1bpageformat 1", "", Rule(132),
+                                      "Page:    2" + Blanks(68) + kFootingEnd, "\x1bpageformat 0",
+                                      "\x1bpageformat 1", "\x1b" "coord 0 28150"}));
+  EXPECT_EQ(Slice(lines, row132 + 9, 1), (std::vector<std::string>{Blanks(120) + "Page:    3"}));
+
+  // Every row once, in order, and the last page's footing before the end marker.
+  std::vector<std::string> rows;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(rows),
+               [](const std::string& line) { return line.rfind("Row ", 0) == 0; });
+  ASSERT_EQ(rows.size(), 140u);
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], "Row " + std::to_string(i + 1));
+  EXPECT_EQ(Slice(lines, Find(lines, "Row 140"), 7),
+            (std::vector<std::string>{"Row 140", "\x1bpageformat 1", "", Rule(132),
+                                      "Page:    3" + Blanks(68) + kFootingEnd, "\x1bpageformat 0",
+                                      "*end*\x1b" "end"}));
+  EXPECT_EQ(lines.size(), Find(lines, "*end*\x1b" "end") + 1);
+}
+
+}  // namespace
