@@ -97,4 +97,78 @@ TEST(ReportPages, A132ColumnReportOfThreePagesHasItsTitleBlocksHeadingsAndFootin
   EXPECT_EQ(lines.size(), Find(lines, "*end*\x1b" "end") + 1);
 }
 
+// The width picks page, font and lines per page; landscape pages are 9,900 twids high, so
+// the third page starts lower down the coordinate space on a portrait report.
+TEST(ReportPages, TheWidthPicksThePageTheFontAndTheLinesPerPage) {
+  ASSERT_TRUE(private_desktop);
+  const std::string landscape = "\x1bpage 14025 9900";
+  const std::string noFont;
+  struct Case {
+    int width;
+    std::string page;
+    std::string font;
+    int linesPerPage;
+    int thirdPageTop;
+  } cases[] = {
+      {80, "", "12", 50, 28150},  {96, "", "10", 56, 28150},         {97, "", noFont, 66, 28150},
+      {132, "", noFont, 66, 28150}, {133, landscape, "9", 40, 19900}, {156, landscape, "9", 40, 19900},
+      {157, landscape, "8", 40, 19900}, {160, landscape, "8", 40, 19900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::vector<std::string> lines = PagedReport({"PROBE_WIDTH=" + std::to_string(c.width)});
+    std::vector<std::string> layout;
+    if (!c.page.empty()) layout.push_back(c.page);
+    if (!c.font.empty()) {
+      layout.push_back("\x1b" "font \"Courier New\" " + c.font);
+      layout.push_back("\x1bprintaspect 0 0");
+    }
+    layout.push_back("\x1bpageformat 1");
+    EXPECT_EQ(Slice(lines, 2, layout.size()), layout);
+
+    const std::string lastRow = "Row " + std::to_string(c.linesPerPage);
+    const size_t footing = Find(lines, lastRow) + 1;
+    EXPECT_EQ(Slice(lines, footing, 2), (std::vector<std::string>{"\x1bpageformat 1", ""}));
+    const std::string footingLine = Slice(lines, footing + 3, 1).at(0);
+    EXPECT_EQ(footingLine.size(), static_cast<size_t>(c.width - 2));
+    EXPECT_EQ(footingLine.rfind("Page:    1", 0), 0u) << footingLine;
+
+    const std::string thirdPage = "\x1b" "coord 0 " + std::to_string(c.thirdPageTop);
+    EXPECT_LT(Find(lines, thirdPage), lines.size());
+  }
+}
+
+// The title line: the title sits half the room left by company and title away from the
+// company's name (nothing when the room is negative), and a sub-title that is not blank
+// follows it. The report's name holds 30 characters of the title, control characters as
+// blanks; the title line prints the whole title as it is.
+TEST(ReportPages, TheTitleLineAndTheReportName) {
+  ASSERT_TRUE(private_desktop);
+  const std::string company = "HJ01 Harbour Joinery Pty Ltd" + Blanks(7);
+  struct Case {
+    int width;
+    std::string title;
+    std::string subTitle;
+    std::string name;
+    std::string titleLine;
+  } cases[] = {
+      {80, "Twenty wide title 20", "", "Twenty wide title 20" + Blanks(10), company + "Twenty wide title 20"},
+      {132, "Twenty wide title 20", "", "Twenty wide title 20" + Blanks(10),
+       company + Blanks(23) + "Twenty wide title 20"},
+      {132, "Probe Report", Blanks(30), "Probe Report" + Blanks(18), company + Blanks(27) + "Probe Report"},
+      {132, "Probe Report", "Group: OAK", "Probe Report" + Blanks(18),
+       company + Blanks(27) + "Probe Report" + Blanks(26) + "Group: OAK" + Blanks(20)},
+      {132, "Tab\there", "", "Tab here" + Blanks(22), company + Blanks(29) + "Tab\there"},
+      {132, "A title of more than thirty characters", "", "A title of more than thirty ch",
+       company + Blanks(14) + "A title of more than thirty characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<std::string> lines = PagedReport({"PROBE_WIDTH=" + std::to_string(c.width), "PROBE_TITLE=" + c.title,
+                                                  "PROBE_SUBTITLE=" + c.subTitle, "PROBE_ROWS=1"});
+    EXPECT_EQ(Slice(lines, 1, 1), (std::vector<std::string>{"\x1bname \"01 " + c.name + "\""}));
+    EXPECT_LT(Find(lines, c.titleLine), lines.size()) << "no title line " << c.titleLine;
+  }
+}
+
 }  // namespace
