@@ -10,14 +10,27 @@ namespace platform {
   ROUTINE(cupsCancelJob2) \
   ROUTINE(cupsCreateJob) \
   ROUTINE(cupsFinishDocument) \
+  ROUTINE(cupsDoRequest) \
   ROUTINE(cupsFreeDests) \
+  ROUTINE(cupsFreeJobs) \
   ROUTINE(cupsFreeOptions) \
   ROUTINE(cupsGetDest) \
   ROUTINE(cupsGetDests) \
+  ROUTINE(cupsGetJobs2) \
   ROUTINE(cupsGetOption) \
   ROUTINE(cupsLastErrorString) \
   ROUTINE(cupsStartDocument) \
-  ROUTINE(cupsWriteRequestData)
+  ROUTINE(cupsWriteRequestData) \
+  ROUTINE(ippAddString) \
+  ROUTINE(ippDelete) \
+  ROUTINE(ippFindAttribute) \
+  ROUTINE(ippGetBoolean) \
+  ROUTINE(ippGetCount) \
+  ROUTINE(ippGetInteger) \
+  ROUTINE(ippGetRange) \
+  ROUTINE(ippGetResolution) \
+  ROUTINE(ippGetString) \
+  ROUTINE(ippNewRequest)
 
 #define TARVO_CUPS_POINTER(name) decltype(&::name) name;
 struct CupsRoutines {

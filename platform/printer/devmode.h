@@ -1,9 +1,10 @@
 // A printer's device mode: the page and job settings a program hands the printer with a
-// document. Field bits and values keep their Windows numbers; papers are the sizes the
-// suite's windows ask for, or paper 0 with its own length and width.
+// document. Field bits and values keep their Windows numbers; papers are the common office
+// papers and envelopes, or paper 0 with its own length and width.
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -20,7 +21,31 @@ enum : uint32_t {
   DM_COLLATE = 0x8000,
 };
 enum : int16_t { DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2 };
-enum : int16_t { DMPAPER_USER = 0, DMPAPER_A3 = 8, DMPAPER_A4 = 9, DMPAPER_A5 = 11, DMPAPER_ENV_DL = 27 };
+enum : int16_t {
+  DMPAPER_USER = 0,
+  DMPAPER_LETTER = 1,
+  DMPAPER_TABLOID = 3,
+  DMPAPER_LEGAL = 5,
+  DMPAPER_EXECUTIVE = 7,
+  DMPAPER_A3 = 8,
+  DMPAPER_A4 = 9,
+  DMPAPER_A5 = 11,
+  DMPAPER_B5 = 13,
+  DMPAPER_ENV_10 = 20,
+  DMPAPER_ENV_DL = 27,
+  DMPAPER_ENV_C5 = 28,
+  DMPAPER_ENV_B5 = 34,
+  DMPAPER_ENV_MONARCH = 37,
+};
+enum : int16_t {
+  DMBIN_UPPER = 1,
+  DMBIN_LOWER = 2,
+  DMBIN_MIDDLE = 3,
+  DMBIN_MANUAL = 4,
+  DMBIN_ENVELOPE = 5,
+  DMBIN_AUTO = 7,
+  DMBIN_LARGECAPACITY = 11,
+};
 enum : int16_t { DMDUP_SIMPLEX = 1, DMDUP_VERTICAL = 2, DMDUP_HORIZONTAL = 3 };
 enum : int16_t { DMCOLLATE_FALSE = 0, DMCOLLATE_TRUE = 1 };
 
@@ -57,5 +82,23 @@ PagePoints PageSizeInPoints(const DevMode& mode);
 // paper of a media name (nothing for names we do not know).
 std::string MediaName(const DevMode& mode);
 std::optional<int16_t> PaperOfMedia(const std::string& media);
+
+// The papers we know by number, each with its sides, its IPP media name and the name a
+// printer shows for it.
+struct KnownPaper {
+  int16_t code;
+  int32_t shorter, longer;  // tenths of a millimetre
+  const char* media;
+  const char* name;
+};
+std::span<const KnownPaper> KnownPapers();
+
+// The paper bins we know by number, each with its IPP media source and its name.
+struct KnownBin {
+  int16_t bin;
+  const char* source;
+  const char* name;
+};
+std::span<const KnownBin> KnownBins();
 
 }  // namespace platform

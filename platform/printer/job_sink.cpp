@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -20,7 +22,7 @@ namespace {
 constexpr uint32_t kErrorPrintCancelled = 63;
 constexpr uint32_t kErrorInvalidPrinterName = 1801;
 
-// The highest job number in the folder.
+// The highest job number in the folder, whatever the job's kind.
 int32_t HighestJob(const std::string& folder) {
   int32_t highest = 0;
   DIR* dir = opendir(folder.c_str());
@@ -28,7 +30,9 @@ int32_t HighestJob(const std::string& folder) {
   while (dirent* entry = readdir(dir)) {
     char* end = nullptr;
     long n = std::strtol(entry->d_name, &end, 10);
-    if (end != entry->d_name && std::string(end) == ".pdf" && n > highest && n < INT32_MAX) highest = static_cast<int32_t>(n);
+    std::string kind = end;
+    if (end != entry->d_name && (kind == ".pdf" || kind == ".raw") && n > highest && n < INT32_MAX)
+      highest = static_cast<int32_t>(n);
   }
   closedir(dir);
   return highest;
@@ -60,15 +64,34 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Holds the folder's lock while a job number is chosen, so jobs of two kinds taken at once
+// in two processes never get one number.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 class NumberedFolder : public JobSink {
  public:
-  NumberedFolder(std::string folder, JobDescriber describe) : folder_(std::move(folder)), describe_(std::move(describe)) {}
+  NumberedFolder(std::string folder, JobDescriber describe, std::string extension)
+      : folder_(std::move(folder)), describe_(std::move(describe)), extension_(std::move(extension)) {}
 
   int32_t Begin(const std::string& document, const DevMode& mode) override {
     mkdir(folder_.c_str(), 0700);
-    // The job's PDF name is taken at once: another process counting on finds it in use.
+    FolderLock lock(folder_);
+    // The job's file name is taken at once: another process counting on finds it in use.
     for (int32_t n = HighestJob(folder_) + 1; n > 0; ++n) {
-      int fd = open(Path(n, ".pdf").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      int fd = open(Path(n, extension_.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
         close(fd);
         job_ = n;
@@ -83,46 +106,40 @@ class NumberedFolder : public JobSink {
   }
 
   bool Finish(std::FILE* pdf, int32_t pages) override {
-    bool ok = WriteWhole(Path(job_, ".pdf"), [pdf](int fd) {
+    bool ok = WriteWhole(Path(job_, extension_.c_str()), [pdf](int fd) {
       char buffer[65536];
       while (size_t n = std::fread(buffer, 1, sizeof buffer, pdf))
         if (!WriteAll(fd, buffer, n)) return false;
       return !std::ferror(pdf);
     });
     std::string record = describe_(JobRecord{job_, document_, mode_, pages});
-    ok = ok && WriteWhole(Path(job_, ".json"), [&record](int fd) { return WriteAll(fd, record.data(), record.size()); });
+    ok = ok && ReplaceFile(Path(job_, ".json"), record);
     if (!ok) Abandon();
     return ok;
   }
 
   void Abandon() override {
-    if (job_ > 0) unlink(Path(job_, ".pdf").c_str());
+    if (job_ > 0) unlink(Path(job_, extension_.c_str()).c_str());
   }
 
-  std::string OutputPath() const override { return Path(job_, ".pdf"); }
+  std::string OutputPath() const override { return Path(job_, extension_.c_str()); }
 
  private:
   std::string Path(int32_t n, const char* extension) const { return folder_ + "/" + std::to_string(n) + extension; }
 
   std::string folder_;
   JobDescriber describe_;
+  std::string extension_;
   int32_t job_ = 0;
   std::string document_;
   DevMode mode_;
 };
 
-// The media source of a paper bin (DMBIN_UPPER ...); null for bins IPP has no name for.
+// The media source of a paper bin; null for bins IPP has no name for.
 const char* MediaSource(int16_t bin) {
-  switch (bin) {
-    case 1: return "top";
-    case 2: return "bottom";
-    case 3: return "middle";
-    case 4: return "manual";
-    case 5: return "envelope";
-    case 7: return "auto";
-    case 11: return "large-capacity";
-    default: return nullptr;
-  }
+  for (const KnownBin& known : KnownBins())
+    if (known.bin == bin) return known.source;
+  return nullptr;
 }
 
 const char* Sides(int16_t duplex) {
@@ -136,7 +153,7 @@ const char* Sides(int16_t duplex) {
 // The page's orientation goes with the PDF's own page sizes; the rest become options.
 class CupsDestination : public JobSink {
  public:
-  explicit CupsDestination(std::string destination) : destination_(std::move(destination)) {}
+  CupsDestination(std::string destination, const char* format) : destination_(std::move(destination)), format_(format) {}
 
   int32_t Begin(const std::string& document, const DevMode& mode) override {
     const CupsRoutines* cups = Cups();
@@ -157,8 +174,8 @@ class CupsDestination : public JobSink {
 
   bool Finish(std::FILE* pdf, int32_t) override {
     const CupsRoutines* cups = Cups();
-    bool ok = cups->cupsStartDocument(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, document_.c_str(), CUPS_FORMAT_PDF,
-                                      1) == HTTP_STATUS_CONTINUE;
+    bool ok = cups->cupsStartDocument(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, document_.c_str(), format_, 1) ==
+              HTTP_STATUS_CONTINUE;
     char buffer[65536];
     while (ok) {
       size_t n = std::fread(buffer, 1, sizeof buffer, pdf);
@@ -179,18 +196,19 @@ class CupsDestination : public JobSink {
 
  private:
   std::string destination_;
+  const char* format_;
   std::string document_;  // UTF-8
   int32_t job_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<JobSink> NumberedFolderSink(std::string folder, JobDescriber describe) {
-  return std::make_unique<NumberedFolder>(std::move(folder), std::move(describe));
+std::unique_ptr<JobSink> NumberedFolderSink(std::string folder, JobDescriber describe, std::string extension) {
+  return std::make_unique<NumberedFolder>(std::move(folder), std::move(describe), std::move(extension));
 }
 
-std::unique_ptr<JobSink> CupsSink(std::string destination) {
-  return std::make_unique<CupsDestination>(std::move(destination));
+std::unique_ptr<JobSink> CupsSink(std::string destination, const char* format) {
+  return std::make_unique<CupsDestination>(std::move(destination), format);
 }
 
 std::string JsonString(const std::string& text) {
@@ -209,6 +227,91 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A code point of the Basic Multilingual Plane as UTF-8.
+std::string Utf8Of(uint32_t code) {
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  if (code < 0x800) return {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+  return {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+          static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+// One JSON string starting at its quote, as UTF-8; false when it is not whole.
+bool ReadJsonString(const std::string& text, size_t* at, std::string* utf8) {
+  for (size_t i = *at + 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      *at = i + 1;
+      return true;
+    }
+    if (c != '\\') {
+      *utf8 += c;
+      continue;
+    }
+    if (++i >= text.size()) return false;
+    switch (text[i]) {
+      case 'n': *utf8 += '\n'; break;
+      case 'r': *utf8 += '\r'; break;
+      case 't': *utf8 += '\t'; break;
+      case 'b': *utf8 += '\b'; break;
+      case 'f': *utf8 += '\f'; break;
+      case 'u': {
+        if (i + 4 >= text.size()) return false;
+        *utf8 += Utf8Of(static_cast<uint32_t>(std::strtoul(text.substr(i + 1, 4).c_str(), nullptr, 16)));
+        i += 4;
+        break;
+      }
+      default: *utf8 += text[i];
+    }
+  }
+  return false;
+}
+
+size_t SkipBlanks(const std::string& text, size_t at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  return at;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> ReadJobFile(const std::string& text) {
+  std::map<std::string, std::string> members;
+  size_t at = SkipBlanks(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  at = SkipBlanks(text, at + 1);
+  while (at < text.size() && text[at] != '}') {
+    std::string name, value;
+    if (text[at] != '"' || !ReadJsonString(text, &at, &name)) return std::nullopt;
+    at = SkipBlanks(text, at);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    at = SkipBlanks(text, at + 1);
+    if (at < text.size() && text[at] == '"') {
+      std::string utf8;
+      if (!ReadJsonString(text, &at, &utf8)) return std::nullopt;
+      value = Utf8ToCp1252(utf8);
+    } else {
+      size_t end = text.find_first_of(",}", at);
+      if (end == std::string::npos) return std::nullopt;
+      value = text.substr(at, end - at);
+      while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+      at = end;
+    }
+    members[name] = value;
+    at = SkipBlanks(text, at);
+    if (at < text.size() && text[at] == ',') at = SkipBlanks(text, at + 1);
+  }
+  if (at >= text.size()) return std::nullopt;
+  return members;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  return WriteWhole(path, [&text](int fd) { return WriteAll(fd, text.data(), text.size()); });
 }
 
 }  // namespace platform

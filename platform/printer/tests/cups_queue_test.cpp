@@ -1,9 +1,12 @@
 // Jobs on a CUPS queue of the test's own scheduler: the device mode arrives as the job's
 // IPP attributes, and the queue takes the file printer's place as the default.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cups_test_server.h"
+#include "platform/base/lasterror.h"
 #include "platform/printer/printer.h"
+#include "platform/printer/spooler.h"
 
 TEST(CupsQueue, JobCarriesTheDeviceModesSettings) {
   CupsTestServer server("Office");
@@ -45,4 +48,25 @@ TEST(CupsQueue, JobCarriesTheDeviceModesSettings) {
     EXPECT_EQ(attributes["job-name"], "Delivery docket");
     EXPECT_EQ(attributes["document-format-supplied"], "application/pdf");
   }
+}
+
+// A queue's port never shows the password its device URI holds, and this user's choice of
+// default comes before the scheduler's.
+TEST(CupsQueue, PortsHideCredentialsAndTheUsersDefaultComesFirst) {
+  std::string registry = platform::DesktopFolder() + "/registry";
+  std::system(("rm -rf '" + registry + "'").c_str());
+  mkdir(registry.c_str(), 0700);
+  CupsTestServer server("Office");
+  ASSERT_EQ(server.Admin("-p Remote -E -v 'socket://clerk:secret@127.0.0.1:9' -m raw"), 0);
+  ASSERT_EQ(server.Admin("-d Office"), 0);
+  ASSERT_TRUE(platform::SetDefaultPrinter("Remote"));
+  EXPECT_EQ(platform::DefaultPrinterName(), "Remote");
+  std::vector<platform::PrinterEntry> entries = platform::PrinterEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "Remote");
+  EXPECT_EQ(entries[0].port, "socket://127.0.0.1:9");
+  EXPECT_EQ(entries[0].attributes & platform::PRINTER_ATTRIBUTE_LOCAL, platform::PRINTER_ATTRIBUTE_LOCAL);
+  EXPECT_FALSE(platform::SetDefaultPrinter("Nowhere"));
+  EXPECT_EQ(platform::GetLastError(), 1801u);
+  EXPECT_EQ(platform::DefaultPrinterName(), "Remote");
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "platform/base/desktopfolder.h"
@@ -13,12 +14,15 @@
 #include "platform/paths/paths.h"
 #include "platform/printer/fax_spool.h"
 #include "platform/printer/printer.h"
+#include "platform/printer/spooler.h"
 #include "printed_files.h"
 
 namespace {
 
-// No CUPS server answers this process: the file printer is the only printer.
-const bool kNoCups = setenv("CUPS_SERVER", (platform::DesktopFolder() + "/no-cups.sock").c_str(), 1) == 0;
+// No CUPS server answers this process: the file printer is the only printer. Drive C:,
+// where the fax spool is, is the test's own.
+const bool kNoCups = setenv("CUPS_SERVER", (platform::DesktopFolder() + "/no-cups.sock").c_str(), 1) == 0 &&
+                     setenv("TARVO_DRIVES", ("C=" + platform::DesktopFolder() + "/c").c_str(), 1) == 0;
 
 void Text(platform::DeviceContext& dc, int32_t x, int32_t y, const std::string& text) {
   platform::LogFont font;
@@ -171,4 +175,77 @@ TEST(FaxSpool, KeepsTheJobsPagesAndWhoItIsFor) {
   for (const char* field : {"\"state\": \"waiting\"", "\"pages\": 1", "\"fax_printer\": \"Fax\"",
                             "\"recipient_name\": \"Harbour \\\"Joinery\\\"\"", "\"recipient_number\": \"0299990000\""})
     EXPECT_NE(record.find(field), std::string::npos) << field << " in " << record;
+}
+
+// A raw job and a printed one take their numbers from one count, whichever comes first.
+TEST(FilePrinter, RawJobsKeepEveryByteAndShareTheJobNumbers) {
+  auto printer = platform::PrinterDC::Create(platform::kFilePrinterName, *platform::PrinterDefaults("File Printer"));
+  ASSERT_NE(printer, nullptr);
+  std::string pdf = PrintPages(*printer, {"Before"});
+  const std::string bytes("\x1b@\0\xff\r\n", 6);
+  EXPECT_EQ(platform::PrintRawDocument("pdfFactory", "Labels", bytes), platform::RawPrintStep::kDone);
+  std::string raw = platform::FilePrinterFolder() + "/" + std::to_string(printer->job() + 1) + ".raw";
+  EXPECT_EQ(ReadText(raw), bytes);
+  EXPECT_NE(JobFileOf(raw).find("\"document\": \"Labels\""), std::string::npos);
+  auto after = platform::PrinterDC::Create(platform::kFilePrinterName, *platform::PrinterDefaults("File Printer"));
+  PrintPages(*after, {"After"});
+  EXPECT_EQ(after->job(), printer->job() + 2);
+  EXPECT_EQ(platform::PrintRawDocument("Nowhere", "Labels", bytes), platform::RawPrintStep::kOpenPrinter);
+  EXPECT_EQ(platform::GetLastError(), 1801u);
+  EXPECT_EQ(platform::PrinterJobs(platform::kFilePrinterName)->size(), 0u);
+  EXPECT_FALSE(platform::PrinterJobs("Nowhere"));
+}
+
+// An outside sender may mark a job with several words; pausing and resuming change only
+// "paused", deleting takes the job away, and the rest of the job file stays as it was.
+TEST(FaxSpool, ListsPausesResumesAndDeletesJobs) {
+  std::string spool = *platform::MapPath("C:\\faxes\\spool");
+  std::system(("rm -rf '" + spool + "'").c_str());
+  platform::FaxPrintInfo info;
+  info.documentName = "FaxServer 1";
+  info.recipientName = "Caf\xe9 \"Joinery\"";
+  info.recipientNumber = "0299990000";
+  info.senderName = "Accounts";
+  int32_t job = 0;
+  auto fax = platform::FaxStartPrintJob("Fax", info, &job);
+  ASSERT_NE(fax, nullptr);
+  EXPECT_TRUE(fax->StartPage());
+  EXPECT_TRUE(fax->EndPage());
+  EXPECT_TRUE(fax->EndDoc());
+  auto jobs = platform::FaxJobs();
+  ASSERT_TRUE(jobs);
+  ASSERT_EQ(jobs->size(), 1u);
+  const platform::FaxJob& listed = jobs->front();
+  EXPECT_EQ(listed.id, job);
+  EXPECT_EQ(listed.type, platform::JT_SEND);
+  EXPECT_EQ(listed.queue_status, 0u);
+  EXPECT_EQ(listed.document, "FaxServer 1");
+  EXPECT_EQ(listed.recipientName, info.recipientName);
+  EXPECT_EQ(listed.senderName, "Accounts");
+  EXPECT_EQ(listed.pages, 1);
+  EXPECT_NEAR(static_cast<double>(listed.scheduled), static_cast<double>(std::time(nullptr)), 600.0);
+
+  std::string record = spool + "/" + std::to_string(job) + ".json";
+  std::string text = ReadText(record);
+  text.replace(text.find("\"waiting\""), 9, "\"retrying failed\"");
+  std::ofstream(record) << text;
+  struct Step {
+    uint32_t command;
+    uint32_t status;
+  } steps[] = {
+      {platform::JC_PAUSE, platform::JS_FAILED | platform::JS_PAUSED | platform::JS_RETRYING},
+      {platform::JC_PAUSE, platform::JS_FAILED | platform::JS_PAUSED | platform::JS_RETRYING},
+      {platform::JC_RESUME, platform::JS_FAILED | platform::JS_RETRYING},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(platform::FaxSetJob(job, step.command));
+    EXPECT_EQ(platform::FaxJobs()->front().queue_status, step.status) << step.command;
+  }
+  EXPECT_NE(ReadText(record).find("\"recipient_number\": \"0299990000\""), std::string::npos);
+  EXPECT_FALSE(platform::FaxSetJob(job + 1, platform::JC_PAUSE));
+  EXPECT_EQ(platform::GetLastError(), 87u);
+  EXPECT_FALSE(platform::FaxSetJob(job, 4));
+  EXPECT_TRUE(platform::FaxSetJob(job, platform::JC_DELETE));
+  EXPECT_EQ(platform::FaxJobs()->size(), 0u);
+  EXPECT_NE(access((spool + "/" + std::to_string(job) + ".pdf").c_str(), F_OK), 0);
 }
