@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_process.h"
 #include "platform/printer/tests/printed_files.h"
@@ -78,4 +79,20 @@ TEST_F(ZovPrintingRun, PrintCommandPrintsEveryPageThroughTheDialog) {
   EXPECT_EQ(CommandOutput("ls '" + sandbox_.folder() + "/c/faxes'"), "fax01.emf\nfax02.emf\nfax03.emf\n");
   ASSERT_TRUE(OpenGate(gate_));
   EXPECT_EQ(WaitForExit(*run), 0) << run->ErrorText();
+}
+
+TEST_F(ZovPrintingRun, PageGivesEveryPageCellTheNewSize) {
+  std::string script = sandbox_.WriteScript(
+      "landscape.zov", "valof (absco (1200, 1200); \"Page one\"; absco (1200, 15225); \"Page two\"; page (14025, 9900); "
+                       "\"Turned\"; (let g = input \"" + gate_ + "\" in \"\"); res \"\")");
+  TestProcess run(Zov(), {script}, {"TARVO_HEADLESS=1"});
+  // "Turned" is listed once the page size has been set.
+  RunWindow window = Started(run, 5);
+  std::vector<std::string> cells;
+  for (const std::string& line : Ask(window, "displaylist " + window.hwnd).lines)
+    if (line.rfind("cell ", 0) == 0) cells.push_back(line);
+  // Each cell keeps its place and takes the new size from there.
+  EXPECT_EQ(cells, (std::vector<std::string>{"cell 0 0 14025 9900", "cell 0 14025 14025 23925"}));
+  ASSERT_TRUE(OpenGate(gate_));
+  EXPECT_EQ(WaitForExit(run), 0) << run.ErrorText();
 }

@@ -133,6 +133,8 @@ TEST(Viewer, GraphicValuesAndLayoutBuiltinsWriteTheirCommandLinesByteForByte) {
       {"indent 240; coord (100, 0); \"x\"; char 13; char 10; curX ()", "\33indent 240\n\33relco 100 0\nx\r\n240"},
       {"justify (1, 4)", "\33align 1 4\n"},
       {"leading 30; yline 200; absco (0, 0); \"a\"; char 10; curY ()", "\33leading 30\n\33coord 0 0\na\n230"},
+      {"page (14025, 9900); getpage ()", "\33page 14025 9900\n(14025, 9900)"},
+      {"printaspect (10, 19)", "\33printaspect 10 19\n"},
       {"roundrect (100, 50)", ""},  // drawn in the window only: no word of its own
   };
   for (const Row& row : rows) {
