@@ -462,7 +462,7 @@ class Company {
               .Set("AreaBottom", 6000).Set("AreaUpper", 3600).Set("AreaLower", 6000).Set("TurnAngle", 340)
               .Set("View", 6043).Set("CameraHeight", 10000).Set("PenThickness", 0.35).Set("UnitsPerInch", 1200));
     Write(SampleRecord("SelectedReport").Set("ReportName", "Reports_Debtors").Set("Authority", 2));
-    Write(SampleRecord("GroupFeature").Set("Name", "CAD SYMBOL MENU").Set("Value", 1));
+    Write(SampleRecord("Feature").Set("Name", "CAD SYMBOL MENU").Set("Value", 1));
     ClerkSettings();
   }
 
@@ -470,7 +470,7 @@ class Company {
   // padded with zero bytes, as the client builds those keys.
   void ClerkSettings() {
     const std::string zeroPadded("CLERK\0\0\0\0\0\0\0", 12);
-    Write(SampleRecord("EmailSettings")
+    Write(SampleRecord("SMTP_Settings")
               .Set("UserName", zeroPadded).Set("Address", "colin@harbourjoinery.example")
               .Set("Server", "mail.harbourjoinery.example").Set("Account", "colin").Set("ReplyTo", "orders")
               .Set("Signature", "Colin Reid, Harbour Joinery").Set("Port", 587).Set("Security", 1).Set("Copies", 1));

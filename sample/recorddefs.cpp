@@ -48,6 +48,12 @@ std::string LayoutFault(const RecordDef& record) {
   return "";
 }
 
+// Completes the record just read: one without key lines has the whole key area as its key.
+std::string FinishRecord(RecordDef& record) {
+  if (record.keys.empty()) record.keys.push_back({"Key", 10, FieldKind::Text, dbfiles::kKeyTextSize});
+  return LayoutFault(record);
+}
+
 }  // namespace
 
 std::vector<RecordDef> ParseRecordDefinitions(const std::string& text, std::string& error) {
@@ -77,7 +83,7 @@ std::vector<RecordDef> ParseRecordDefinitions(const std::string& text, std::stri
       }
       record.keyType = dbfiles::KeyTypeCode(record.type);
       if (!records.empty()) {
-        const std::string fault = LayoutFault(records.back());
+        const std::string fault = FinishRecord(records.back());
         if (!fault.empty()) return fail(fault);
       }
       records.push_back(record);
@@ -108,7 +114,7 @@ std::vector<RecordDef> ParseRecordDefinitions(const std::string& text, std::stri
     }
   }
   if (!records.empty()) {
-    const std::string fault = LayoutFault(records.back());
+    const std::string fault = FinishRecord(records.back());
     if (!fault.empty()) return fail(fault);
   }
   return records;

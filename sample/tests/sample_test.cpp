@@ -99,7 +99,8 @@ TEST_F(SampleTest, EveryRecordHasItsDeclaredSizeAndCount) {
   for (const RecordDef& def : RecordDefinitions()) {
     if (def.name == "CompanyData") continue;  // its entity is blank
     const auto records = RecordsOf(def.keyType.c_str());
-    EXPECT_EQ(std::to_string(records.size()), counts.at(def.name)) << def.name;
+    const auto count = counts.find(def.name);  // the manifest names only the types written
+    EXPECT_EQ(std::to_string(records.size()), count == counts.end() ? "0" : count->second) << def.name;
     for (const auto& record : records) EXPECT_EQ(record.size(), def.size) << def.name;
   }
 }
@@ -228,6 +229,10 @@ TEST(ClientFilesTest, TheRecordsFormKeepsEveryOffsetAndNumber) {
             "reserve\n"
             "Entry\n{\n Key\n {\n  Ledger 12\n  Line 6\n }\n Filler60 12\n Amount num 12 2\n Day ref date\n"
             " Filler84 6\n}\n\n");
+  // A type known by number, name and size alone has the whole key area as its key.
+  const auto bare = ParseRecordDefinitions("record 3 Record_3 120\n", error);
+  const std::string bareForm = RecordsForm(bare, error);
+  EXPECT_EQ(bareForm.substr(bareForm.find("reserve")), "reserve\nreserve\nRecord_3\n{\n Key 50\n Filler60 60\n}\n\n");
   const auto odd = ParseRecordDefinitions("record 2 Name 70\nkey NameKey 12\nfield Count 61 int 4\n", error);
   EXPECT_EQ(RecordsForm(odd, error), "");
   EXPECT_EQ(error, "Name field Count is a number at the odd offset 61");
@@ -253,6 +258,41 @@ TEST(MakeSampleTest, TheSizeOptionScalesTheBusiness) {
   EXPECT_EQ(counts.at("Invoice_Total"), "400");
   EXPECT_EQ(counts.at("CompanyData"), "1");
   EXPECT_EQ(RunProgram(TestProgram("dbcheck"), {folder / "big"}, folder.path()).exitCode, 0);
+}
+
+// The database's type tables: every number from 1 to 631 but five, each at the size and
+// under the name the tables give, Record_N of 120 bytes where they give none.
+TEST(RecordDefinitionsTest, TheTypesAreTheDatabasesTables) {
+  std::map<int32_t, const RecordDef*> byType;
+  for (const RecordDef& def : RecordDefinitions()) byType[def.type] = &def;
+  EXPECT_EQ(RecordDefinitions().size(), 626u);
+  EXPECT_EQ(byType.size(), 626u);
+  EXPECT_EQ(byType.begin()->first, 1);
+  EXPECT_EQ(byType.rbegin()->first, 631);
+  for (int32_t missing : {247, 249, 351, 466, 549}) EXPECT_EQ(byType.count(missing), 0u) << missing;
+  const struct {
+    int32_t type;
+    const char* keyType;
+    const char* name;
+    uint32_t size;
+  } rows[] = {
+      {1, "01", "CompanyData", 956},         {2, "02", "NameAddress", 482},
+      {3, "03", "Drawing", 482},             {5, "05", "Record_5", 120},
+      {12, "12", "Order_Head", 936},         {94, "94", "Dictionary", 4096},
+      {100, "AA", "Record_100", 120},        {123, "AX", "Report_Name", 76},
+      {125, "AZ", "Record_125", 120},        {126, "BA", "Record_126", 120},
+      {163, "CL", "MeatTransfer_Line", 200}, {167, "CP", "SheetMetalInvoice_Total", 698},
+      {204, "EA", "Numeric2", 62},           {231, "FB", "UserParameters", 1648},
+      {259, "GD", "SMTP_Settings", 254},     {275, "GT", "Feature", 124},
+      {631, "UL", "Record_631", 120},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(byType.count(row.type), 1u) << row.type;
+    const RecordDef& def = *byType[row.type];
+    EXPECT_EQ(def.name, row.name) << row.type;
+    EXPECT_EQ(def.size, row.size) << row.type;
+    EXPECT_EQ(def.keyType, row.keyType) << row.type;
+  }
 }
 
 TEST(RecordDefinitionsTest, FaultsNameTheirLine) {
