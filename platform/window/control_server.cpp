@@ -15,8 +15,10 @@
 #include "platform/window/dialog.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
+#include "platform/window/menus.h"
 #include "platform/window/popup_menu.h"
 #include "platform/window/scroll_bars.h"
+#include "platform/window/tray_icons.h"
 #include "platform/window/window.h"
 
 #include <sys/socket.h>
@@ -112,10 +114,36 @@ std::string MenusReply() {
   std::string out;
   for (const OpenPopupMenu& menu : OpenPopupMenus()) {
     out += std::to_string(menu.hwnd);
-    for (const PopupMenuItem& item : menu.items) out += "\t" + std::to_string(item.id) + ":" + item.text;
+    for (const MenuItem& item : menu.items) out += "\t" + MenuItemLabel(item);
     out += "\n";
   }
   return out + "ok\n";
+}
+
+std::string TrayReply() {
+  std::string out;
+  for (const NotifyIconData& icon : NotifyIcons())
+    out += std::to_string(icon.hwnd) + "\t" + std::to_string(icon.id) + "\t" + icon.tip + "\n";
+  return out + "ok\n";
+}
+
+std::string MenuTreeReply(HMENU menu) {
+  if (!menu) return "error no such menu\n";
+  std::string out;
+  for (const std::string& line : MenuTreeLines(menu)) out += line + "\n";
+  return out + "ok\n";
+}
+
+// A command of the window's menu bar arrives as WM_COMMAND, one of its system menu as
+// WM_SYSCOMMAND; a greyed item sends nothing.
+std::string ChooseMenuItem(HWND hwnd, uint32_t id) {
+  for (auto [menu, message] : {std::pair{GetMenu(hwnd), WM_COMMAND}, std::pair{GetSystemMenu(hwnd), WM_SYSCOMMAND}}) {
+    std::optional<MenuItem> item = menu ? FindMenuCommand(menu, id) : std::nullopt;
+    if (!item) continue;
+    if (item->flags & (MF_GRAYED | MF_DISABLED)) return "error greyed\n";
+    return PostMessage(hwnd, message, id, 0) ? "ok\n" : "error post failed\n";
+  }
+  return "error no such item\n";
 }
 
 std::optional<MouseButton> ButtonNamed(const std::string& name) {
@@ -243,6 +271,7 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
   if (command == "values") return ValuesReply(static_cast<HWND>(Number(a)));
   if (command == "menus") return MenusReply();
   if (command == "beeps") return BeepsReply();
+  if (command == "tray") return TrayReply();
   if (command == "idle") return WaitIdle(a.empty() ? 10000 : static_cast<uint32_t>(Number(a)));
   HWND hwnd = static_cast<HWND>(Number(a));
   if (command == "post" || command == "send") {
@@ -297,6 +326,12 @@ std::string Handle(const std::string& line, std::function<void()>* after) {
       if (menu.hwnd == hwnd) return PostMessage(hwnd, WM_COMMAND, Number(b), 0) ? "ok\n" : fail("post failed");
     }
     return fail("no such menu");
+  }
+  if (command == "menubar") return MenuTreeReply(GetMenu(hwnd));
+  if (command == "sysmenu") return MenuTreeReply(GetSystemMenu(hwnd));
+  if (command == "choosemenu") {
+    words >> b;
+    return ChooseMenuItem(hwnd, static_cast<uint32_t>(Number(b)));
   }
   if (command == "png") {
     std::string path = RestAfterWords(line, 2);

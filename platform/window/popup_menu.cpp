@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
 struct Tracking {
+  HMENU handle = 0;
   OpenPopupMenu menu;
   bool done = false;
   uint32_t chosen = 0;
@@ -23,8 +25,6 @@ struct Tracking {
 
 struct Menus {
   std::mutex mutex;
-  HMENU next = 1;
-  std::map<HMENU, std::vector<PopupMenuItem>> items;
   std::map<HWND, std::shared_ptr<Tracking>> open;
 };
 
@@ -46,11 +46,10 @@ void Finish(Tracking& tracking, uint32_t chosen) {
   tracking.chosen = chosen;
 }
 
+// An item of the menu or of a submenu it opens, not greyed.
 bool Choosable(const Tracking& tracking, uint32_t id) {
-  for (const PopupMenuItem& item : tracking.menu.items) {
-    if (item.id == id && !(item.flags & (MF_GRAYED | MF_SEPARATOR))) return true;
-  }
-  return false;
+  std::optional<MenuItem> item = FindMenuCommand(tracking.handle, id);
+  return item && !(item->flags & (MF_GRAYED | MF_DISABLED));
 }
 
 LRESULT MenuProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -84,9 +83,9 @@ LRESULT MenuProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-std::string ItemLines(const std::vector<PopupMenuItem>& items) {
+std::string ItemLines(const std::vector<MenuItem>& items) {
   std::string lines;
-  for (const PopupMenuItem& item : items) {
+  for (const MenuItem& item : items) {
     if (item.flags & MF_SEPARATOR) continue;
     if (!lines.empty()) lines += '\n';
     lines += item.text;
@@ -113,44 +112,14 @@ uint32_t ChooseInWindow(const std::shared_ptr<Tracking>& tracking, int32_t x, in
 
 }  // namespace
 
-HMENU CreatePopupMenu() {
-  std::lock_guard<std::mutex> lock(TheMenus().mutex);
-  HMENU menu = TheMenus().next++;
-  TheMenus().items[menu];
-  return menu;
-}
-
-bool AppendMenu(HMENU menu, uint32_t flags, uint32_t id, const std::string& text) {
-  std::lock_guard<std::mutex> lock(TheMenus().mutex);
-  auto found = TheMenus().items.find(menu);
-  if (found == TheMenus().items.end()) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  found->second.push_back(PopupMenuItem{(flags & MF_SEPARATOR) ? 0 : id, flags, text});
-  return true;
-}
-
-bool DestroyMenu(HMENU menu) {
-  std::lock_guard<std::mutex> lock(TheMenus().mutex);
-  if (TheMenus().items.erase(menu) == 0) {
-    SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  return true;
-}
-
 int32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND owner) {
-  auto tracking = std::make_shared<Tracking>();
-  {
-    std::lock_guard<std::mutex> lock(TheMenus().mutex);
-    auto found = TheMenus().items.find(menu);
-    if (found == TheMenus().items.end()) {
-      SetLastError(kErrorInvalidHandle);
-      return 0;
-    }
-    tracking->menu.items = found->second;
+  if (!IsMenu(menu)) {
+    SetLastError(kErrorInvalidHandle);
+    return 0;
   }
+  auto tracking = std::make_shared<Tracking>();
+  tracking->handle = menu;
+  tracking->menu.items = GetMenuItems(menu);
   uint32_t chosen = 0;
   std::string lines = ItemLines(tracking->menu.items);
   if (AnswerWhenUnseen(kPopupMenuCaption, lines, false).show) {

@@ -6,6 +6,7 @@
 #include "platform/base/lasterror.h"
 #include "platform/window/control_support.h"
 #include "platform/window/keyboard.h"
+#include "platform/window/menus.h"
 #include "platform/window/message_hooks.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
@@ -198,6 +199,7 @@ void RemoveRecord(const std::shared_ptr<WindowRecord>& record) {
   record->queue->ForgetWindow(record->handle);
   record->queue->CountWindow(-1);
   window_table::Remove(record->handle);
+  DestroyWindowMenus(record->handle);
   if (record->backend) record->backend->Destroyed(record->handle);
 }
 

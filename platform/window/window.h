@@ -47,6 +47,8 @@ class WindowBackend {
   virtual void RegionChanged(HWND, const Rect& /*ellipse*/) {}
   // The picture the window shows, for drawing outside of paint; null when there is none.
   virtual WindowSurface* Surface() { return nullptr; }
+  // The window's menu bar changed, came or went (menus.h).
+  virtual void MenuBarChanged(HWND) {}
   // On the window's thread: its screen has events waiting (kScreenEventsMessage arrived).
   virtual void ScreenEventsArrived(HWND) {}
 };
