@@ -35,6 +35,7 @@
 #include "zov/builtins/mail_handoff.h"
 #include "zov/builtins/markup_attributes.h"
 #include "zov/builtins/keyboard_builtins.h"
+#include "zov/builtins/menu_builtins.h"
 #include "zov/builtins/metafile_values.h"
 #include "zov/builtins/mouse_builtins.h"
 #include "zov/builtins/name_services.h"
@@ -239,6 +240,9 @@ const BuiltinBinding kBuiltins[] = {
     {"member", MemberNode},
     {"memberprefix", MemberPrefixNode},
     {"menucolour", MenuColourNode},
+    {"menu", MenuNode},
+    {"enable", EnableNode},
+    {"disable", DisableNode},
     {"messagebox", MessageBoxNode},
     {"movefile", MoveFileNode},
     {"netconnections", NetConnectionsNode},

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kUnavailableKeywords[] = {
-    "menu", "enable", "disable", "clear", "cleari",
+    "clear", "cleari",
     "shortcut",
     "vscroll", "hscroll", "wsize",
     "set_title", "get_title", "click",

@@ -44,6 +44,9 @@ std::unique_ptr<OWindow> NewOWindowRecord() {
   w->command_queue = CreateProCon();
   w->mouse_queue = CreateProCon();
   w->start_time = w->end_time = platform::GetLocalTime();
+  w->tray.id = kTrayIconId;
+  w->tray.callback_message = kMsgTrayNotification;
+  w->tray.tip = "Zov Service";
   return w;
 }
 

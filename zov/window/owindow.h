@@ -1,6 +1,7 @@
 // The oWindow record: one per window a script shows. It holds the window's drawing state,
 // its display list, its locks, and the conversions' inputs (resolution, zoom, scroll).
 #pragma once
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "platform/threads/sync_objects.h"
 #include "platform/threads/thread.h"
 #include "platform/window/common_dialogs.h"
+#include "platform/window/tray_icons.h"
 
 struct PageCell;
 struct DisplayItem;
@@ -47,6 +49,18 @@ struct WakeupSchedule {
   int32_t second_step = 0;
 };
 
+// While paths are added to a menu, the submenus open at each level: menus[0] is the menu
+// itself; names[j] is the title of the submenu open at level j, which is menus[j + 1].
+struct MenuLevels {
+  static constexpr int kSubmenuLevels = 10;
+  std::array<uint32_t, kSubmenuLevels + 1> menus{};
+  std::array<std::string, kSubmenuLevels> names;
+};
+
+// The notification-area icon a window shows: its id, the message its notifications come as.
+constexpr uint32_t kTrayIconId = 300;
+constexpr uint32_t kMsgTrayNotification = 32774;
+
 // Bits of the first flag word.
 enum : uint32_t {
   kWfLayerMask = 0x3,
@@ -59,12 +73,14 @@ enum : uint32_t {
   kWfNoBeeps = 0x100,
   kWfHiddenUntilOutput = 0x200,
   kWfCaretInFieldsOnly = 0x400,
+  kWfTrayIcon = 0x800,
   kWfChild = 0x1000,
   kWfClosesOnFocusLoss = 0x2000,
   kWfBusy = 0x4000,
   kWfNoFocusOnShow = 0x40000,
   kWfActionExit = 0x20000,
   kWfToolWindow = 0x80000,
+  kWfExitGreyed = 0x100000,
   kWfHorizontalScrollBar = 0x1000000,
   kWfVerticalScrollBar = 0x2000000,
   kWfClosing = 0x200000,
@@ -96,6 +112,7 @@ enum : uint32_t {
   kWf2WaitCursor = 0x40000,
   kWf2Topmost = 0x20,
   kWf2PrintAt600 = 0x200,
+  kWf2FaxMenu = 0x1000,
   kWf2Popup = 0x2000,
   kWf2SizingBorder = 0x800000,
   kWf2ChildWindow = 0x8000000,
@@ -121,6 +138,7 @@ enum : uint32_t {
   kWf3NeverShown = 0x40,
   kWf3ChildStaysOpen = 0x80,
   kWf3ArrowCodes = 0x100,
+  kWf3NoFileMenu = 0x200,
 };
 
 struct OWindow {
@@ -288,6 +306,14 @@ struct OWindow {
 
   // The cursor the wait cursor took the place of.
   uint32_t saved_cursor = 0;
+
+  // The menu bar (menu_bar.menus[0], 0 for none) and the popup menu the tray menu shows
+  // (made by its first item), with the submenus their paths opened last; the tray menu,
+  // while it is shown; the notification-area icon's data.
+  MenuLevels menu_bar;
+  MenuLevels popup_menu;
+  uint32_t tray_menu = 0;
+  platform::NotifyIconData tray;
 
   // Its tip window, once the window's thread has made it.
   std::atomic<uint32_t> tip{0};

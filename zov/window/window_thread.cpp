@@ -10,6 +10,7 @@
 #include "platform/processes/thisprocess.h"
 #include "platform/window/cursor.h"
 #include "platform/window/focus.h"
+#include "platform/window/menus.h"
 #include "platform/window/mouse.h"
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
@@ -27,10 +28,12 @@
 #include "zov/window/socket_messages.h"
 #include "zov/window/test_kit.h"
 #include "zov/window/tip_window.h"
+#include "zov/window/tray_icon.h"
 #include "zov/window/window_commands.h"
 #include "zov/window/window_requests.h"
 #include "zov/window/window_timers.h"
 #include "zov/window/twids.h"
+#include "zov/window/window_menus.h"
 #include "zov/window/windows.h"
 
 namespace {
@@ -148,6 +151,9 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
   OWindow* w = RecordOf(hwnd);
   if (!w) return platform::DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
+    case platform::WM_CREATE:
+      CreateWindowMenus(w, hwnd);
+      break;
     case platform::WM_PAINT: {
       if (w->flags & kWfClosing) break;
       RemovePendingOutlines(w);
@@ -214,6 +220,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
       platform::LRESULT result;
       if (ChannelMessage(w, message, wParam, lParam, &result)) return result;
       if (RegisteredMessage(w, message, &result)) return result;
+      if (TrayMessage(w, message, wParam, lParam)) return 0;
       if (TimerMessage(w, message, wParam, lParam, &result)) return result;
       if (ScrollMessage(w, message, wParam, lParam)) return 0;
       if (ControlMessage(w, message, wParam, lParam, &result)) return result;
@@ -254,6 +261,7 @@ uint32_t WindowThread(OWindow* w) {
   w->hwnd = platform::CreateWindowEx(ex_style, kClassName, w->title, style, x, y, width, height, parent, 0, w);
   if (!w->hwnd) FatalError("cannot create the window because %s", LastErrorName());
   platform::SetWindowBackend(w->hwnd, std::make_shared<platform::SurfaceWindowBackend>(w->surface.get()));
+  platform::DrawMenuBar(w->hwnd);
   int fd = w->surface->screen().ConnectionFd();
   platform::HWND hwnd = w->hwnd;
   if (fd >= 0) {
@@ -267,6 +275,7 @@ uint32_t WindowThread(OWindow* w) {
     platform::ShowWindow(w->hwnd, command == platform::SW_SHOWNORMAL ? platform::SW_SHOW : command);
   }
   if (!(w->flags & kWfHiddenUntilOutput)) platform::SetCursor(platform::LoadCursor(platform::IDC_ARROW));
+  StartTrayIcon(w);
   platform::InvalidateRect(w->hwnd, nullptr, !(w->flags2 & kWf2NoErase));
   StartWindowTimers(w);
   w->ready.Release();
@@ -325,6 +334,8 @@ void WaitOWindowThread(OWindow* w) {
 }
 
 void DestroyOWindow(OWindow* w) {
+  DeleteTrayIcon(w);
+  DestroyPopupMenus(w);
   CloseChangeNotifications(w);
   DestroyTip(w);
 }

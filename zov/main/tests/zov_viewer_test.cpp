@@ -136,6 +136,8 @@ TEST(Viewer, GraphicValuesAndLayoutBuiltinsWriteTheirCommandLinesByteForByte) {
       {"page (14025, 9900); getpage ()", "\33page 14025 9900\n(14025, 9900)"},
       {"printaspect (10, 19)", "\33printaspect 10 19\n"},
       {"roundrect (100, 50)", ""},  // drawn in the window only: no word of its own
+      // The viewer has no word for greying an item: disable writes the enable line.
+      {"(let m = menu (\"&File_&Go\", 7) in (enable m; disable m))", "\33menu &File_&Go 7\n\33enable 7\n\33enable 7\n"},
   };
   for (const Row& row : rows) {
     ViewedRun viewed = RunViewed(row.script, Answer::kMessage);
