@@ -101,14 +101,25 @@ Answer SignOn(Company& company, Session& session, const ReplyLayout& layout, std
   } catch (const dbfiles::Failure& failure) {
     return Refusal(layout, "Sign-on failed", "sign-on of \"" + user + "\" failed: " + FailureText(failure));
   }
-  if (authority < 0 || !CheckPassword(company.usersFile, user, password)) {
+  const bool byTicket = authority >= 0 && company.tickets.Admits(user, password);
+  if (authority < 0 || (!byTicket && !CheckPassword(company.usersFile, user, password))) {
     std::this_thread::sleep_for(kRefusedSignOnPause);
     return Refusal(layout, "Sign-on refused", "sign-on of \"" + user + "\" refused");
   }
   session.user = user;
   session.authority = authority;
   return ActionReply(layout, "ACK ", '0', 'E', "Signed on as " + user,
-                     "signed on as " + user + " with authority " + std::to_string(authority));
+                     "signed on as " + user + (byTicket ? " by ticket" : "") + " with authority " +
+                         std::to_string(authority));
+}
+
+// A ticket for a program the signed-on client starts; the reply's message is the ticket,
+// the log says only that one was issued.
+Answer IssueTicket(Company& company, const Session& session, const ReplyLayout& layout, const std::string& what) {
+  if (!session.SignedOn()) return Refusal(layout, "Sign on first", what + ": refused: not signed on");
+  const std::string ticket = company.tickets.Issue(session.user, session.id);
+  if (ticket.empty()) return Refusal(layout, "No ticket", what + ": no random bytes for a ticket");
+  return ActionReply(layout, "ACK ", '0', 'E', ticket, what + ": ticket issued");
 }
 
 }  // namespace
@@ -132,6 +143,7 @@ Answer AnswerActionRequest(Company& company, Session& session, const uint8_t* re
     SignOnWords(request, length, script, &user, &password);
     return SignOn(company, session, layout, user, password);
   }
+  if (name == "TK") return IssueTicket(company, session, layout, what);
   const auto rule = company.tables.actions.find(name);
   if (rule == company.tables.actions.end())
     return Refusal(layout, "Unknown action " + name, what + " with " + std::to_string(length) + " bytes: unknown");

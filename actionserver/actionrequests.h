@@ -17,6 +17,8 @@ constexpr uint32_t kActionDataOffset = 21;
 // Largest action request and reply, length word included.
 constexpr uint32_t kActionLimit = 8192;
 
-// "SO" signs the connection on; a signed-on connection may ask for the actions of the
-// company's action table. Anything else gets "NAK " and "Unknown action XX".
+// "SO" signs the connection on, with the user's password or a live ticket of the user;
+// "TK" gives a signed-on connection a ticket (reply message: 32 hex digits); a signed-on
+// connection may ask for the actions of the company's action table. Anything else gets
+// "NAK " and "Unknown action XX".
 Answer AnswerActionRequest(Company& company, Session& session, const uint8_t* request, uint32_t length);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actionserver/tables.h"
+#include "actionserver/tickets.h"
 #include "common/dbfiles/database.h"
 #include "common/dbfiles/failure.h"
 
@@ -31,6 +32,8 @@ struct Company {
   // Group and company of the company's records (the first four characters of its code).
   uint8_t entity[4] = {' ', ' ', ' ', ' '};
   CompanyTables tables;
+  // The sign-on tickets of the connections served.
+  SignOnTickets tickets;
 };
 
 // Opens the folder's database set and finds the company's entity; "" or the failure.

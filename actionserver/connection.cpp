@@ -140,5 +140,6 @@ void ServeConnection(Company& company, platform::Socket socket, const std::strin
     }
   }
   AbandonTransfer(session);
+  company.tickets.Drop(session.id);
   platform::CloseSocket(socket);
 }

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "actionserver/tests/serverfixture.h"
@@ -82,6 +84,41 @@ TEST_F(ActionServerTest, SignOnChecksUserAndPassword) {
   // The log names users, never passwords.
   EXPECT_EQ(server_->Log().find("Manager"), std::string::npos);
   EXPECT_NE(server_->Log().find("sign-on of \"MANAGER\" refused"), std::string::npos);
+}
+
+TEST_F(ActionServerTest, ATicketSignsItsUserOnWhileTheConnectionThatAskedStaysOpen) {
+  auto status = [](const std::vector<uint8_t>& reply) { return std::string(reinterpret_cast<const char*>(reply.data() + 4), 4); };
+  Client stranger(server_->port());
+  const std::vector<uint8_t> early = stranger.Action("TK", "");
+  EXPECT_EQ(status(early), "NAK ");
+  EXPECT_STREQ(reinterpret_cast<const char*>(early.data() + 54), "Sign on first");
+
+  auto manager = SignedOn("MANAGER");
+  const std::vector<uint8_t> reply = manager->Action("TK", "");
+  ASSERT_EQ(status(reply), "ACK ");
+  const std::string ticket(reinterpret_cast<const char*>(reply.data() + 54));
+  ASSERT_TRUE(std::regex_match(ticket, std::regex("[0-9a-f]{32}"))) << ticket;
+  EXPECT_NE(ticket, std::string(reinterpret_cast<const char*>(manager->Action("TK", "").data() + 54)));
+
+  struct Case {
+    std::string text;
+    bool accepted;
+  } whileOpen[] = {{"MANAGER " + ticket, true}, {"VIEWER " + ticket, false}, {"MANAGER " + ticket.substr(1), false}};
+  for (const Case& c : whileOpen) {
+    Client client(server_->port());
+    EXPECT_EQ(client.SignOn(c.text.substr(0, c.text.find(' ')), c.text.substr(c.text.find(' ') + 1)), c.accepted)
+        << c.text;
+  }
+  // Once the server has seen the connection close, its tickets sign no one on.
+  manager.reset();
+  bool refused = false;
+  for (int tries = 0; tries < 100 && !refused; ++tries) {
+    Client late(server_->port());
+    refused = !late.SignOn("MANAGER", ticket);
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(server_->Log().find(ticket), std::string::npos);
 }
 
 TEST_F(ActionServerTest, UnknownActionGetsTheRefusalReply) {
