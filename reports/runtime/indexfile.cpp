@@ -5,6 +5,7 @@
 
 #include "common/dbfiles/database.h"
 #include "reports/runtime/dbaccess.h"
+#include "reports/runtime/texts.h"
 
 using namespace dbfiles;
 
@@ -12,14 +13,7 @@ namespace {
 
 // The key a report names: up to a NUL, blanks to 56 bytes, then a NUL.
 struct PaddedKey {
-  explicit PaddedKey(const char* text) {
-    uint32_t n = 0;
-    while (n < kKeySize && text[n] != 0) {
-      bytes[n] = static_cast<uint8_t>(text[n]);
-      ++n;
-    }
-    std::memset(bytes + n, ' ', kKeySize - n);
-  }
+  explicit PaddedKey(const char* text) { TextToField(bytes, text, kKeySize); }
   uint8_t bytes[kKeySize + 1] = {};
 };
 

@@ -34,3 +34,9 @@ char* DupField(const char* field, int32_t n) {
   std::string text = RtTrimBlanks(std::string_view(field, static_cast<size_t>(n)));
   return strdup(text.c_str());
 }
+
+void TextToField(uint8_t* field, const char* text, int32_t width) {
+  int32_t n = 0;
+  for (; n < width && text[n] != 0; ++n) field[n] = static_cast<uint8_t>(text[n]);
+  std::memset(field + n, ' ', static_cast<size_t>(width - n));
+}

@@ -19,3 +19,6 @@ void PrintBlanks(int32_t n);
 // a NUL, without the trailing bytes at or below blank taken as signed bytes (blanks, control
 // characters, 0x80-0xFF). Null when no memory is left.
 char* DupField(const char* field, int32_t n);
+// Copies the text up to its NUL, at most `width` bytes, into the field and fills the rest
+// of the field with blanks.
+void TextToField(uint8_t* field, const char* text, int32_t width);

@@ -37,8 +37,10 @@ ReportWindow::ReportWindow(pid_t pid) {
   }
 }
 
-std::string ReportWindow::Title() {
-  for (const std::string& line : control_->Request("windows").lines) {
+std::string ReportWindow::Title() { return TitleIn(control_->Request("windows")); }
+
+std::string ReportWindow::TitleIn(const platform::testing::ControlReply& windows) const {
+  for (const std::string& line : windows.lines) {
     std::vector<std::string> fields = TabFields(line);
     if (fields.size() > 3 && fields[0] == hwnd_) return fields[3];
   }
@@ -54,7 +56,9 @@ platform::testing::ControlReply ReportWindow::Request(const std::string& command
 std::string ReportWindow::WaitForTitle(const std::string& part) {
   std::string title;
   for (int attempt = 0; attempt < kWaitTries; ++attempt) {
-    title = Title();
+    const platform::testing::ControlReply windows = control_->Request("windows");
+    if (!windows.ok) break;  // the report has ended
+    title = TitleIn(windows);
     if (title.find(part) != std::string::npos) break;
     std::this_thread::sleep_for(kPause);
   }

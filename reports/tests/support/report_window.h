@@ -16,7 +16,8 @@ class ReportWindow {
   bool found() const { return !hwnd_.empty(); }
   const std::string& hwnd() const { return hwnd_; }
   std::string Title();
-  // The title once it holds `part` (waiting up to 30 seconds); the last title seen otherwise.
+  // The title once it holds `part` (waiting up to 30 seconds, or until the report ends);
+  // the last title seen otherwise.
   std::string WaitForTitle(const std::string& part);
   // The fields of the first open box or dialog whose caption starts with `caption`: handle,
   // caption, text, buttons; empty when none came within 30 seconds.
@@ -32,6 +33,7 @@ class ReportWindow {
   bool Command(int command);
 
  private:
+  std::string TitleIn(const platform::testing::ControlReply& windows) const;
   std::unique_ptr<platform::testing::ControlClient> control_;
   std::string hwnd_;
 };
