@@ -9,6 +9,7 @@
 #include "reports/runtime/core.h"
 #include "reports/runtime/csvfield.h"
 #include "reports/runtime/dates.h"
+#include "reports/runtime/diskoutput.h"
 #include "reports/runtime/globalframe.h"
 #include "reports/runtime/numbers.h"
 #include "reports/runtime/output.h"
@@ -31,6 +32,7 @@ char AccountPeriod[kAccountPeriodWidth];
 namespace {
 
 constexpr int32_t kOutputModeOffset = 16;
+constexpr char kDiskOutput = 'D';
 constexpr int32_t kStartLength = 54;
 constexpr int32_t kDefaultTotalFieldWidth = 10;
 constexpr int32_t kPortraitHeight = 14025;  // A4 in twids
@@ -126,6 +128,10 @@ void SetupPage() {
   PageNumber = 0;
   ZeroTotals();
   PageLength = 66;
+  if (OutputMode() == kDiskOutput) {
+    OpenDiskOutput();
+    return;
+  }
   const PageLayout& layout =
       *std::find_if(std::begin(kPageLayouts), std::end(kPageLayouts),
                     [](const PageLayout& row) { return ReportWidth >= row.leastWidth; });
@@ -231,4 +237,10 @@ void EndReport() {
   EndOfReport();
 }
 
-void EndOfReport() { PrintText("*end*"); }
+void EndOfReport() {
+  if (OutputMode() == kDiskOutput) {
+    CloseDiskOutput();
+    return;
+  }
+  PrintText("*end*");
+}

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/dbfiles/database.h"
+#include "common/dbfiles/tests/testsupport.h"
+#include "platform/base/bytes.h"
 #include "reports/runtime/tests/probe_run.h"
 
 namespace {
@@ -21,17 +26,24 @@ const char kFootingEnd[] = "(A/C Period: 202103 Mar-21) Wed Mar 17 10:00:00 2021
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 std::string Rule(size_t width) { return std::string(width, '_'); }
 
-// The transcript lines of the probe's paged report, streamed to a listening stand-in viewer.
-std::vector<std::string> PagedReport(std::vector<std::string> settings) {
+// The transcript lines of the probe's paged report, streamed to a listening stand-in viewer;
+// `mode` follows host and port on the command line, and the probe runs in `folder`.
+std::vector<std::string> PagedReport(std::vector<std::string> settings, const std::string& mode = "",
+                                     const std::string& folder = "") {
   TestProcess sink("reportsink", {"listen"});
   std::string portLine = sink.ReadLine();
   EXPECT_EQ(portLine.rfind("port ", 0), 0u) << portLine;
+  std::vector<std::string> args = {"127.0.0.1", portLine.substr(5)};
+  if (!mode.empty()) {
+    EXPECT_EQ(args[1].size(), 5u) << "the mode is the parameter text's 17th character after a port of five digits";
+    args.push_back(mode);
+  }
   settings.push_back("PROBE_BODY=pages");
   settings.push_back(kStoppedClock);
-  TestProcess probe(ProbePath(), {"127.0.0.1", portLine.substr(5)}, settings);
+  TestProcess probe(ProbePath(), args, settings, folder);
   std::vector<std::string> lines = TranscriptLines(sink.ReadRest());
   EXPECT_EQ(sink.Wait(), 0) << "the viewer saw no end line";
-  EXPECT_EQ(probe.Wait(), 0);
+  EXPECT_EQ(probe.Wait(), 0) << probe.ErrorText();
   return lines;
 }
 
@@ -169,6 +181,98 @@ TEST(ReportPages, TheTitleLineAndTheReportName) {
     EXPECT_EQ(Slice(lines, 1, 1), (std::vector<std::string>{"\x1bname \"01 " + c.name + "\""}));
     EXPECT_LT(Find(lines, c.titleLine), lines.size()) << "no title line " << c.titleLine;
   }
+}
+
+// Disk output: a company folder with a database and a drive C of its own, where the probe's
+// paged report spools itself.
+class DiskOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(private_desktop);
+    ASSERT_TRUE(CreateDatabase(folder_.path(), dbfiles::Variant::Acc));
+    std::filesystem::create_directory(folder_ / "c");
+  }
+
+  // The probe's report in disk output: the parameter text "127.0.0.1 PPPPP D" has the "D"
+  // as its 17th character when the port has five digits, as ephemeral ports do.
+  std::vector<std::string> Spool(const std::string& mode = "D") {
+    return PagedReport({"TARVO_DRIVES=C=" + (folder_ / "c"), "PROBE_ROWS=70"}, mode, folder_.path());
+  }
+
+  void SetCounter(int32_t value) {
+    Database db;
+    ASSERT_EQ(OpenDatabase(db, folder_.path()), "");
+    DatabaseChange change(db);
+    uint8_t admin[dbfiles::kAdminSize];
+    ReadAdminRecord(db, admin);
+    platform::bytes::PutU32(admin + kCounterOffset, static_cast<uint32_t>(value));
+    WriteAdminRecord(db, admin);
+    change.Commit();
+    CloseDatabase(db);
+  }
+
+  int32_t Counter() {
+    std::string admin = ReadText(folder_ / "data.acc").substr(0, dbfiles::kAdminSize);
+    return static_cast<int32_t>(platform::bytes::GetU32(reinterpret_cast<const uint8_t*>(admin.data()) + kCounterOffset));
+  }
+
+  std::string SpoolFile(const std::string& name) { return folder_ / ("c/user/" + name); }
+
+  // dbcheck's verdict on the folder: the admin record and every record whole.
+  std::string Checked() {
+    TestProcess check("dbcheck", {folder_.path()});
+    std::string verdict = check.ReadRest();
+    EXPECT_EQ(check.Wait(), 0) << verdict;
+    return verdict;
+  }
+
+  static constexpr uint32_t kCounterOffset = 104;
+  TempFolder folder_;
+};
+
+TEST_F(DiskOutput, TheReportGoesToTheSpoolFileTheCounterNamesAndTheCounterMovesOn) {
+  struct Case {
+    bool set;
+    int32_t stored;
+    std::string mode;
+    std::string file;
+    int32_t after;
+  } cases[] = {
+      {false, 0, "D", "t0000000.nrv", 1},              // a new database, without a spool folder yet
+      {true, -5, "d", "t0000000.nrv", 1},              // a negative counter counts as 0; "d" is "D"
+      {true, 12345678, "D", "t2345678.nrv", 12345679},  // only the last seven digits name the file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (c.set) SetCounter(c.stored);
+    std::vector<std::string> stream = Spool(c.mode);
+    EXPECT_EQ(Counter(), c.after);
+    EXPECT_EQ(Checked().rfind("ok:", 0), 0u);
+
+    // The stream keeps the page commands but has no text and no end marker.
+    ASSERT_FALSE(stream.empty());
+    EXPECT_EQ(stream.back(), "\x1b" "end");
+    for (const std::string& line : stream) EXPECT_TRUE(line.empty() || line[0] == '\x1b') << line;
+
+    const std::string spooled = ReadText(SpoolFile(c.file));
+    const std::string lastFooting = "Page:    2" + Blanks(68) + kFootingEnd + "\r\n";
+    EXPECT_EQ(spooled.substr(0, 2 + 120 + 10 + 2), "\r\n" + Blanks(120) + "Page:    1\r\n");
+    EXPECT_NE(spooled.find("\r\nRow 70\r\n"), std::string::npos);
+    ASSERT_GE(spooled.size(), lastFooting.size());
+    EXPECT_EQ(spooled.substr(spooled.size() - lastFooting.size()), lastFooting);
+    EXPECT_EQ(spooled.find("*end*"), std::string::npos);
+    std::filesystem::remove(SpoolFile(c.file));
+  }
+}
+
+TEST_F(DiskOutput, TwoReportsAtOnceGetNumbersOfTheirOwn) {
+  std::thread other([this] { Spool(); });
+  Spool();
+  other.join();
+  EXPECT_TRUE(std::filesystem::exists(SpoolFile("t0000000.nrv")));
+  EXPECT_TRUE(std::filesystem::exists(SpoolFile("t0000001.nrv")));
+  EXPECT_EQ(Counter(), 2);
+  Checked();
 }
 
 }  // namespace

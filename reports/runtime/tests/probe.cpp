@@ -20,7 +20,9 @@
 //   pages                a paged report of company HJ01 "Harbour Joinery Pty Ltd" in period
 //                        2103: width $PROBE_WIDTH (132), title $PROBE_TITLE ("Probe Report"),
 //                        sub-title $PROBE_SUBTITLE (blank), headings "Col A" to "Col D", and
-//                        the lines "Row 1" ... "Row $PROBE_ROWS" (140)
+//                        the lines "Row 1" ... "Row $PROBE_ROWS" (140); in disk output (the
+//                        17th character of the parameter text "D") it takes its spool number
+//                        from the database of its current folder
 // Started as "probe HOST PORT [...]" it streams its output to HOST:PORT (or listens on PORT
 // for "0.0.0.0" and "NOPARAMS"); with other arguments the output stays in the window.
 #include <unistd.h>
@@ -35,6 +37,7 @@
 #include "platform/processes/environment.h"
 #include "platform/processes/thisprocess.h"
 #include "reports/runtime/core.h"
+#include "reports/runtime/dbaccess.h"
 #include "reports/runtime/globalframe.h"
 #include "reports/runtime/host.h"
 #include "reports/runtime/hostservices.h"
@@ -160,6 +163,7 @@ void StartPagedReport() {
   CopyToField(AccountPeriod, "2103");
   CopyToField(SubTitle, Setting("PROBE_SUBTITLE").c_str());
   ReportWidth = NumberSetting("PROBE_WIDTH", 132);
+  if (OutputMode() == 'D') RtOpenDb();
 }
 
 void Pages() {
@@ -172,6 +176,7 @@ void Pages() {
     NewLine();
   }
   EndReport();
+  RtCloseDb();
 }
 
 void RunBody() {
