@@ -109,6 +109,15 @@ TEST_F(ActionServerTest, ATicketSignsItsUserOnWhileTheConnectionThatAskedStaysOp
     EXPECT_EQ(client.SignOn(c.text.substr(0, c.text.find(' ')), c.text.substr(c.text.find(' ') + 1)), c.accepted)
         << c.text;
   }
+  // A connection holds 16 tickets: a new one ends its oldest.
+  auto clerk = SignedOn("CLERK");
+  std::vector<std::string> held;
+  for (int i = 0; i < 17; ++i) held.emplace_back(reinterpret_cast<const char*>(clerk->Action("TK", "").data() + 54));
+  for (const auto& [index, accepted] : {std::pair{0, false}, {1, true}, {16, true}}) {
+    Client client(server_->port());
+    EXPECT_EQ(client.SignOn("CLERK", held[index]), accepted) << index;
+  }
+
   // Once the server has seen the connection close, its tickets sign no one on.
   manager.reset();
   bool refused = false;

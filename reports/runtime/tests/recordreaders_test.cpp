@@ -62,6 +62,8 @@ void MakeSmallCompany(const std::string& folder) {
   Put(db, "HJ0102HARBOUR", 482, {{60, Padded("Harbour Joinery Pty Ltd", 30)}});
   Put(db, "HJ0102SMITH", 482, {{60, Padded("Smith Cabinets", 30)}});
   Put(db, "HJ0102SMITH01", 482, {{60, Padded("Smith Kitchens", 30)}});
+  Put(db, "HJ0102LONGNAMEKEYZ", 482);
+  Put(db, "HJ0102 BLANKSTART", 482);
   Put(db, "HJAB02ACME", 482, {{60, Padded("Acme Timber", 30)}});
   Put(db, "HJ0111TOAK14019", 738, {{60, Padded("Tasmanian oak 140x19 per metre", 40)}, {116, Padded("TIMBER", 12)}});
   Put(db, "HJ0111NULDESC", 738);
@@ -226,7 +228,11 @@ TEST_P(ReadersTest, AFreeNameKeyTakesTheFirstSuffixNotInUse) {
   struct Case {
     const char* key;
     const char* found;
-  } cases[] = {{"SMITH", "SMITH02"}, {"JONES", "JONES"}, {"HARBOUR", "HARBOUR01"}};
+  } cases[] = {{"SMITH", "SMITH02"},
+               {"JONES", "JONES"},
+               {"HARBOUR", "HARBOUR01"},
+               {"LONGNAMEKEYZ", "LONGNAMEKE01"},   // no blank among the first 11: at 11-12
+               {" BLANKSTART", " BLANKSTAR01"}};  // a leading blank: at 11-12 too
   for (const Case& c : cases) {
     char key[13] = {};
     std::strncpy(key, c.key, 12);
