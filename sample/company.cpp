@@ -185,12 +185,12 @@ class Company {
     sink_(entity, record);
   }
 
+  // Entries of one account and period share their key (its last 8 characters blank, where
+  // the ledger scans end); the index keeps equal keys in the order they were posted.
   void Post(const std::string& ledger, const std::string& account, const std::string& period, const char* code,
             const std::string& reference, int64_t cents, int32_t day, const std::string& payCycle = "") {
-    char sequence[24];
-    std::snprintf(sequence, sizeof sequence, "%08ld", ++sequence_);
     Write(SampleRecord("LedgerEntry")
-              .Set("Ledger", ledger).Set("Account", account).Set("Period", period).Set("Sequence", sequence)
+              .Set("Ledger", ledger).Set("Account", account).Set("Period", period)
               .Set("Code", code).Set("Reference", reference).Set("PayCycle", payCycle)
               .Set("Amount", Money(cents)).Set("Entered", day));
     manifest_.balances[ledger + " " + account] += cents;
@@ -485,7 +485,6 @@ class Company {
   const RecordSink& sink_;
   Manifest& manifest_;
   Dice dice_;
-  long sequence_ = 0;
   int invoiceNumber_ = 0, purchaseNumber_ = 0, purchaseOrder_ = 0, salesOrder_ = 0;
   std::map<std::string, int64_t> stock_, debtorBalance_, creditorBalance_;
   std::map<std::string, int32_t> lastSale_;

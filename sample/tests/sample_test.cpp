@@ -64,6 +64,9 @@ class SampleTest : public ::testing::Test {
     MakeKey(db_, from, keyType, "");
     std::memcpy(to, from, kKeySize + 1);
     std::memset(to + 6, 'z', kKeyTextSize);
+    return RecordsBetween(from, to);
+  }
+  std::vector<std::vector<uint8_t>> RecordsBetween(const uint8_t* from, const uint8_t* to) {
     std::vector<std::vector<uint8_t>> records;
     MapRange(db_, from, to, false, [&](const uint8_t*, uint32_t address) {
       std::vector<uint8_t> record(kMaxRecordSize);
@@ -141,6 +144,17 @@ TEST_F(SampleTest, LedgerEntriesAddUpToTheManifestBalances) {
     total += cents;
   }
   EXPECT_EQ(total, 0);  // every posting balances
+}
+
+// A ledger scan ends at the period and 8 blanks: it finds every entry of an account's
+// period, the last period too, in the order they were posted.
+TEST_F(SampleTest, AScanToThePeriodFindsItsLedgerEntriesInPostingOrder) {
+  for (const auto& entry : RecordsOf("04")) EXPECT_EQ(TextAt(&entry[52], 8), "        ") << TextAt(&entry[10], 48);
+  uint8_t key[kKeySize + 1];
+  MakeKey(db_, key, "04", "PAYROLL     ABROWN                  202103");
+  std::vector<int32_t> entered;
+  for (const auto& entry : RecordsBetween(key, key)) entered.push_back(static_cast<int32_t>(GetU32(&entry[100])));
+  EXPECT_EQ(entered, (std::vector<int32_t>{44259, 44266, 44273, 44280}));  // the March 2021 pay days
 }
 
 TEST_F(SampleTest, DebtorBalancesAndStockMatchTheManifest) {
