@@ -128,14 +128,15 @@ struct User {
   const char* name;
   int32_t authority;
   bool checkPage;
+  bool ownSelections;  // report selections of the user's own; the others keep their ranges open
   const char* email;
 };
 
 const User kUsers[] = {
-    {"MANAGER", "Margaret Hale", 9, false, "margaret@harbourjoinery.example"},
-    {"CLERK", "Colin Reid", 5, false, "colin@harbourjoinery.example"},
-    {"VIEWER", "Vera Long", 2, false, "vera@harbourjoinery.example"},
-    {"CHECKER", "Chen Wu", 5, true, "chen@harbourjoinery.example"},
+    {"MANAGER", "Margaret Hale", 9, false, true, "margaret@harbourjoinery.example"},
+    {"CLERK", "Colin Reid", 5, false, false, "colin@harbourjoinery.example"},
+    {"VIEWER", "Vera Long", 2, false, false, "vera@harbourjoinery.example"},
+    {"CHECKER", "Chen Wu", 5, true, false, "chen@harbourjoinery.example"},
 };
 
 // The counter accounts the client's documents start on: one order each, no postings, and
@@ -210,14 +211,27 @@ class Company {
 
   void Users() {
     for (const User& user : kUsers) {
-      Write(SampleRecord("User")
-                .Set("UserCode", user.code).Set("Period", kPeriod).Set("WorkingDate", DayNumber(2021, 3, 17))
-                .Set("FormFile", "tarvo.qfm").Set("Authority", std::string(1, static_cast<char>('0' + user.authority)))
-                .Set("Email", user.email).Set("FullName", user.name));
-      Write(SampleRecord("UserParameters")
-                .Set("UserCode", user.code).Set("FromPeriod", "202101").Set("ToPeriod", kPeriod)
-                .Set("CheckPage", user.checkPage ? 1 : 0));
+      SampleRecord record("User");
+      record.Set("UserCode", user.code).Set("Period", kPeriod).Set("WorkingDate", DayNumber(2021, 3, 17))
+          .Set("FormFile", "tarvo.qfm").Set("Authority", std::string(1, static_cast<char>('0' + user.authority)))
+          .Set("Email", user.email).Set("FullName", user.name);
+      SampleRecord parameters("UserParameters");
+      parameters.Set("UserCode", user.code).Set("FromPeriod", "202101").Set("ToPeriod", kPeriod)
+          .Set("CheckPage", user.checkPage ? 1 : 0);
+      if (user.ownSelections) OwnSelections(record, parameters);
+      Write(record);
+      Write(parameters);
     }
+  }
+
+  // A user's own report selections: the week, pay cycle, order and supplier on the User
+  // record, and ranges, switches and label margins (millimetres) among the parameters.
+  static void OwnSelections(SampleRecord& user, SampleRecord& parameters) {
+    user.Set("WeekEnding", "20210314").Set("PayCycle", "01").Set("OrderNumber", "PO1001").Set("Supplier", "TIMBERCO");
+    parameters.Set("FromProduct", "T9").Set("ToProduct", "T9zzzzzzzzzzzzzz").Set("FromCustomer", "C900")
+        .Set("ToCustomer", "C999").Set("BankAccount", "CASH AT BANK").Set("ShowDetail", "Y").Set("PriceNo", "1")
+        .Set("ZeroBalances", "N").Set("ActiveOnly", "Y").Set("TopMargin", 5.0).Set("LeftMargin", 10.0)
+        .Set("FromEmployee", "E900").Set("ToEmployee", "E999").Set("FromJob", "9000").Set("ToJob", "9099");
   }
 
   void TimeTypes() {

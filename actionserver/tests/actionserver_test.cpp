@@ -521,7 +521,7 @@ TEST(ActionServerUsersTest, OnlyAnAdministratorChangesAnotherUsersSignOnFields) 
         {"clerk renames itself", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 10, "CLERKX", 6); }, false},
         {"clerk cuts its authority off", &clerk, "CLERK", [](auto& r) { r.resize(70); r[0] = 70; r[1] = 0; },
          false},
-        {"clerk changes its full name", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 188, "Clerk Two", 9); },
+        {"clerk changes its full name", &clerk, "CLERK", [](auto& r) { std::memcpy(r.data() + 306, "Clerk Two", 9); },
          true},
         {"manager lowers itself", &manager, "MANAGER", [&](auto& r) { setAuthority(r, 5); }, false},
         {"manager raises the clerk", &manager, "CLERK", [&](auto& r) { setAuthority(r, 7); }, true},

@@ -196,6 +196,36 @@ TEST_F(SampleTest, UsersCarryTheirAuthorityAndNoPassword) {
   }
 }
 
+// The manager's report selections stand where the reports read them, blank-padded; the
+// clerk's stay blank, open over the whole company.
+TEST_F(SampleTest, TheManagersReportSelectionsAreWhereTheReportsReadThem) {
+  std::map<std::string, std::vector<uint8_t>> users, parameters;
+  for (auto& user : RecordsOf("08")) users[TextAt(&user[10], 12)] = user;
+  for (auto& record : RecordsOf("FB")) parameters[TextAt(&record[10], 12)] = record;
+  const struct {
+    bool inParameters;
+    uint32_t offset;
+    const char* text;
+  } rows[] = {
+      {false, 212, "20210314"},         {false, 236, "01"},           {false, 246, "            "},
+      {false, 258, "PO1001      "},     {false, 270, "TIMBERCO    "}, {false, 294, "            "},
+      {true, 172, "T9              "},  {true, 188, "T9zzzzzzzzzzzzzz"},
+      {true, 252, "C900        "},      {true, 264, "C999        "}, {true, 552, "CASH AT BANK"},
+      {true, 596, "Y"},                 {true, 597, "1"},             {true, 600, "N"},
+      {true, 603, "Y"},                 {true, 740, "E900        "}, {true, 752, "E999        "},
+      {true, 788, "9000        "},      {true, 800, "9099        "},
+  };
+  for (const auto& row : rows) {
+    auto& records = row.inParameters ? parameters : users;
+    const size_t width = std::strlen(row.text);
+    EXPECT_EQ(TextAt(&records["MANAGER     "].at(row.offset), width), row.text) << row.offset;
+    EXPECT_EQ(TextAt(&records["CLERK       "].at(row.offset), width), std::string(width, ' ')) << row.offset;
+  }
+  EXPECT_EQ(RealAt(&parameters["MANAGER     "].at(624)), 5.0);
+  EXPECT_EQ(RealAt(&parameters["MANAGER     "].at(632)), 10.0);
+  EXPECT_EQ(RealAt(&parameters["CLERK       "].at(632)), 0.0);
+}
+
 // The records the client's documents open on: the counter accounts with their delivery
 // codes and one order each, the first with three lines, and the name record SMIJOH.
 TEST_F(SampleTest, TheCounterAccountsCarryTheirDeliveryCodesAndOrders) {
