@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +264,24 @@ TEST_F(DiskOutput, TheReportGoesToTheSpoolFileTheCounterNamesAndTheCounterMovesO
     EXPECT_EQ(spooled.find("*end*"), std::string::npos);
     std::filesystem::remove(SpoolFile(c.file));
   }
+}
+
+// The counter is never taken from, nor written over, an admin record whose checksum fails.
+TEST_F(DiskOutput, ADamagedAdminRecordEndsTheReportWithTheFileLayersMessageAndWritesNothing) {
+  std::string data = ReadText(folder_ / "data.acc");
+  data[200] = static_cast<char>(data[200] ^ 0x10);
+  std::ofstream(folder_ / "data.acc", std::ios::binary | std::ios::trunc) << data;
+  TestProcess sink("reportsink", {"listen"});
+  std::string port = sink.ReadLine().substr(5);
+  ASSERT_EQ(port.size(), 5u);
+  TestProcess probe(ProbePath(), {"127.0.0.1", port, "D"},
+                    {"PROBE_BODY=pages", kStoppedClock, "TARVO_DRIVES=C=" + (folder_ / "c")}, folder_.path());
+  sink.ReadRest();
+  EXPECT_EQ(probe.Wait(), 1 << 8);
+  platform::testing::ShownBox box = platform::testing::FirstShownBox(probe.ErrorText());
+  EXPECT_NE(box.text.find("Bad record checksum at 0"), std::string::npos) << box.text;
+  EXPECT_EQ(ReadText(folder_ / "data.acc"), data);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "c/user"));
 }
 
 TEST_F(DiskOutput, TwoReportsAtOnceGetNumbersOfTheirOwn) {
