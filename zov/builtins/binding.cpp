@@ -56,6 +56,7 @@
 #include "zov/builtins/serverreport.h"
 #include "zov/builtins/sftp_builtins.h"
 #include "zov/builtins/shared_memory_builtins.h"
+#include "zov/builtins/shell_builtins.h"
 #include "zov/builtins/socketclient.h"
 #include "zov/builtins/socketserver.h"
 #include "zov/builtins/splitting.h"
@@ -125,6 +126,7 @@ const BuiltinBinding kBuiltins[] = {
     {"corruptbyte", CorruptbyteNode},
     {"create_dir", CreateDirNode},
     {"createcontrol", CreateControlNode},
+    {"createzone", CreateZoneNode},
     {"createservice", CreateServiceNode},
     {"css", CssNode},
     {"curI", CurINode},
@@ -345,6 +347,7 @@ const BuiltinBinding kBuiltins[] = {
     {"sharepath", SharePathNode},
     {"shares", SharesNode},
     {"shellexecute", ShellExecuteNode},
+    {"shortcut", ShortcutNode},
     {"shutdown", ShutdownNode},
     {"sleep", SleepNode},
     {"spawn", SpawnNode},

@@ -8,7 +8,6 @@ namespace {
 
 constexpr const char* kUnavailableKeywords[] = {
     "clear", "cleari",
-    "shortcut",
     "vscroll", "hscroll", "wsize",
     "set_title", "get_title", "click",
     "finished",
@@ -41,7 +40,7 @@ constexpr const char* kUnavailableKeywords[] = {
     "username",
     "windowmove", "win64",
     "clienttoscreen",
-    "scrollwindow", "shiftwindow", "createzone", "embedhtml",
+    "scrollwindow", "shiftwindow", "embedhtml",
     "windowinfo", "copys",
     "horizontal", "childsize",
     "zoom", "freeze",
