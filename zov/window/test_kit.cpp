@@ -1,6 +1,8 @@
 // The interpreter window's commands of the control socket.
 #include "zov/window/test_kit.h"
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -11,6 +13,25 @@
 #include "zov/window/windows.h"
 
 namespace {
+
+// How many handled messages a window keeps.
+constexpr size_t kHandledMessagesKept = 256;
+
+struct HandledMessage {
+  uint32_t message;
+  platform::WPARAM wParam;
+  platform::LPARAM lParam;
+};
+
+struct HandledMessages {
+  std::mutex mutex;
+  std::map<platform::HWND, std::deque<HandledMessage>> windows;
+};
+
+HandledMessages& Handled() {
+  static auto* handled = new HandledMessages;
+  return *handled;
+}
 
 std::string DisplayListReply(platform::HWND hwnd, const std::string&) {
   OWindow* w = OWindowOfHandle(hwnd);
@@ -44,7 +65,33 @@ std::string ScrollReply(platform::HWND hwnd, const std::string&) {
   return "ok " + std::to_string(w->scroll_x) + " " + std::to_string(w->scroll_y) + "\n";
 }
 
+std::string MessagesReply(platform::HWND hwnd, const std::string&) {
+  if (!OWindowOfHandle(hwnd)) return "error no such window\n";
+  std::string reply;
+  HandledMessages& handled = Handled();
+  std::lock_guard<std::mutex> lock(handled.mutex);
+  auto kept = handled.windows.find(hwnd);
+  if (kept != handled.windows.end())
+    for (const HandledMessage& m : kept->second)
+      reply += std::to_string(m.message) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam) + "\n";
+  return reply + "ok\n";
+}
+
 }  // namespace
+
+void NoteHandledMessage(platform::HWND hwnd, uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+  HandledMessages& handled = Handled();
+  std::lock_guard<std::mutex> lock(handled.mutex);
+  std::deque<HandledMessage>& kept = handled.windows[hwnd];
+  if (kept.size() == kHandledMessagesKept) kept.pop_front();
+  kept.push_back({message, wParam, lParam});
+}
+
+void ForgetHandledMessages(platform::HWND hwnd) {
+  HandledMessages& handled = Handled();
+  std::lock_guard<std::mutex> lock(handled.mutex);
+  handled.windows.erase(hwnd);
+}
 
 void AddWindowControlCommands() {
   static std::once_flag added;
@@ -52,5 +99,6 @@ void AddWindowControlCommands() {
     platform::AddControlCommand("displaylist", DisplayListReply);
     platform::AddControlCommand("queues", QueuesReply);
     platform::AddControlCommand("scroll", ScrollReply);
+    platform::AddControlCommand("messages", MessagesReply);
   });
 }

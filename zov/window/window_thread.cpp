@@ -41,6 +41,8 @@ namespace {
 constexpr char kClassName[] = "oWindow";
 constexpr uint32_t kSystemMenuPrint = 103;
 constexpr uint32_t kMsgAnswersZero = 1131;
+// Messages from here on are registered by name; below it, from WM_USER, are the program's own.
+constexpr uint32_t kFirstRegisteredMessage = 0xC000;
 // Private messages of the window's state, their parameter a plain number.
 constexpr uint32_t kMsgBackground = 32794;   // wParam the colour
 constexpr uint32_t kMsgWaitCursor = 32823;   // wParam non-zero: on
@@ -150,6 +152,8 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
   }
   OWindow* w = RecordOf(hwnd);
   if (!w) return platform::DefWindowProc(hwnd, message, wParam, lParam);
+  if (message >= platform::WM_USER && message < kFirstRegisteredMessage)
+    NoteHandledMessage(hwnd, message, wParam, lParam);
   switch (message) {
     case platform::WM_CREATE:
       CreateWindowMenus(w, hwnd);
@@ -187,6 +191,7 @@ platform::LRESULT OWindowProc(platform::HWND hwnd, uint32_t message, platform::W
     case platform::WM_DESTROY:
       DestroyOWindow(w);
       DropWindowRequests(w);
+      ForgetHandledMessages(hwnd);
       w->flags |= kWfDestroyed;
       platform::PostQuitMessage(0);
       return 0;
