@@ -20,23 +20,13 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 void AddEntries(std::string_view text, char separator, std::map<char, std::string>& drives,
                 std::map<std::string, std::string>& ports) {
-  while (!text.empty()) {
-    size_t end = text.find(separator);
-    std::string_view entry = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    entry = Trim(entry.substr(0, entry.find('#')));
-    size_t equals = entry.find('=');
-    if (equals == std::string_view::npos) continue;
-    std::string_view name = Trim(entry.substr(0, equals));
-    std::string value(Trim(entry.substr(equals + 1)));
-    if (name.size() == 2 && name[1] == ':') name.remove_suffix(1);
-    if (name.empty() || value.empty()) continue;
+  for (auto& [name, value] : SettingEntries(text, separator)) {
+    if (name.size() == 2 && name[1] == ':') name.pop_back();
     if (name.size() == 1) {
       drives[UpperAscii(name[0])] = value;
     } else {
-      std::string port(name);
-      for (char& c : port) c = UpperAscii(c);
-      ports[port] = value;
+      for (char& c : name) c = UpperAscii(c);
+      ports[name] = value;
     }
   }
 }
@@ -71,6 +61,22 @@ PathMapper BuildProcessMapper() {
   return mapper;
 }
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> SettingEntries(std::string_view text, char separator) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  while (!text.empty()) {
+    size_t end = text.find(separator);
+    std::string_view entry = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    entry = Trim(entry.substr(0, entry.find('#')));
+    size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view name = Trim(entry.substr(0, equals));
+    std::string_view value = Trim(entry.substr(equals + 1));
+    if (!name.empty() && !value.empty()) entries.emplace_back(name, value);
+  }
+  return entries;
+}
 
 PathMapper MapperFromSettings(std::string_view file_text, std::string_view environment_text,
                               const std::string& default_c) {

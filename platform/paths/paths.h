@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/paths/pathmapper.h"
 
@@ -22,6 +24,10 @@ const PathMapper& ProcessPathMapper();
 std::optional<std::string> MapPath(std::string_view path);
 std::optional<std::string> MapProgramPath(std::string_view path);
 std::string WindowsPath(std::string_view linux_path);
+
+// The "NAME=value" entries of settings text, one per `separator`: blanks around names and
+// values trimmed, '#' starting a comment, entries without a name or a value left out.
+std::vector<std::pair<std::string, std::string>> SettingEntries(std::string_view text, char separator);
 
 // Builds a mapper from settings text as described above (for the file: separator '\n';
 // for the environment: ';'), C: defaulting to default_c.
