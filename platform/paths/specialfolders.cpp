@@ -43,6 +43,7 @@ constexpr SpecialFolder kFolders[] = {
     {kCsidlFonts, Base::kData, "fonts", nullptr},
     {kCsidlAppData, Base::kConfig, "tarvo/appdata", nullptr},
     {kCsidlLocalAppData, Base::kData, "tarvo/localappdata", nullptr},
+    {kCsidlCdBurnArea, Base::kData, "tarvo/localappdata/CD Burning", nullptr},
     {kCsidlFavorites, Base::kData, "tarvo/favorites", nullptr},
     {kCsidlRecent, Base::kData, "tarvo/recent", nullptr},
     {kCsidlSendTo, Base::kData, "tarvo/sendto", nullptr},

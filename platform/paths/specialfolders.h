@@ -36,6 +36,7 @@ enum : int32_t {
   kCsidlMyPictures = 0x27,
   kCsidlProfile = 0x28,
   kCsidlCommonDocuments = 0x2E,
+  kCsidlCdBurnArea = 0x3B,
   kCsidlFlagCreate = 0x8000,
 };
 

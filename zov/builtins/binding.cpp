@@ -16,6 +16,7 @@
 #include "zov/builtins/dialog_builtins.h"
 #include "zov/builtins/digests.h"
 #include "zov/builtins/directory_search.h"
+#include "zov/builtins/disc_builtins.h"
 #include "zov/builtins/drill_builtins.h"
 #include "zov/builtins/entities.h"
 #include "zov/builtins/etr.h"
@@ -108,6 +109,9 @@ const BuiltinBinding kBuiltins[] = {
     {"browseforfolder", BrowseForFolderNode},
     {"brush", BrushNode},
     {"cam", CamFormNode},
+    {"cd_burn", CdBurnNode},
+    {"cd_getdrives", CdGetDrivesNode},
+    {"cd_getlasterror", CdGetLastErrorNode},
     {"certify", CertifyNode},
     {"cammap", CamMapNode},
     {"choosecolor", ChooseColorNode},
@@ -139,6 +143,9 @@ const BuiltinBinding kBuiltins[] = {
     {"dirlist", DirListNode},
     {"dnsquery", DnsQueryNode},
     {"dnsupdate", DnsUpdateNode},
+    {"dvd_burn", DvdBurnNode},
+    {"dvd_getdrives", DvdGetDrivesNode},
+    {"dvd_getlasterror", DvdGetLastErrorNode},
     {"dword", DwordNode},
     {"ellipse", EllipseNode},
     {"encodebase64", EncodeBase64Node},
@@ -346,6 +353,11 @@ const BuiltinBinding kBuiltins[] = {
     {"sharedn", SharednNode},
     {"sharepath", SharePathNode},
     {"shares", SharesNode},
+    {"shellcd_addfile", ShellCdAddFileNode},
+    {"shellcd_burn", ShellCdBurnNode},
+    {"shellcd_getdrives", ShellCdGetDrivesNode},
+    {"shellcd_getlasterror", ShellCdGetLastErrorNode},
+    {"shellcd_getstagepath", ShellCdGetStagePathNode},
     {"shellexecute", ShellExecuteNode},
     {"shortcut", ShortcutNode},
     {"shutdown", ShutdownNode},

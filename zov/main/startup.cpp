@@ -16,6 +16,7 @@
 #include "platform/processes/thisprocess.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "zov/builtins/disc_burners.h"
 #include "zov/builtins/fields.h"
 #include "zov/builtins/graphic_values.h"
 #include "zov/builtins/pdf_builtins.h"
@@ -204,6 +205,7 @@ void RunZov(int argc, char** argv, const std::vector<NamedPrimitive>& primitives
   DumpStack();
   mainWindow->finished = 1;
   EndOutput();
+  ReleaseBurners();
   // A window that never showed anything, or one no screen shows, has nothing left to say.
   if ((mainWindow->flags & kWfHiddenUntilOutput) || sink.echoes()) CloseMainWindow();
   WaitOWindowThread(mainWindow);

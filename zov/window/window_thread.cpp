@@ -3,6 +3,8 @@
 
 #include <sys/epoll.h>
 
+#include <atomic>
+
 #include "common/failure.h"
 #include "common/tdpserver.h"
 #include "platform/desktop/atoms.h"
@@ -47,6 +49,8 @@ constexpr uint32_t kFirstRegisteredMessage = 0xC000;
 constexpr uint32_t kMsgBackground = 32794;   // wParam the colour
 constexpr uint32_t kMsgWaitCursor = 32823;   // wParam non-zero: on
 constexpr uint32_t kMsgDiscForeground = 32824;  // wParam non-zero: discs start no AutoPlay, the window to the front
+// What DestroyOWindow lets go of besides the window's own (SetDestroyOWindowRelease).
+std::atomic<void (*)()> destroy_release{nullptr};
 // The size a window takes when its width is 0.
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
@@ -343,7 +347,10 @@ void DestroyOWindow(OWindow* w) {
   DestroyPopupMenus(w);
   CloseChangeNotifications(w);
   DestroyTip(w);
+  if (void (*release)() = destroy_release.load()) release();
 }
+
+void SetDestroyOWindowRelease(void (*release)()) { destroy_release.store(release); }
 
 void UnlinkOWindow(OWindow* w) {
   UnlinkFromWindowList(w);

@@ -16,9 +16,13 @@ OWindow* CreateOWindow(const std::string& title, int32_t show_command, uint32_t 
 void CloseOWindow(OWindow* w);
 // Waits for the window's thread to end.
 void WaitOWindowThread(OWindow* w);
-// Releases what the window holds outside its record (its folder-change notifications); the
-// window's destruction runs it, and so does a script that ends the process at once.
+// Releases what the window holds outside its record (its folder-change notifications), and
+// what the routine set below releases; the window's destruction runs it, and so does a
+// script that ends the process at once.
 void DestroyOWindow(OWindow* w);
+// Sets the routine DestroyOWindow runs for what a script holds outside its windows that a
+// window's end lets go of (the disc burners). It may run on any window's thread.
+void SetDestroyOWindowRelease(void (*release)());
 // Takes the record off the window list and frees it with its items.
 void UnlinkOWindow(OWindow* w);
 
