@@ -9,6 +9,7 @@
 
 #include "platform/base/lasterror.h"
 #include "platform/gdi/graphics_library.h"
+#include "platform/gdi/symbol_face.h"
 
 namespace platform {
 namespace {
@@ -105,6 +106,7 @@ ResolvedFace Match(FcConfig* config, const FaceRequest& request) {
 }  // namespace
 
 ResolvedFace ResolveFace(const FaceRequest& request) {
+  if (IsSymbolFace(request.family)) return {SymbolFace(), kSymbolFaceName, ""};
   FaceCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.config) cache.config = LoadConfiguration();

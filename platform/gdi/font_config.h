@@ -20,7 +20,8 @@ struct ResolvedFace {
   std::string file;                   // path of that file
 };
 
-// Resolves through a cache keyed by the request, so each distinct face is matched once.
+// Resolves through a cache keyed by the request, so each distinct face is matched once. The
+// symbol face (symbol_face.h) has no file.
 ResolvedFace ResolveFace(const FaceRequest& request);
 
 // The face names the configuration serves with a face of their own, in alphabetical order.

@@ -113,4 +113,7 @@
 #define cairo_surface_show_page (::platform::Graphics().cairo_surface_show_page)
 #define cairo_transform (::platform::Graphics().cairo_transform)
 #define cairo_translate (::platform::Graphics().cairo_translate)
+#define cairo_user_font_face_create (::platform::Graphics().cairo_user_font_face_create)
+#define cairo_user_font_face_set_init_func (::platform::Graphics().cairo_user_font_face_set_init_func)
+#define cairo_user_font_face_set_render_glyph_func (::platform::Graphics().cairo_user_font_face_set_render_glyph_func)
 #define cairo_user_to_device (::platform::Graphics().cairo_user_to_device)

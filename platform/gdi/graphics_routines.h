@@ -110,6 +110,9 @@
   ROUTINE(cairo_surface_status) \
   ROUTINE(cairo_transform) \
   ROUTINE(cairo_translate) \
+  ROUTINE(cairo_user_font_face_create) \
+  ROUTINE(cairo_user_font_face_set_init_func) \
+  ROUTINE(cairo_user_font_face_set_render_glyph_func) \
   ROUTINE(cairo_user_to_device)
 
 #define TARVO_FONTCONFIG_ROUTINES(ROUTINE) \

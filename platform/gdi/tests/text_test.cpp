@@ -178,3 +178,46 @@ TEST(Text, Windows1252BytesDrawAsTheirCharacters) {
   EXPECT_GT(dc.GetTextExtent("\x80").cx, 0);
   EXPECT_EQ(dc.GetTextExtent("\xE9").cx, dc.GetTextExtent("e").cx);
 }
+
+// The symbol face draws its glyphs as shapes: the ink's widest row or column tells which way
+// a triangle points. Every glyph is an em wide; a character it has no glyph for is blank.
+TEST(Text, TheSymbolFaceDrawsArrowsAndTrianglesAnEmWide) {
+  enum class Points { kRight, kUp, kDown };
+  struct Row {
+    char glyph;
+    Points points;
+  } rows[] = {{'8', Points::kRight}, {'t', Points::kUp}, {'u', Points::kDown}};
+  auto font = MakeFont("marlett", -48);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->family(), "Marlett");
+  for (const Row& row : rows) {
+    Bitmap b(64, 64, kWhite);
+    DeviceContext dc(b);
+    dc.SelectFont(font);
+    dc.TextOut(0, 0, std::string(1, row.glyph));
+    Rect box = InkBox(b);
+    ASSERT_FALSE(box.IsEmpty()) << row.glyph;
+    auto ink_in_row = [&](int y) {
+      int n = 0;
+      for (int x = box.left; x < box.right; ++x) n += b.PixelAt(x, y) != kWhite;
+      return n;
+    };
+    auto ink_in_column = [&](int x) {
+      int n = 0;
+      for (int y = box.top; y < box.bottom; ++y) n += b.PixelAt(x, y) != kWhite;
+      return n;
+    };
+    switch (row.points) {
+      case Points::kRight: EXPECT_GT(ink_in_column(box.left), 3 * ink_in_column(box.right - 1)) << row.glyph; break;
+      case Points::kUp: EXPECT_GT(ink_in_row(box.bottom - 1), 3 * ink_in_row(box.top)) << row.glyph; break;
+      case Points::kDown: EXPECT_GT(ink_in_row(box.top), 3 * ink_in_row(box.bottom - 1)) << row.glyph; break;
+    }
+  }
+  Bitmap blank(64, 64, kWhite);
+  DeviceContext dc(blank);
+  dc.SelectFont(font);
+  dc.TextOut(0, 0, "a");
+  EXPECT_TRUE(InkBox(blank).IsEmpty());
+  EXPECT_EQ(dc.GetTextExtent("8tu").cx, 3 * 48);
+  EXPECT_EQ(dc.GetTextMetrics().height, 48);
+}
