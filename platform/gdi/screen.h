@@ -56,7 +56,8 @@ struct KeyEvent {
 
 // What the screen reports back to the window's owner.
 struct ScreenEvent {
-  enum class Kind { kCloseRequested, kResized, kPointer, kScrollBar, kKey, kFocus };
+  // kMenuBar: a button pressed on the menu bar, at pointer.x along it.
+  enum class Kind { kCloseRequested, kResized, kPointer, kScrollBar, kKey, kFocus, kMenuBar };
   Kind kind;
   int32_t width = 0;  // of the client area
   int32_t height = 0;
@@ -86,6 +87,9 @@ class Screen {
   virtual void SetCursor(PointerShape shape) = 0;
   // A scroll bar (0 bottom, 1 right) shown outside the client area, or hidden.
   virtual void SetScrollBar(int32_t bar, const ScrollBarState& state) = 0;
+  // A menu bar shown in a strip of the picture's height above the client area, the picture
+  // at its left and the bar's colour beyond; an empty picture shows none.
+  virtual void SetMenuBar(const Bitmap& bar) = 0;
   // The caret drawn inverted over what is presented (client pixels; empty: none). Present
   // draws it over the parts it puts on the screen; the surface never holds it.
   virtual void SetCaret(const Rect& caret) = 0;

@@ -18,6 +18,7 @@ class HeadlessScreen final : public Screen {
   void Present(cairo_surface_t*, const Rect&) override {}
   void SetCursor(PointerShape) override {}
   void SetScrollBar(int32_t, const ScrollBarState&) override {}
+  void SetMenuBar(const Bitmap&) override {}
   void SetCaret(const Rect&) override {}
   void SetShape(const Rect&) override {}
   int ConnectionFd() const override { return -1; }

@@ -1,6 +1,7 @@
 // The X11 screen: one display connection and one X window per window; the backing surface's
 // pixels are put into the X window as they are, so the screen shows exactly what was drawn.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -138,6 +139,8 @@ class X11Screen final : public Screen {
     // events at the same time and may take the MapNotify first. A picture put before the
     // window is on the screen is not lost, as the Expose that follows the map puts it again.
     XMapWindow(display_, window_);
+    // A shadow made after the window stands above it until the window is raised.
+    if (shadow_) XRaiseWindow(display_, window_);
     XSync(display_, False);
   }
 
@@ -216,7 +219,8 @@ class X11Screen final : public Screen {
                                  reinterpret_cast<char*>(cairo_image_surface_get_data(surface)), width, height, 32,
                                  cairo_image_surface_get_stride(surface));
     if (!image) return;
-    XPutImage(display_, window_, gc_, image, visible.left, visible.top, visible.left, visible.top,
+    int32_t top = menu_height_;
+    XPutImage(display_, window_, gc_, image, visible.left, visible.top, visible.left, visible.top + top,
               visible.Width(), visible.Height());
     image->data = nullptr;  // the surface keeps its pixels
     XDestroyImage(image);
@@ -226,7 +230,7 @@ class X11Screen final : public Screen {
       caret = IntersectRects(caret_, visible);
     }
     if (!caret.IsEmpty())
-      XFillRectangle(display_, window_, caret_gc_, caret.left, caret.top, caret.Width(), caret.Height());
+      XFillRectangle(display_, window_, caret_gc_, caret.left, caret.top + top, caret.Width(), caret.Height());
     XSync(display_, False);
   }
 
@@ -240,6 +244,18 @@ class X11Screen final : public Screen {
     if (found == cursors_.end()) found = cursors_.emplace(shape, XCreateFontCursor(display_, FontCursorOf(shape))).first;
     XDefineCursor(display_, window_, found->second);
     XFlush(display_);
+  }
+
+  void SetMenuBar(const Bitmap& bar) override {
+    std::lock_guard<std::mutex> lock(bars_lock_);
+    int32_t height = bar.IsEmpty() ? 0 : bar.height();
+    menu_bar_ = bar.IsEmpty() ? Bitmap() : bar.Copy();
+    if (height != menu_height_) {
+      menu_height_ = height;
+      bars_->SetTop(height);
+      ResizeAroundClient();
+    }
+    DrawMenuBar();
   }
 
   void SetScrollBar(int32_t bar, const ScrollBarState& state) override {
@@ -277,14 +293,16 @@ class X11Screen final : public Screen {
       XNextEvent(display_, &event);
       if (event.type == Expose) {
         const XExposeEvent& e = event.xexpose;
-        Present(surface, {e.x, e.y, e.x + e.width, e.y + e.height});
+        int32_t top = menu_height_;
+        Present(surface, {e.x, e.y - top, e.x + e.width, e.y + e.height - top});
         std::lock_guard<std::mutex> lock(bars_lock_);
-        if (e.x + e.width > client_width_ || e.y + e.height > client_height_) bars_->Draw(client_width_, client_height_);
+        if (e.y < top) DrawMenuBar();
+        if (e.x + e.width > client_width_ || e.y + e.height - top > client_height_) bars_->Draw(client_width_, client_height_);
       } else if (event.type == ConfigureNotify) {
         int32_t width, height;
         {
           std::lock_guard<std::mutex> lock(bars_lock_);
-          bars_->ClientSize(event.xconfigure.width, event.xconfigure.height, &width, &height);
+          bars_->ClientSize(event.xconfigure.width, event.xconfigure.height - menu_height_, &width, &height);
         }
         report({.kind = ScreenEvent::Kind::kResized, .width = width, .height = height});
       } else if (event.type == MotionNotify ||
@@ -308,13 +326,40 @@ class X11Screen final : public Screen {
   void ResizeAroundClient() {
     int32_t width, height;
     bars_->WindowSize(client_width_, client_height_, &width, &height);
+    height += menu_height_;
     XResizeWindow(display_, window_, width, height);
     if (shadow_) XResizeWindow(display_, shadow_, width, height);
     XFlush(display_);
   }
 
-  // A pointer event on a bar works the bar; elsewhere it is the client area's.
-  void ReportPointer(const PointerEvent& pointer, const std::function<void(const ScreenEvent&)>& report) {
+  // The menu bar's picture, and its colour to the window's right edge; the caller holds
+  // the bars' lock.
+  void DrawMenuBar() {
+    if (menu_height_ == 0) return;
+    int32_t width = menu_bar_.width();
+    XImage* image = XCreateImage(display_, visual_, depth_, ZPixmap, 0,
+                                 reinterpret_cast<char*>(cairo_image_surface_get_data(menu_bar_.surface())), width,
+                                 menu_height_, 32, cairo_image_surface_get_stride(menu_bar_.surface()));
+    if (!image) return;
+    XPutImage(display_, window_, gc_, image, 0, 0, 0, 0, width, menu_height_);
+    image->data = nullptr;  // the picture keeps its pixels
+    XDestroyImage(image);
+    Colour beyond = menu_bar_.PixelAt(width - 1, 0);
+    XSetForeground(display_, gc_, (RedOf(beyond) << 16) | (GreenOf(beyond) << 8) | BlueOf(beyond));
+    XFillRectangle(display_, window_, gc_, width, 0, 0x7FFF, static_cast<unsigned>(menu_height_));
+    XFlush(display_);
+  }
+
+  // A button pressed on the menu bar is reported as such; the rest of the strip takes no
+  // pointer. A pointer event on a scroll bar works the bar; elsewhere it is the client area's.
+  void ReportPointer(PointerEvent pointer, const std::function<void(const ScreenEvent&)>& report) {
+    // Reported outside the lock: opening the bar's menu redraws the bar.
+    if (pointer.y < menu_height_) {
+      if (pointer.kind == PointerEvent::Kind::kPress && pointer.button == 1)
+        report({.kind = ScreenEvent::Kind::kMenuBar, .pointer = pointer});
+      return;
+    }
+    pointer.y -= menu_height_;
     std::vector<ScrollBarAction> actions;
     bool taken;
     {
@@ -344,6 +389,9 @@ class X11Screen final : public Screen {
   // The bars and the client area's size change on any thread and are used on the window's.
   std::mutex bars_lock_;
   std::unique_ptr<X11ScrollBars> bars_;
+  Bitmap menu_bar_;
+  // The strip above the client area; 0 without a menu bar. Presents read it on any thread.
+  std::atomic<int32_t> menu_height_ = 0;
   int32_t client_width_;
   int32_t client_height_;
   // Set under the surface's lock, read by presents of exposed parts on the window's thread.

@@ -125,6 +125,8 @@ void WindowSurface::SetCursor(PointerShape shape) { screen_->SetCursor(shape); }
 
 void WindowSurface::SetScrollBar(int32_t bar, const ScrollBarState& state) { screen_->SetScrollBar(bar, state); }
 
+void WindowSurface::SetMenuBar(const Bitmap& bar) { screen_->SetMenuBar(bar); }
+
 void WindowSurface::SetShape(const Rect& ellipse) { screen_->SetShape(ellipse); }
 
 // The old place gets its own pixels back, the new one the caret.

@@ -55,6 +55,7 @@ class WindowSurface {
   void Scroll(int32_t dx, int32_t dy);
   void SetCursor(PointerShape shape);
   void SetScrollBar(int32_t bar, const ScrollBarState& state);
+  void SetMenuBar(const Bitmap& bar);
   // The caret shown over the picture on the screen (client pixels; empty: none). Snapshots
   // leave it out: it is never drawn into the surface.
   void SetCaret(const Rect& caret);

@@ -65,7 +65,7 @@ std::optional<int32_t> X11ScrollBars::BarAt(int32_t x, int32_t y, int32_t client
 void X11ScrollBars::Fill(uint32_t rgb, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   XSetForeground(display_, gc_, rgb);
-  XFillRectangle(display_, window_, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFillRectangle(display_, window_, gc_, x, y + top_, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void X11ScrollBars::DrawBar(int32_t bar, int32_t client_width, int32_t client_height) {
@@ -96,6 +96,7 @@ void X11ScrollBars::DrawBar(int32_t bar, int32_t client_width, int32_t client_he
       p[1] = {short(base), short(client_height + t - t / 3)};
       p[2] = {short(tip), short(client_height + t / 2)};
     }
+    for (XPoint& point : p) point.y = static_cast<short>(point.y + top_);
     XFillPolygon(display_, window_, gc_, p, 3, Convex, CoordModeOrigin);
   }
 }

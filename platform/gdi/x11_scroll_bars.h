@@ -16,6 +16,9 @@ class X11ScrollBars {
  public:
   X11ScrollBars(Display* display, Window window, GC gc) : display_(display), window_(window), gc_(gc) {}
 
+  // The client area starts this far down the window (below a menu bar); the bars are drawn
+  // beside it. Pointer events come in client coordinates.
+  void SetTop(int32_t top) { top_ = top; }
   // Changes a bar (0 bottom, 1 right); true when it was shown or hidden, which changes the
   // window's size.
   bool Set(int32_t bar, const ScrollBarState& state);
@@ -48,6 +51,7 @@ class X11ScrollBars {
   ScrollBarState bars_[2];
   std::optional<int32_t> pressed_bar_;  // the bar the button went down on
   std::optional<ThumbDrag> drag_;
+  int32_t top_ = 0;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The modal message loop shared by message boxes and dialogs.
+// The modal message loop shared by message boxes, dialogs and popup menus.
 #include "platform/window/modal_loop.h"
 
 #include "platform/window/controls.h"
@@ -7,7 +7,8 @@
 
 namespace platform {
 
-bool RunModalLoop(HWND owner, HWND dialog, const std::function<bool()>& done) {
+bool RunModalLoop(HWND owner, HWND dialog, const std::function<bool()>& done,
+                  const std::function<bool(Message&)>& filter) {
   bool disabled_owner = owner != 0 && IsWindow(owner) && IsWindowEnabled(owner);
   if (disabled_owner) EnableWindow(owner, false);
   auto queue = CurrentQueue();
@@ -25,6 +26,7 @@ bool RunModalLoop(HWND owner, HWND dialog, const std::function<bool()>& done) {
       answered = false;
       break;
     }
+    if (filter && !filter(message)) continue;
     if (dialog != 0 && IsDialogMessage(dialog, message)) continue;
     TranslateMessage(message);
     DispatchMessage(message);

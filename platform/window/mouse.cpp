@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/lasterror.h"
 #include "platform/threads/waitable.h"
+#include "platform/window/menu_drawing.h"
 #include "platform/window/per_thread.h"
 #include "platform/window/window.h"
 #include "platform/window/window_record.h"
@@ -168,11 +169,12 @@ bool PassMouseThrough(const Message& message) {
   return true;
 }
 
+// A window's menu bar lies above its client area.
 bool ClientToScreen(HWND hwnd, Point* point) {
   Rect rect;
   if (!GetWindowRect(hwnd, &rect)) return false;
   point->x += rect.left;
-  point->y += rect.top;
+  point->y += rect.top + (GetMenu(hwnd) ? kMenuBarHeight : 0);
   return IsChildWindow(hwnd) ? ClientToScreen(GetParent(hwnd), point) : true;
 }
 

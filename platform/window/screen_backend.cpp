@@ -1,6 +1,6 @@
-// The window backend of dialog frames: a surface on an X window, its connection watched by
-// the event loop, which posts kScreenEventsMessage to the window to have its events read on
-// the window's own thread.
+// The window backend of dialog frames and popup menus: a surface on an X window, its
+// connection watched by the event loop, which posts kScreenEventsMessage to the window to
+// have its events read on the window's own thread.
 #include "platform/window/screen_backend.h"
 
 #include <sys/epoll.h>
@@ -11,6 +11,7 @@
 #include "platform/gdi/system_colours.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/window/event_loop.h"
+#include "platform/window/popup_menu.h"
 #include "platform/window/surface_backend.h"
 #include "platform/window/window.h"
 
@@ -47,11 +48,14 @@ bool IsDialogFrame(HWND hwnd) {
 
 std::shared_ptr<WindowBackend> MakeScreenBackend(HWND hwnd) {
   Rect place;
-  if (!IsDialogFrame(hwnd) || !GetWindowRect(hwnd, &place)) return nullptr;
+  bool menu = GetClassName(hwnd) == kPopupMenuClass;
+  if ((!menu && !IsDialogFrame(hwnd)) || !GetWindowRect(hwnd, &place)) return nullptr;
   auto screen = MakeX11Screen("", place.left, place.top, place.Width(), place.Height());
   if (!screen) return nullptr;
-  auto surface = std::make_unique<WindowSurface>(std::move(screen), place.Width(), place.Height(), SystemColour(kColorButtonFace));
-  surface->SetTitle(GetWindowText(hwnd));
+  auto surface = std::make_unique<WindowSurface>(std::move(screen), place.Width(), place.Height(),
+                                                 SystemColour(menu ? kColorMenu : kColorButtonFace));
+  if (menu) ShowAsPopup(hwnd, surface.get());
+  else surface->SetTitle(GetWindowText(hwnd));
   return std::make_shared<ScreenWindowBackend>(hwnd, std::move(surface));
 }
 

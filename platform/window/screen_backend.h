@@ -1,6 +1,6 @@
-// Dialogs and message boxes on the X display: when windows go to a screen (DISPLAY set,
-// TARVO_HEADLESS not, and the display opens), every top-level window with a dialog frame
-// gets a backing surface shown in an X window of its own, whose pointer, keys and focus
+// Dialogs, message boxes and popup menus on the X display: when windows go to a screen
+// (DISPLAY set, TARVO_HEADLESS not, and the display opens), every top-level window with a
+// dialog frame, and every popup menu, gets a backing surface shown in an X window of its own, whose pointer, keys and focus
 // become the window's input. Other windows keep whatever backend their makers attach.
 #pragma once
 

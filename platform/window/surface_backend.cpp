@@ -4,7 +4,9 @@
 #include "platform/window/cursor.h"
 #include "platform/window/focus.h"
 #include "platform/window/keyboard.h"
+#include "platform/window/menu_drawing.h"
 #include "platform/window/mouse.h"
+#include "platform/window/popup_menu.h"
 #include "platform/window/scroll_bars.h"
 
 namespace platform {
@@ -61,6 +63,14 @@ void SurfaceWindowBackend::CursorChanged(HWND, uint32_t cursor) { surface_->SetC
 
 void SurfaceWindowBackend::ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) {
   surface_->SetScrollBar(bar, {info.shown, info.min, info.max, info.page, info.pos});
+}
+
+// A headless screen shows no bar: its picture is not even drawn, so a run that shows
+// nothing loads no font.
+void SurfaceWindowBackend::MenuBarChanged(HWND hwnd) {
+  if (surface_->screen().IsHeadless()) return;
+  HMENU bar = GetMenu(hwnd);
+  surface_->SetMenuBar(bar ? MenuBarPicture(GetMenuItems(bar), HotMenuBarItem(hwnd)) : Bitmap());
 }
 
 WindowDC::WindowDC(HWND hwnd, const Rect& area) {
@@ -138,6 +148,7 @@ void ForwardScreenEvent(HWND hwnd, const ScreenEvent& event) {
     case ScreenEvent::Kind::kScrollBar: PostScreenScroll(hwnd, event.scroll); break;
     case ScreenEvent::Kind::kKey: PostScreenKey(hwnd, event.key); break;
     case ScreenEvent::Kind::kFocus: ScreenFocusChanged(hwnd, event.focused); break;
+    case ScreenEvent::Kind::kMenuBar: MenuBarPressed(hwnd, event.pointer.x); break;
     case ScreenEvent::Kind::kResized: break;
   }
 }

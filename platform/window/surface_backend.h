@@ -24,6 +24,7 @@ class SurfaceWindowBackend : public WindowBackend {
   void ScrollBarChanged(HWND, int32_t bar, const ScrollInfo& info) override;
   void CaretChanged(HWND, const Rect& shown) override { surface_->SetCaret(shown); }
   void RegionChanged(HWND, const Rect& ellipse) override { surface_->SetShape(ellipse); }
+  void MenuBarChanged(HWND hwnd) override;
   WindowSurface* Surface() override { return surface_; }
 
  private:

@@ -7,6 +7,7 @@
 #include "platform/window/control_support.h"
 #include "platform/window/keyboard.h"
 #include "platform/window/menus.h"
+#include "platform/window/popup_menu.h"
 #include "platform/window/message_hooks.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/mouse.h"
@@ -455,6 +456,9 @@ LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SYSCHAR:
+      MenuBarAccessKey(hwnd, static_cast<char>(wParam));
       return 0;
     case kScreenEventsMessage:
       if (auto backend = GetWindowBackend(hwnd)) backend->ScreenEventsArrived(hwnd);

@@ -218,15 +218,16 @@ TEST_F(ZovControlsRun, OnAScreenControlsTakeRealClicksAndKeys) {
     EXPECT_EQ(tool.Wait(), 0) << tool.ErrorText();
     Ask(window, "idle");
   };
-  // With no window manager the window sits at the top left of the screen.
-  xdotool({"mousemove", "150", "105", "click", "1"});
+  // With no window manager the window sits at the top left of the screen, its client area
+  // below the 20 pixels of its menu bar.
+  xdotool({"mousemove", "150", "125", "click", "1"});
   xdotool({"type", "ab"});
   std::vector<std::string> edit;
   for (auto start = std::chrono::steady_clock::now(); !PastDeadline(start) && (edit.empty() || edit[3] != "ab"); Pause())
     edit = ControlLine(window, run.pid(), "EDIT");
   EXPECT_EQ(edit[3], "ab");
   EXPECT_EQ(edit[5], "sel 2 2 focus 1");
-  xdotool({"mousemove", "120", "210", "click", "1"});
+  xdotool({"mousemove", "120", "230", "click", "1"});
   // The click ended the script's wait: the status title says so.
   EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);
   window.control->Request("post " + window.hwnd + " 16 0 0");  // the run may end before it answers

@@ -144,8 +144,9 @@ TEST_F(ZovMouseRun, OnAScreenAPointerClickGivesTheSameRecords) {
       "capture.zov", "valof (capture 9; rect (2400, 1200); (let g = input \"" + gate + "\" in \"\"); res getclick ())");
   TestProcess run(Zov(), {script}, Environment("DISPLAY=" + server.display()));
   RunWindow window = Started(run, 2);
-  // With no window manager the window sits at the top left of the screen.
-  TestProcess click("/usr/bin/xdotool", {"mousemove", "50", "20", "click", "1"}, {"DISPLAY=" + server.display()});
+  // With no window manager the window sits at the top left of the screen, its client area
+  // below the 20 pixels of its menu bar.
+  TestProcess click("/usr/bin/xdotool", {"mousemove", "50", "40", "click", "1"}, {"DISPLAY=" + server.display()});
   EXPECT_EQ(click.Wait(), 0) << click.ErrorText();
   std::vector<std::string> mouse;
   const std::vector<std::string> expected = {"mouse 9 2 625 250 0 9 0 625 250 0"};
@@ -178,16 +179,17 @@ TEST_F(ZovMouseRun, OnAScreenTheDrawnScrollBarScrollsByItsArrowAndItsThumb) {
     EXPECT_EQ(tool.Wait(), 0) << tool.ErrorText();
     Ask(window, "idle");
   };
-  // The vertical bar's top arrow button is grey; its trough lighter.
-  std::vector<uint32_t> shot = CaptureScreen(server.display(), 817, 617);
-  ASSERT_EQ(shot.size(), 817u * 617u);
-  EXPECT_EQ(shot[1 * 817 + 801], 0xC8C8C8u);
-  EXPECT_EQ(shot[300 * 817 + 808], 0xE8E8E8u);
+  // The vertical bar's top arrow button is grey; its trough lighter. The bar starts below
+  // the 20 pixels of the menu bar.
+  std::vector<uint32_t> shot = CaptureScreen(server.display(), 817, 637);
+  ASSERT_EQ(shot.size(), 817u * 637u);
+  EXPECT_EQ(shot[21 * 817 + 801], 0xC8C8C8u);
+  EXPECT_EQ(shot[320 * 817 + 808], 0xE8E8E8u);
 
-  xdotool({"mousemove", "808", "590", "click", "1"});  // the bottom arrow: a line down
+  xdotool({"mousemove", "808", "610", "click", "1"});  // the bottom arrow: a line down
   EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 16");
   // The thumb (17 pixels at 22, for position 1 of 100) dragged to the trough's middle.
-  xdotool({"mousemove", "808", "30", "mousedown", "1", "mousemove", "808", "300", "mouseup", "1"});
+  xdotool({"mousemove", "808", "50", "mousedown", "1", "mousemove", "808", "320", "mouseup", "1"});
   EXPECT_EQ(Ask(window, "scroll " + window.hwnd).value, "0 798");  // the middle of the 19938 twids of lines
   ASSERT_TRUE(OpenGate(gate));
   EXPECT_NE(WaitUntilCompleted(run.pid()).title.find(" Completed at "), std::string::npos);

@@ -85,8 +85,10 @@ class ZovTooltipRun : public ::testing::Test {
     return {"", false};
   }
 
-  // The screen point of the bottom-right corner of the window's item with the mouse id.
+  // The screen point of the bottom-right corner of the window's item with the mouse id; the
+  // window's client area lies below its menu bar.
   platform::Point Corner(RunWindow& window, int32_t id) {
+    constexpr int32_t kMenuBar = 20;
     std::vector<int32_t> origin = Numbers(Ask(window, "rect " + window.hwnd).value);
     for (const std::string& line : Ask(window, "displaylist " + window.hwnd).lines) {
       if (line.find(" id=" + std::to_string(id) + " ") == std::string::npos) continue;
@@ -94,7 +96,7 @@ class ZovTooltipRun : public ::testing::Test {
       std::string kind;
       int32_t left, top, right, bottom;
       words >> kind >> left >> top >> right >> bottom;
-      return {origin[0] + Pixels(right), origin[1] + Pixels(bottom)};
+      return {origin[0] + Pixels(right), origin[1] + kMenuBar + Pixels(bottom)};
     }
     ADD_FAILURE() << "no item " << id;
     return {};

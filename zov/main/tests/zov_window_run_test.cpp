@@ -172,15 +172,16 @@ TEST_F(ZovWindowRun, OnAScreenThePrintedWindowOutlivesTheScriptAndMatchesTheHead
   EXPECT_EQ(caret_width, 2);
   EXPECT_EQ(shown, 1);
 
-  // With no window manager the window sits at the top left of the screen.
-  constexpr int kWidth = 640, kHeight = 480;
+  // With no window manager the window sits at the top left of the screen, its client area
+  // below its menu bar.
+  constexpr int kWidth = 640, kHeight = 480, kMenuBar = 20;
   ASSERT_GE(expected.width(), kWidth);
   std::vector<uint32_t> shot = CaptureScreen(server.display(), kWidth, kHeight);
   ASSERT_EQ(shot.size(), static_cast<size_t>(kWidth * kHeight));
   int differences = 0, inverted = 0, dark = 0;
-  for (int y = 0; y < kHeight; ++y)
+  for (int y = 0; y < kHeight - kMenuBar; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      uint32_t p = shot[y * kWidth + x];
+      uint32_t p = shot[(y + kMenuBar) * kWidth + x];
       platform::Colour c = platform::MakeColour((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
       bool under_caret = x >= caret_x && x < caret_x + caret_width && y >= caret_y && y < caret_y + caret_height;
       if (under_caret) inverted += c == (expected.PixelAt(x, y) ^ 0xFFFFFFu);
