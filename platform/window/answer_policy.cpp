@@ -117,8 +117,8 @@ int32_t ButtonByName(const std::string& name) {
   return 0;
 }
 
-UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text, bool drawn) {
-  if (drawn && DialogsOnScreen()) {
+UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text) {
+  if (DialogsOnScreen()) {
     UnseenAnswer shown;
     shown.show = true;
     return shown;

@@ -22,8 +22,7 @@ struct UnseenAnswer {
   // The value of a name (the last one given), or the fallback.
   std::string Value(const std::string& name, const std::string& fallback) const;
 };
-// `drawn`: whether this kind of window is drawn on the screen at all (popup menus are not).
-UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text, bool drawn = true);
+UnseenAnswer AnswerWhenUnseen(const std::string& caption, const std::string& text);
 
 // "OK", "Cancel", ... "Try Again", "Continue"; empty for other numbers.
 std::string ButtonName(int32_t button);

@@ -16,6 +16,7 @@ enum : int32_t {
 // Commands of the window's own.
 enum : int32_t {
   kCommandFind = 101,
+  kCommandPrint = 103,
   kCommandExit = 104,     // also reported when the user leaves a run that reports to a viewer
   kCommandDestroy = 107,
   kCommandToggleDisplay = 109,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window/menus.h"
+#include "zov/window/window_commands.h"
 
 namespace {
 
@@ -14,13 +15,12 @@ struct FileMenuItem {
   int32_t id;
 };
 
-constexpr FileMenuItem kFind = {"&File_&Find", 101};
+constexpr FileMenuItem kFind = {"&File_&Find", kCommandFind};
 constexpr FileMenuItem kSave = {"&File_&Save", 102};
 constexpr FileMenuItem kConvert = {"&File_&Convert to Excel", 118};
 constexpr FileMenuItem kFax = {"&File_Fax Document", 115};
-constexpr FileMenuItem kPrint = {"&File_&Print", 103};
-constexpr FileMenuItem kExit = {"&File_E&xit", 104};
-constexpr uint32_t kSystemMenuPrint = 103;
+constexpr FileMenuItem kPrint = {"&File_&Print", kCommandPrint};
+constexpr FileMenuItem kExit = {"&File_E&xit", kCommandExit};
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -64,7 +64,7 @@ void AddFileMenu(OWindow* w) {
 
 void CreateWindowMenus(OWindow* w, platform::HWND hwnd) {
   if (!(w->flags & kWfFileMenu)) {
-    platform::AppendMenu(platform::GetSystemMenu(hwnd), platform::MF_STRING, kSystemMenuPrint, "&Print");
+    platform::AppendMenu(platform::GetSystemMenu(hwnd), platform::MF_STRING, kCommandPrint, "&Print");
     return;
   }
   w->menu_bar.menus[0] = platform::CreateMenu();

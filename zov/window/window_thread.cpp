@@ -41,7 +41,6 @@
 namespace {
 
 constexpr char kClassName[] = "oWindow";
-constexpr uint32_t kSystemMenuPrint = 103;
 constexpr uint32_t kMsgAnswersZero = 1131;
 // Messages from here on are registered by name; below it, from WM_USER, are the program's own.
 constexpr uint32_t kFirstRegisteredMessage = 0xC000;
@@ -136,8 +135,8 @@ void DiscForeground(OWindow* w, bool on) {
 // reported when the script asked for it, and then take place. True when handled.
 bool SystemCommand(OWindow* w, platform::WPARAM wParam) {
   uint32_t command = static_cast<uint32_t>(wParam) & 0xFFF0;
-  if (static_cast<uint32_t>(wParam) == kSystemMenuPrint) {
-    platform::PostMessage(w->hwnd, platform::WM_COMMAND, kSystemMenuPrint, 0);
+  if (static_cast<uint32_t>(wParam) == kCommandPrint) {
+    platform::PostMessage(w->hwnd, platform::WM_COMMAND, kCommandPrint, 0);
     return true;
   }
   if (!(w->flags2 & kWf2SizeChangesReported)) return false;
