@@ -77,7 +77,9 @@ TEST(WindowCommand, AnActivatedWindowQueuesTheScriptsActivateCommand) {
   // The first command comes once the window is shown (and active); only then is activate set.
   std::string script = sandbox.WriteScript(
       "activated.zov", "valof (\"shown\"; wmcommand nil; activate 77; \"armed\"; res (\"got\", wmcommand nil))");
-  std::string other = sandbox.WriteScript("other.zov", "valof (\"other\"; wmcommand nil)");
+  // The other run only sleeps: were it waiting for a command, a press could end it, and its
+  // closing window would hand the activation back before this test's press.
+  std::string other = sandbox.WriteScript("other.zov", "valof (\"other\"; sleep 60000)");
   platform::testing::TestProcess run(BuiltProgram("zov"), {script}, RunEnvironment(sandbox));
   ShownWindow shown;
   ASSERT_NE(WaitForItem(run, shown, "  text ", "shown"), "") << run.ErrorText();
@@ -88,16 +90,17 @@ TEST(WindowCommand, AnActivatedWindowQueuesTheScriptsActivateCommand) {
   platform::testing::TestProcess second(BuiltProgram("zov"), {other}, RunEnvironment(sandbox));
   ShownWindow second_shown;
   ASSERT_NE(WaitForItem(second, second_shown, "  text ", "other"), "") << second.ErrorText();
-  // A press is what activates; the release could find this run's window already gone.
+  // The press activates this window before the press itself is delivered, and the run it wakes
+  // can end and close the window first, so the press may answer "no such window": the printed
+  // line is what shows that it activated the window.
   EXPECT_TRUE(second_shown.control->Request("press " + second_shown.hwnd + " left 10 10").ok);
-  EXPECT_TRUE(shown.control->Request("press " + shown.hwnd + " left 10 10").ok);
+  shown.control->Request("press " + shown.hwnd + " left 10 10");
   std::string printed = run.ReadLineStartingWith("shown1armed(got, 77)");
   if (printed.empty()) run.Kill();
   EXPECT_NE(printed, "");
   EXPECT_EQ(run.Wait(), 0) << run.ErrorText();
-  // The press may have ended the other run's wait already; if not, a command does.
-  second_shown.control->Request("post " + second_shown.hwnd + " 273 1 0");
-  EXPECT_EQ(second.Wait(), 0) << second.ErrorText();
+  second.Kill();
+  second.Wait();
 }
 
 TEST(WindowCommand, ASuspendedWindowDropsWhatItIsSent) {
